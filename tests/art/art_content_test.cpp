@@ -42,7 +42,8 @@ int opaquePixels(SDL_Surface* s) {
     SDL_LockSurface(rgba);
     for (int y = 0; y < rgba->h; ++y) {
         const auto* row = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch;
-        for (int x = 0; x < rgba->w; ++x) count += row[x * 4 + 3] > 128 ? 1 : 0;
+        for (int x = 0; x < rgba->w; ++x)
+            count += row[x * 4 + 3] > 128 ? 1 : 0;
     }
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
@@ -54,7 +55,8 @@ int opaquePixels(SDL_Surface* s) {
 TEST(ArtContent, EverySvgStaysInsideTheRasterisersSubset) {
     const std::vector<fs::path> svgs = allSvgs();
     ASSERT_FALSE(svgs.empty());
-    const std::regex forbidden(R"(<\s*(text|filter|clipPath|mask|use|pattern|style|image|foreignObject)\b)");
+    const std::regex forbidden(
+        R"(<\s*(text|filter|clipPath|mask|use|pattern|style|image|foreignObject)\b)");
     const std::regex styleAttr(R"(\sstyle\s*=)");
     const std::regex idDef(R"re(\sid="([^"]+)")re");
     const std::regex idRef(R"(url\(#([^)]+)\))");
@@ -72,10 +74,12 @@ TEST(ArtContent, EverySvgStaysInsideTheRasterisersSubset) {
         const int h = std::stoi(m[2]);
 
         std::set<std::string> ids;
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), idDef); it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), idDef);
+             it != std::sregex_iterator(); ++it) {
             EXPECT_TRUE(ids.insert((*it)[1]).second) << "duplicate id " << (*it)[1];
         }
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), idRef); it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), idRef);
+             it != std::sregex_iterator(); ++it) {
             EXPECT_TRUE(ids.count((*it)[1])) << "undefined gradient " << (*it)[1];
         }
 
@@ -90,7 +94,8 @@ TEST(ArtContent, EverySvgStaysInsideTheRasterisersSubset) {
 
 TEST(ArtContent, EveryHeroHasItsPartsFullPictureAndPortrait) {
     const char* heroes[] = {"boy", "zombie", "pirate", "robot", "witch", "ninja", "rostam"};
-    const char* parts[] = {"body", "head", "front_arm", "back_arm", "front_leg", "back_leg", "full", "portrait"};
+    const char* parts[] = {"body",      "head",     "front_arm", "back_arm",
+                           "front_leg", "back_leg", "full",      "portrait"};
     for (const char* hero : heroes) {
         for (const char* part : parts) {
             EXPECT_TRUE(fs::exists(kContent / "art/heroes" / hero / (std::string(part) + ".svg")))

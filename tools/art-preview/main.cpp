@@ -1,10 +1,10 @@
 // art-preview: renders SVG art to PNG so that a picture can be looked at without the game.
 // One file gives one picture at its natural size (or scaled); several files give a contact
 // sheet with each file's name below its cell. Runs without a window (dummy video driver).
-#include <CLI/CLI.hpp>
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,7 +67,8 @@ void fillBackground(SDL_Surface* canvas, const SDL_Rect& area, const std::string
     for (int y = area.y; y < area.y + area.h; y += tile) {
         for (int x = area.x; x < area.x + area.w; x += tile) {
             const bool dark = (((x - area.x) / tile) + ((y - area.y) / tile)) % 2 == 0;
-            SDL_Rect r{x, y, std::min(tile, area.x + area.w - x), std::min(tile, area.y + area.h - y)};
+            SDL_Rect r{x, y, std::min(tile, area.x + area.w - x),
+                       std::min(tile, area.y + area.h - y)};
             const Uint8 v = dark ? 200 : 235;
             SDL_FillRect(canvas, &r, SDL_MapRGBA(canvas->format, v, v, v, 255));
         }
@@ -88,7 +89,8 @@ SurfacePtr mirrored(SDL_Surface* src) {
     SDL_LockSurface(out.get());
     auto* px = static_cast<Uint32*>(out->pixels);
     const int pitch = out->pitch / 4;
-    for (int y = 0; y < out->h; ++y) std::reverse(px + y * pitch, px + y * pitch + out->w);
+    for (int y = 0; y < out->h; ++y)
+        std::reverse(px + y * pitch, px + y * pitch + out->w);
     SDL_UnlockSurface(out.get());
     return out;
 }
@@ -180,10 +182,13 @@ int main(int argc, char** argv) {
     CLI::App app{"Render SVG art to PNG: one picture, or a contact sheet of several"};
     app.add_option("inputs", opt.inputs, "SVG files")->required()->check(CLI::ExistingFile);
     app.add_option("-o,--output", opt.output, "PNG to write");
-    app.add_option("-s,--scale", opt.scale, "scale of a single picture")->check(CLI::PositiveNumber);
+    app.add_option("-s,--scale", opt.scale, "scale of a single picture")
+        ->check(CLI::PositiveNumber);
     app.add_flag("--sheet", sheet, "contact sheet even for one file");
-    app.add_option("--cell", opt.cell, "cell size of the contact sheet")->check(CLI::Range(16, 2048));
-    app.add_option("--columns", opt.columns, "columns of the contact sheet")->check(CLI::Range(1, 64));
+    app.add_option("--cell", opt.cell, "cell size of the contact sheet")
+        ->check(CLI::Range(16, 2048));
+    app.add_option("--columns", opt.columns, "columns of the contact sheet")
+        ->check(CLI::Range(1, 64));
     app.add_option("--background", opt.background, "\"checker\" or a colour such as #336699");
     app.add_option("--tint", opt.tint, "multiply colour, such as #606070 for a locked look");
     app.add_flag("--mirror", opt.mirror, "flip horizontally, as the left side's hero is shown");
