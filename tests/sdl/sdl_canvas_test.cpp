@@ -1,4 +1,4 @@
-#include "engine/sdl/sdl_canvas.h"
+#include "engine/sdl/offscreen_canvas.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -37,41 +37,29 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, 480, 360, 32, SDL_PIXELFORMAT_ARGB8888);
-        renderer_ = SDL_CreateSoftwareRenderer(surface_);
-        ASSERT_NE(renderer_, nullptr) << SDL_GetError();
         fonts_ = std::make_unique<FontCache>();
-        canvas_ = std::make_unique<SdlCanvas>(renderer_, fixtureLocator(), *fonts_);
+        canvas_ = std::make_unique<OffscreenCanvas>(fixtureLocator(), *fonts_, 480, 360);
+        ASSERT_TRUE(canvas_->ok());
         list_.clear = {0, 0, 1, 1};
     }
     void TearDown() override {
         canvas_.reset();
         fonts_.reset();
-        if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (surface_) SDL_FreeSurface(surface_);
         SDL_Quit();
     }
 
-    void draw() {
-        canvas_->draw(list_);
-        SDL_RenderFlush(renderer_);
-    }
+    void draw() { canvas_->draw(list_); }
 
     // The pixel under a reference position.
     Rgba at(float refX, float refY) const { return pixel(refX / 4, 45 + refY / 4); }
     Rgba pixel(float x, float y) const {
-        auto* row =
-            static_cast<const Uint8*>(surface_->pixels) + static_cast<int>(y) * surface_->pitch;
-        Uint32 value = reinterpret_cast<const Uint32*>(row)[static_cast<int>(x)];
-        Uint8 r, g, b, a;
-        SDL_GetRGBA(value, surface_->format, &r, &g, &b, &a);
-        return {r, g, b, a};
+        unsigned v = canvas_->pixel(static_cast<int>(x), static_cast<int>(y));
+        return {static_cast<int>((v >> 16) & 0xff), static_cast<int>((v >> 8) & 0xff),
+                static_cast<int>(v & 0xff), static_cast<int>(v >> 24)};
     }
 
-    SDL_Surface* surface_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<FontCache> fonts_;
-    std::unique_ptr<SdlCanvas> canvas_;
+    std::unique_ptr<OffscreenCanvas> canvas_;
     DrawList list_;
 };
 
