@@ -115,9 +115,8 @@ TEST(RecordJson, UntypedNewHerosKeepTheirTextForm) {
 template <class T>
 std::vector<std::string> keysOf() {
     std::vector<std::string> keys;
-    for (const auto& [key, value] : nlohmann::ordered_json::parse(toJsonText(T{})).items()) {
-        keys.push_back(key);
-    }
+    const auto json = nlohmann::ordered_json::parse(toJsonText(T{}));
+    for (const auto& [key, value] : json.items()) keys.push_back(key);
     return keys;
 }
 
