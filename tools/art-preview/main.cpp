@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "rig_pose.h"
+
 namespace {
 
 struct SurfaceDeleter {
@@ -31,6 +33,8 @@ struct Options {
     std::string tint;
     bool mirror = false;
     std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::string rig;
+    std::string pose;
 };
 
 bool parseColour(const std::string& hex, SDL_Color& out) {
@@ -174,13 +178,45 @@ int renderSheet(const Options& opt) {
     return failures == 0 ? 0 : 1;
 }
 
+int renderPose(const Options& opt) {
+    std::vector<artpreview::PartPose> pose;
+    if (!artpreview::parsePose(opt.pose, pose)) {
+        std::fprintf(stderr, "cannot read pose \"%s\" (expected part=angle[:dx:dy],...)\n",
+                     opt.pose.c_str());
+        return 1;
+    }
+    // Rigs live in content/heroes/, and their sprite paths are relative to content/.
+    const std::string content = std::filesystem::path(opt.rig).parent_path().parent_path().string();
+    std::string error;
+    SurfacePtr hero(
+        artpreview::renderRig(opt.rig, content.empty() ? "." : content, pose, opt.scale, error));
+    if (!hero) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
+    if (opt.mirror) hero = mirrored(hero.get());
+    SurfacePtr canvas = newCanvas(hero->w, hero->h);
+    SDL_Rect all{0, 0, hero->w, hero->h};
+    fillBackground(canvas.get(), all, opt.background);
+    applyLook(hero.get(), opt);
+    SDL_SetSurfaceBlendMode(hero.get(), SDL_BLENDMODE_BLEND);
+    SDL_BlitSurface(hero.get(), nullptr, canvas.get(), &all);
+    return IMG_SavePNG(canvas.get(), opt.output.c_str()) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options opt;
     bool sheet = false;
     CLI::App app{"Render SVG art to PNG: one picture, or a contact sheet of several"};
-    app.add_option("inputs", opt.inputs, "SVG files")->required()->check(CLI::ExistingFile);
+    auto* inputs = app.add_option("inputs", opt.inputs, "SVG files")->check(CLI::ExistingFile);
+    auto* rig = app.add_option("--rig", opt.rig, "draw a hero from its rig file instead")
+                    ->check(CLI::ExistingFile);
+    app.add_option("--pose", opt.pose,
+                   "with --rig: part=angle[:dx:dy],... (degrees, pixels, y up)");
+    inputs->excludes(rig);
     app.add_option("-o,--output", opt.output, "PNG to write");
     app.add_option("-s,--scale", opt.scale, "scale of a single picture")
         ->check(CLI::PositiveNumber);
@@ -202,7 +238,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     IMG_Init(IMG_INIT_PNG);
-    const int rc = (sheet || opt.inputs.size() > 1) ? renderSheet(opt) : renderOne(opt);
+    int rc = 2;
+    if (!opt.rig.empty()) {
+        rc = renderPose(opt);
+    } else if (opt.inputs.empty()) {
+        std::fprintf(stderr, "give SVG files or --rig\n");
+    } else {
+        rc = (sheet || opt.inputs.size() > 1) ? renderSheet(opt) : renderOne(opt);
+    }
     IMG_Quit();
     TTF_Quit();
     SDL_Quit();
