@@ -13,6 +13,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
+#include <exception>
 #include <future>
 #include <optional>
 #include <random>
@@ -20,6 +21,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <spdlog/spdlog.h>
 #include "server/game/battle.h"
 #include "server/game/game_messages.h"
 #include "server/game/matchmaker.h"
@@ -180,7 +182,8 @@ struct GameServer::Impl {
             decltype(work()) result{};
             try {
                 result = work();
-            } catch (...) {
+            } catch (const std::exception& e) {
+                spdlog::error("game server storage call failed: {}", e.what());
                 result = {};
             }
             asio::post(ioc, [done = std::move(done), result = std::move(result)]() mutable {
@@ -687,6 +690,7 @@ struct GameServer::Impl {
         if (it == battles.end()) return;
         Slot& slot = *it->second;
         const bool stored = results && results->size() == records.size();
+        if (!stored) spdlog::error("battle {}: the result could not be stored", id);
         std::array<RecordedResult, 2> byTeam{};
         for (std::size_t i = 0; i < teams.size(); ++i) {
             const int team = teams[i];
