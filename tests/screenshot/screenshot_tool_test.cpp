@@ -24,10 +24,13 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
+    // A path as one shell word (build and temporary paths may hold spaces).
+    static std::string q(const fs::path& path) { return "'" + path.string() + "'"; }
+
     // The tool's exit status.
     int run(const std::string& args) {
-        std::string command = std::string(QUORVI_SCREENSHOT_TOOL) + " " + args + " 2>" +
-                              (dir_ / "stderr.txt").string();
+        std::string command =
+            q(QUORVI_SCREENSHOT_TOOL) + " " + args + " 2>" + q(dir_ / "stderr.txt");
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -51,9 +54,8 @@ struct Picture {
 };
 
 TEST_F(ScreenshotToolTest, WritesTheSandboxAndShootsAnOpenPopup) {
-    ASSERT_EQ(run("Sandbox " + (dir_ / "plain.png").string()), 0);
-    ASSERT_EQ(
-        run("Sandbox " + (dir_ / "popup.png").string() + " --seconds 0.5 --press playBtn@0.1"), 0);
+    ASSERT_EQ(run("Sandbox " + q(dir_ / "plain.png")), 0);
+    ASSERT_EQ(run("Sandbox " + q(dir_ / "popup.png") + " --seconds 0.5 --press playBtn@0.1"), 0);
     Picture plain(dir_ / "plain.png");
     Picture popup(dir_ / "popup.png");
     ASSERT_NE(plain.surface, nullptr);
@@ -73,13 +75,13 @@ TEST_F(ScreenshotToolTest, WritesTheSandboxAndShootsAnOpenPopup) {
 
 TEST_F(ScreenshotToolTest, FailsClearlyOnBadRequests) {
     const fs::path out = dir_ / "out.png";
-    EXPECT_NE(run("NoSuchScene " + out.string()), 0);
-    EXPECT_NE(run("Sandbox " + out.string() + " --press playBtn"), 0);
-    EXPECT_NE(run("Sandbox " + out.string() + " --frames 10 --press playBtn@5"), 0);
-    EXPECT_NE(run("Sandbox " + out.string() + " --seconds 1 --press noSuchButton@0.5"), 0);
-    EXPECT_NE(run("Sandbox " + out.string() + " --frames 0"), 0);
+    EXPECT_NE(run("NoSuchScene " + q(out)), 0);
+    EXPECT_NE(run("Sandbox " + q(out) + " --press playBtn"), 0);
+    EXPECT_NE(run("Sandbox " + q(out) + " --frames 10 --press playBtn@5"), 0);
+    EXPECT_NE(run("Sandbox " + q(out) + " --seconds 1 --press noSuchButton@0.5"), 0);
+    EXPECT_NE(run("Sandbox " + q(out) + " --frames 0"), 0);
     EXPECT_FALSE(fs::exists(out));
-    EXPECT_NE(run("Sandbox " + (dir_ / "missing-dir" / "out.png").string()), 0);
+    EXPECT_NE(run("Sandbox " + q(dir_ / "missing-dir" / "out.png")), 0);
 }
 
 }  // namespace
