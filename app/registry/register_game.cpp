@@ -3,6 +3,7 @@
 #include "app/sandbox/sandbox_controller.h"
 #include "engine/component_registry.h"
 #include "engine/engine.h"
+#include "engine/physics/physics.h"
 #include "engine/scene_manager.h"
 
 namespace game {
@@ -22,6 +23,7 @@ const char* firstScene() {
 
 void registerGame(engine::Engine& engine, const GameOptions& options) {
     (void)options;  // the save-file area takes its data directory from here once it exists
+    engine::registerPhysics(engine.registry());
     registerSandbox(engine);
 }
 
