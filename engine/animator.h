@@ -22,6 +22,7 @@ struct AnimationState;
 
 class Animator : public Component {
 public:
+    Animator() : Component(BuiltIn::Animator) {}
     // Switches to the named set and plays its default state. An unknown name logs a warning
     // and leaves the animator as it was; false then.
     bool setAnimationSet(const std::string& name);

@@ -11,7 +11,8 @@ namespace {
 std::atomic<int> nextVoice{1};
 }  // namespace
 
-AudioSource::AudioSource() : voice_(nextVoice.fetch_add(2)), oneShotVoice_(voice_ + 1) {}
+AudioSource::AudioSource()
+    : Component(BuiltIn::AudioSource), voice_(nextVoice.fetch_add(2)), oneShotVoice_(voice_ + 1) {}
 
 void AudioSource::setClip(std::string clip) {
     if (clip == clip_) return;

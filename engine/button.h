@@ -10,6 +10,7 @@ namespace engine {
 
 class Button : public Component {
 public:
+    Button() : Component(BuiltIn::Button) {}
     Event<>& onClick() { return onClick_; }
     bool interactable() const { return interactable_; }
     void setInteractable(bool on) { interactable_ = on; }

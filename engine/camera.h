@@ -8,6 +8,7 @@ namespace engine {
 
 class Camera : public Component {
 public:
+    Camera() : Component(BuiltIn::Camera) {}
     float orthographicSize() const { return orthographicSize_; }
     void setOrthographicSize(float size) { orthographicSize_ = size; }
     Color background() const { return background_; }

@@ -8,6 +8,7 @@ namespace engine {
 
 class CanvasGroup : public Component {
 public:
+    CanvasGroup() : Component(BuiltIn::CanvasGroup) {}
     float alpha() const { return alpha_; }
     void setAlpha(float alpha);
     // When false, buttons and fields below do not react (they still catch presses).

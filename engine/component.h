@@ -15,6 +15,7 @@
 // component: register them in the constructor or in awake().
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,23 @@ namespace engine {
 class Input;
 class Properties;
 class Random;
+
+// Which of the engine's own components a component is (or derives from): the draw and input
+// passes look these up on every object each frame, faster than by dynamic_cast.
+enum class BuiltIn : std::uint8_t {
+    None,
+    Image,
+    Text,
+    Button,
+    InputField,
+    ScrollView,
+    CanvasGroup,
+    LayoutGroup,
+    SpriteRenderer,
+    Camera,
+    Animator,
+    AudioSource,
+};
 
 class Component {
 public:
@@ -57,6 +75,7 @@ public:
     void setEnabled(bool enabled);
     bool isActiveAndEnabled() const;
     bool destroyed() const { return destroyed_; }
+    BuiltIn builtIn() const { return builtIn_; }
 
     // --- time (game time: goes on while audio is paused)
     double deltaTime() const;
@@ -107,10 +126,14 @@ public:
 
     struct Access;  // engine internals
 
+protected:
+    explicit Component(BuiltIn kind) : builtIn_(kind) {}
+
 private:
     friend struct Access;
     friend class GameObject;
     GameObject* object_ = nullptr;
+    BuiltIn builtIn_ = BuiltIn::None;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/built_in.h"
 #include "engine/button.h"
 #include "engine/camera.h"
 #include "engine/canvas_group.h"
@@ -28,7 +29,8 @@ struct WorldSprite {
 
 void collectSprites(GameObject& o, const Camera* camera, std::vector<WorldSprite>& out) {
     if (o.destroyed() || !o.activeSelf() || o.rect()) return;
-    if (auto* r = o.getComponent<SpriteRenderer>(); r && r->enabled() && !r->sprite().empty()) {
+    if (auto* r = builtIn<SpriteRenderer>(o, BuiltIn::SpriteRenderer);
+        r && r->enabled() && !r->sprite().empty()) {
         Vec3 p = o.worldPosition();
         Vec2 scale = o.worldScale();
         float ppu = camera ? camera->pixelsPerUnit() : kReferenceHeight / 10;
@@ -60,15 +62,15 @@ public:
 
     void paint(GameObject& o, const UiFrame& parentFrame, bool insideUi, float alpha) {
         if (o.destroyed() || !o.activeSelf()) return;
-        if (auto* group = o.getComponent<CanvasGroup>(); group && group->enabled())
-            alpha *= group->alpha();
+        Widgets w(o);
+        if (w.group) alpha *= w.group->alpha();
         UiFrame frame = parentFrame;
         bool clipped = false;
         if (o.rect()) {
             frame =
                 UiFrame::child(insideUi ? parentFrame : UiFrame::screen(), *o.rect(), o.scale());
-            if (alpha > 0) drawOwn(o, frame.screenRect(), alpha);
-            if (auto* view = o.getComponent<ScrollView>(); view && view->enabled()) {
+            if (alpha > 0) drawOwn(o, w, frame.screenRect(), alpha);
+            if (w.scroll) {
                 list_.commands.emplace_back(PushClip{frame.screenRect()});
                 clipped = true;
             }
@@ -79,10 +81,10 @@ public:
     }
 
 private:
-    void drawOwn(GameObject& o, RectF r, float alpha) {
+    void drawOwn(GameObject& o, const Widgets& w, RectF r, float alpha) {
         Color buttonTint{1, 1, 1, 1};
-        if (auto* b = o.getComponent<Button>(); b && b->enabled()) buttonTint = b->tint();
-        if (auto* img = o.getComponent<Image>(); img && img->enabled()) {
+        if (w.button) buttonTint = w.button->tint();
+        if (Image* img = w.image) {
             Color c = img->color() * buttonTint;
             c.a *= alpha;
             RectF dest = r;
@@ -101,13 +103,13 @@ private:
                 }
             }
         }
-        if (auto* t = o.getComponent<Text>(); t && t->enabled() && !t->text().empty()) {
+        if (Text* t = w.text; t && !t->text().empty()) {
             Color c = t->color();
             c.a *= alpha;
             list_.commands.emplace_back(DrawText{t->text(), t->fontSize(), t->bold(), r, c,
                                                  t->hAlign(), t->vAlign(), t->wrap()});
         }
-        if (auto* f = o.getComponent<InputField>(); f && f->enabled()) drawField(*f, r, alpha);
+        if (w.field) drawField(*w.field, r, alpha);
     }
 
     void drawField(const InputField& f, RectF r, float alpha) {
@@ -141,7 +143,8 @@ DrawList Engine::buildDrawList() {
     Camera* camera = nullptr;
     forEachComponent(false, [&](Component& c) {
         if (camera) return;
-        if (auto* cam = dynamic_cast<Camera*>(&c); cam && cam->isActiveAndEnabled()) camera = cam;
+        if (c.builtIn() == BuiltIn::Camera && c.isActiveAndEnabled())
+            camera = static_cast<Camera*>(&c);
     });
     if (camera) list.clear = camera->background();
 

@@ -32,11 +32,35 @@ std::string cut(const std::string& s, std::size_t limit) {
     return s;
 }
 
-// Control characters are never typed into a field (tabs and newlines included).
+// Length of the well-formed UTF-8 sequence starting at s[i], or 0.
+std::size_t sequenceLength(const std::string& s, std::size_t i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80           ? 1
+                    : (c >> 5) == 0x6  ? 2
+                    : (c >> 4) == 0xE  ? 3
+                    : (c >> 3) == 0x1E ? 4
+                                       : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    if (n == 2 && c < 0xC2) return 0;  // overlong
+    for (std::size_t k = 1; k < n; ++k)
+        if (!isContinuation(static_cast<unsigned char>(s[i + k]))) return 0;
+    return n;
+}
+
+// Typed text keeps its well-formed characters only: no control characters (tabs and newlines
+// included) and no broken UTF-8, which would corrupt the stored text and its drawing.
 std::string printable(const std::string& s) {
     std::string out;
-    for (unsigned char c : s)
-        if (c >= 0x20 && c != 0x7F) out.push_back(static_cast<char>(c));
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t n = sequenceLength(s, i);
+        if (n == 0) {
+            ++i;
+            continue;
+        }
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (n > 1 || (c >= 0x20 && c != 0x7F)) out.append(s, i, n);
+        i += n;
+    }
     return out;
 }
 

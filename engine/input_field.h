@@ -14,6 +14,7 @@ namespace engine {
 
 class InputField : public Component {
 public:
+    InputField() : Component(BuiltIn::InputField) {}
     const std::string& text() const { return text_; }
     // Set by code: no change notice, cut to the character limit.
     void setText(std::string text);

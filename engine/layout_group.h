@@ -9,6 +9,7 @@ namespace engine {
 
 class LayoutGroup : public Component {
 public:
+    LayoutGroup() : Component(BuiltIn::LayoutGroup) {}
     bool vertical() const { return vertical_; }
     void setVertical(bool vertical) { vertical_ = vertical; }
     float spacing() const { return spacing_; }

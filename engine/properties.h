@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/game_object.h"
+#include "engine/log.h"
 #include "engine/math.h"
 
 namespace engine {
@@ -53,8 +54,13 @@ public:
     template <class T>
     void ref(std::string_view key, T*& out) const {
         T** slot = &out;
-        deferRef(key,
-                 [slot](GameObject* o) { *slot = o ? o->template getComponent<T>() : nullptr; });
+        std::string what(key);
+        deferRef(key, [slot, what](GameObject* o) {
+            *slot = o ? o->template getComponent<T>() : nullptr;
+            if (o && !*slot)
+                logWarning("Scene layout: \"" + o->name() + "\" (for " + what +
+                           ") has no component of the kind asked for");
+        });
     }
     void refs(std::string_view key, std::vector<GameObject*>& out) const;
     template <class T>

@@ -10,6 +10,7 @@ namespace engine {
 
 class ScrollView : public Component {
 public:
+    ScrollView() : Component(BuiltIn::ScrollView) {}
     GameObject* content() const;
     void setContent(GameObject* content) { content_ = content; }
     // Scrolled distance from the top, in reference pixels, 0..maxScroll().

@@ -11,6 +11,7 @@ namespace engine {
 
 class SpriteRenderer : public Component {
 public:
+    SpriteRenderer() : Component(BuiltIn::SpriteRenderer) {}
     const std::string& sprite() const { return sprite_; }
     void setSprite(std::string sprite) { sprite_ = std::move(sprite); }
     Color color() const { return color_; }

@@ -85,15 +85,21 @@ void TaskScheduler::resumeDue() {
 }
 
 void TaskScheduler::resumeEndOfFrame() {
+    // Waits begun while these run belong to the next frame's end. A nested call (a task that
+    // runs a frame) would share the list, so it takes its own.
+    std::vector<std::shared_ptr<TaskState>> local;
+    auto& waiting = depth_ == 0 ? endOfFrame_ : local;
+    waiting.clear();
     ++depth_;
-    // Waits begun while these run belong to the next frame's end.
-    std::vector<std::shared_ptr<TaskState>> waiting;
     for (const auto& t : tasks_)
         if (!t->finished && !t->stopped && t->wake == TaskState::Wake::EndOfFrame)
             waiting.push_back(t);
-    for (auto& t : waiting)
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        auto& t = waiting[i];
         if (!t->finished && !t->stopped && !t->running && t->wake == TaskState::Wake::EndOfFrame)
             resume(*t);
+    }
+    waiting.clear();
     --depth_;
     compact();
 }

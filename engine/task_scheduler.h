@@ -57,6 +57,7 @@ private:
     void compact();
 
     std::vector<std::shared_ptr<TaskState>> tasks_;
+    std::vector<std::shared_ptr<TaskState>> endOfFrame_;  // reused every frame
     std::uint64_t frame_ = 0;
     double time_ = 0;
     int depth_ = 0;

@@ -9,6 +9,7 @@ namespace engine {
 
 class Text : public Component {
 public:
+    Text() : Component(BuiltIn::Text) {}
     const std::string& text() const { return text_; }
     void setText(std::string text) { text_ = std::move(text); }
     float fontSize() const { return fontSize_; }

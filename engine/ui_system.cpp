@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/built_in.h"
 #include "engine/button.h"
 #include "engine/canvas_group.h"
 #include "engine/image.h"
@@ -21,17 +22,9 @@ namespace {
 // How far the pointer moves before a press on a scroll view becomes a drag.
 constexpr float kDragThreshold = 20;
 
-bool catchesPresses(const GameObject& o) {
-    for (std::size_t i = 0; i < o.componentCount(); ++i) {
-        Component* c = o.component(i);
-        if (!c || c->destroyed() || !c->enabled()) continue;
-        if (auto* img = dynamic_cast<Image*>(c); img && img->raycastTarget()) return true;
-        if (auto* txt = dynamic_cast<Text*>(c); txt && txt->raycastTarget()) return true;
-        if (dynamic_cast<Button*>(c) || dynamic_cast<InputField*>(c) ||
-            dynamic_cast<ScrollView*>(c))
-            return true;
-    }
-    return false;
+bool catchesPresses(const Widgets& w) {
+    return (w.image && w.image->raycastTarget()) || (w.text && w.text->raycastTarget()) ||
+           w.button || w.field || w.scroll;
 }
 
 struct HitSearch {
@@ -41,9 +34,8 @@ struct HitSearch {
     // Walks in drawing order; the last object under the point is the topmost.
     void visit(GameObject& o, const UiFrame& parentFrame, bool insideUi, const RectF* clip) {
         if (o.destroyed() || !o.activeSelf()) return;
-        if (auto* group = o.getComponent<CanvasGroup>();
-            group && group->enabled() && !group->blocksRaycasts())
-            return;
+        Widgets w(o);
+        if (w.group && !w.group->blocksRaycasts()) return;
         UiFrame frame = parentFrame;
         RectF clipRect;
         const RectF* childClip = clip;
@@ -52,8 +44,8 @@ struct HitSearch {
                 UiFrame::child(insideUi ? parentFrame : UiFrame::screen(), *o.rect(), o.scale());
             RectF r = frame.screenRect();
             bool visibleHere = !clip || clip->contains(point);
-            if (visibleHere && r.contains(point) && catchesPresses(o)) hit = &o;
-            if (auto* view = o.getComponent<ScrollView>(); view && view->enabled()) {
+            if (visibleHere && r.contains(point) && catchesPresses(w)) hit = &o;
+            if (w.scroll) {
                 clipRect = r;
                 childClip = &clipRect;
                 if (clip && !clip->contains(point)) childClip = clip;
@@ -66,8 +58,7 @@ struct HitSearch {
 
 bool effectivelyInteractable(const GameObject& o) {
     for (const GameObject* p = &o; p; p = p->parent())
-        if (auto* g = p->getComponent<CanvasGroup>(); g && g->enabled() && !g->interactable())
-            return false;
+        if (auto* g = Widgets(*p).group; g && !g->interactable()) return false;
     return true;
 }
 
@@ -88,7 +79,7 @@ void arrangeTree(GameObject& o) {
     if (o.destroyed() || !o.activeSelf()) return;
     for (std::size_t i = 0; i < o.childCount(); ++i)
         arrangeTree(*o.child(i));
-    if (auto* layout = o.getComponent<LayoutGroup>(); layout && layout->enabled())
+    if (auto* layout = builtIn<LayoutGroup>(o, BuiltIn::LayoutGroup); layout && layout->enabled())
         layout->arrange();
 }
 

@@ -196,11 +196,15 @@ TEST_F(Scenes, MissingOrBrokenScenesLeaveTheOpenSceneAndSayWhy) {
 TEST_F(Scenes, UnknownTypesAndDanglingReferencesAreReportedNotFatal) {
     content.scene("Odd", R"({ "objects": [
         { "name": "A", "components": [ { "type": "NoSuchThing" }, { "type": "Screen", "label": "odd", "title": "Ghost" } ] },
+        { "name": "C", "components": [ { "type": "Screen", "label": "odd2", "title": "B" } ] },
         { "name": "B", "components": [ { "value": 1 } ] } ] })");
     ASSERT_TRUE(game.open("Odd"));
     EXPECT_TRUE(game.log().contains(engine::LogLevel::Warning, "NoSuchThing"));
     EXPECT_TRUE(game.log().contains(engine::LogLevel::Warning, "Ghost"));
-    EXPECT_EQ(gTrace, (std::vector<std::string>{"awake odd", "start odd"}));
+    EXPECT_TRUE(
+        game.log().contains(engine::LogLevel::Warning, "\"B\" (for title) has no component"));
+    EXPECT_EQ(gTrace,
+              (std::vector<std::string>{"awake odd", "awake odd2", "start odd", "start odd2"}));
 }
 
 TEST_F(Scenes, SetUpCodeRunsAfterBuildingAndBeforeAwake) {

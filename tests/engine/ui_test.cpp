@@ -246,8 +246,8 @@ TEST_F(Presses, InputFieldsTakeTextWhileFocused) {
     EXPECT_EQ(name->text(), "");
     game.press("nameField");
     EXPECT_TRUE(name->focused());
-    game.type("Al\tix");
-    game.type("éé");  // cut at five characters, not five bytes
+    game.type("Al\tix\xff\xc3");  // control characters and broken UTF-8 are dropped
+    game.type("éé");              // cut at five characters, not five bytes
     EXPECT_EQ(name->text(), "Alixé");
     game.key(engine::Key::Backspace);
     EXPECT_EQ(name->text(), "Alix");
