@@ -492,13 +492,27 @@ game::MatchFinishedResponse PlayerService::endBotMatch(int64_t playerId,
         if (!battle || battle->kind != BattleKind::bot) {
             return void(r = refusal<R>(404, "This battle does not exist"));
         }
-        if (battle->endedAtMs) return void(r = refusal<R>(409, "This battle has already ended"));
+        if (battle->endedAtMs) {
+            // The client repeats a report whose reply it lost; the same result gets the same
+            // answer again (paid once), so the player still sees the rewards.
+            if (battle->winStatus != body.winStatus) {
+                return void(r = refusal<R>(409, "This battle has already ended"));
+            }
+            auto reward = rules::botMatchReward(body.winStatus, battle->hardMode);
+            r.status = 200;
+            r.message = "This battle was already counted";
+            r.player = toPlayer(tx, *a);
+            r.newLevel = -1;
+            r.earnedCoin = reward.coin;
+            r.earnedXp = reward.xp;
+            return;
+        }
         int64_t length = now - battle->startedAtMs;
         if (length < rules::kMinBattleSeconds * 1000LL) {
             return void(r = refusal<R>(400, "This battle has not been played yet"));
         }
         if (length > rules::kBattleExpiryMinutes * 60 * 1000LL) {
-            tx.finishBattle(battle->id, playerId, now, 0);
+            tx.finishBattle(battle->id, playerId, now, kBattleAbandoned);
             return void(r = refusal<R>(409, "This battle has expired"));
         }
         auto reward = rules::botMatchReward(body.winStatus, battle->hardMode);

@@ -280,9 +280,9 @@ public:
 
     void abandonOpenBattles(int64_t playerId, BattleKind kind, int64_t nowMs) override {
         mustWrite();
-        // An abandoned battle ends with no result; the ended time keeps it from paying later.
+        // An abandoned battle ends with no result (kBattleAbandoned); it never pays.
         auto& s = c_.prepare(
-            "UPDATE battles SET ended_at_ms = ?, win_status = 0 "
+            "UPDATE battles SET ended_at_ms = ?, win_status = 2 "
             "WHERE player_id = ? AND kind = ? AND ended_at_ms IS NULL");
         s.bind(1, nowMs);
         s.bind(2, playerId);

@@ -81,8 +81,15 @@ TEST_F(Matches, EndingPaysOnceAndOnlyAfterTheBattleHadTimeToBePlayed) {
     EXPECT_EQ(won.player.xp, 20 + reward.xp);
     EXPECT_EQ(won.player.totalVictory, 1);
     EXPECT_GT(won.player.timePlayed, 0.0f);
-    EXPECT_EQ(end(id, 1).status(), 409);
+    // A repeated report (its reply lost on the way) is answered again but paid once; another
+    // result for the same battle is refused.
+    auto again = as<game::MatchFinishedResponse>(end(id, 1));
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again.player, won.player);
+    EXPECT_EQ(again.earnedCoin, reward.coin);
+    EXPECT_EQ(end(id, -1).status(), 409);
     EXPECT_EQ(server.profile(token).coin, 250 + reward.coin);
+    EXPECT_EQ(server.profile(token).totalVictory, 1);
 }
 
 TEST_F(Matches, EveryOutcomePaysAndHardModePaysMore) {
@@ -126,12 +133,19 @@ TEST_F(Matches, ALevelUpReportsTheNewLevelAndTheHeroesItOpens) {
     EXPECT_EQ(r.newHeros, std::vector<std::string>{"zombie"});
 }
 
-TEST_F(Matches, StartingAnotherBattleAbandonsTheOpenOne) {
+TEST_F(Matches, AnAbandonedOrExpiredBattleNeverPays) {
     std::string first = open();
     std::string second = open();
     server.advance(10000);
-    EXPECT_EQ(end(first, 1).status(), 409);
+    for (int result : {-1, 0, 1})
+        EXPECT_EQ(end(first, result).status(), 409) << result;
     EXPECT_EQ(end(second, 1).status(), 200);
+
+    std::string late = open();
+    server.advance(61LL * 60 * 1000);
+    for (int result : {-1, 0, 1})
+        EXPECT_EQ(end(late, result).status(), 409) << result;
+    EXPECT_EQ(server.profile(token).totalVictory, 1);
 }
 
 TEST(LevelRules, ExperienceCarriesOverAcrossSeveralLevels) {
