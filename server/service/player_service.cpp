@@ -19,6 +19,8 @@ constexpr int64_t kDayMs = 24 * kHourMs;
 constexpr std::string_view kFreeBoosterGrant = "free-booster";
 constexpr std::string_view kAdGoldGrant = "ad-gold";
 constexpr const char* kLoggedOut = "Please log in again";
+// Long enough for the client's retries of a start, too short to replay a match in.
+constexpr int64_t kRepeatedStartMs = 20 * 1000;
 
 template <class R>
 R refusal(int status, std::string message) {
@@ -453,12 +455,25 @@ game::GameStartedResponse PlayerService::startBotMatch(int64_t playerId,
     std::vector<int> bought(body.boosters.begin(), body.boosters.end());
     std::vector<int> free(body.freeBoosters.begin(), body.freeBoosters.end());
     if (auto problem = boosterProblem(bought, free)) return refusal<R>(400, *problem);
+    std::vector<int> requested = bought;
+    requested.insert(requested.end(), free.begin(), free.end());
 
     int64_t now = nowMs();
     R r;
     store_.write([&](StoreTx& tx) {
         auto a = tx.account(playerId);
         if (!a) return void(r = refusal<R>(401, kLoggedOut));
+        // The client repeats a start whose reply it lost: the same request a moment later
+        // gets the battle it already paid for instead of a second charge.
+        if (auto open = tx.latestOpenBattle(playerId, BattleKind::bot);
+            open && now - open->startedAtMs < kRepeatedStartMs && open->hardMode == body.hardMode &&
+            open->boosters == requested) {
+            r.status = 200;
+            r.message = "Good luck";
+            r.battleId = open->id;
+            r.boosters.assign(open->boosters.begin(), open->boosters.end());
+            return;
+        }
         auto boosters = takeBoosters(tx, *a, bought, free, 0, now);
         if (!boosters) return void(r = refusal<R>(403, "Not enough gold for these boosters"));
         tx.updateAccount(*a);

@@ -37,6 +37,12 @@ TEST_F(Matches, StartingChargesEachBoughtBoosterAndHandsOverBoughtAndFreeOnes) {
     EXPECT_FALSE(started.haveMaintenance);
     EXPECT_EQ(started.battleId.size(), 24u);
     EXPECT_EQ(server.profile(token).coin, 250 - 2 * rules::kBoosterPrice);
+
+    // The same start repeated at once (a retry whose reply was lost) is not charged again.
+    EXPECT_EQ(as<game::GameStartedResponse>(start({0, 3}, {1})), started);
+    EXPECT_EQ(server.profile(token).coin, 250 - 2 * rules::kBoosterPrice);
+    EXPECT_NE(as<game::GameStartedResponse>(start({})).battleId, started.battleId);
+    server.advance(30000);
     EXPECT_NE(as<game::GameStartedResponse>(start({})).battleId, started.battleId);
 }
 
@@ -56,9 +62,10 @@ TEST_F(Matches, FreeBoostersAreGrantedOnlyAFewTimesAnHour) {
     for (int i = 0; i < 3; ++i) {
         auto r = as<game::GameStartedResponse>(start({}, {0, 1}));
         granted.insert(granted.end(), r.boosters.begin(), r.boosters.end());
+        server.advance(60 * 1000);  // a new match, not a repeated start
     }
     EXPECT_EQ(granted.size(), static_cast<size_t>(rules::kFreeBoostersPerHour));
-    server.advance(3600LL * 1000 + 1);
+    server.advance(3600LL * 1000 - 3 * 60 * 1000 + 1);
     EXPECT_EQ(as<game::GameStartedResponse>(start({}, {2})).boosters, std::vector<int32_t>{2});
 }
 
@@ -135,6 +142,7 @@ TEST_F(Matches, ALevelUpReportsTheNewLevelAndTheHeroesItOpens) {
 
 TEST_F(Matches, AnAbandonedOrExpiredBattleNeverPays) {
     std::string first = open();
+    server.advance(30000);
     std::string second = open();
     server.advance(10000);
     for (int result : {-1, 0, 1})
