@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
-#include <regex>
 
 #include "test_server.h"
 
@@ -41,10 +40,9 @@ struct Child {
         while (read(out[0], &c, 1) == 1 && c != '\n')
             firstLine += c;
         close(out[0]);
-        std::smatch m;
-        if (std::regex_match(firstLine, m,
-                             std::regex(R"(listening on http://127\.0\.0\.1:(\d+))"))) {
-            port = std::stoi(m[1]);
+        const std::string prefix = "listening on http://127.0.0.1:";
+        if (firstLine.rfind(prefix, 0) == 0 && firstLine.size() > prefix.size()) {
+            port = std::atoi(firstLine.c_str() + prefix.size());
         }
     }
 
@@ -91,7 +89,8 @@ TEST(Process, HelpListsTheOptions) {
     ASSERT_TRUE(pipe);
     std::string help;
     char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe)) help += buffer;
+    while (fgets(buffer, sizeof buffer, pipe))
+        help += buffer;
     EXPECT_EQ(pclose(pipe), 0);
     for (const char* option :
          {"--host", "--port", "--db", "--site-url", "--min-version", "--maintenance"}) {
