@@ -281,6 +281,11 @@ double SdlBackend::frameDuration() {
 }
 
 void SdlBackend::present(const DrawList& list) {
+    if (impl_->backgrounded) {
+        // Nothing is seen (and a phone forbids drawing in the background); don't spin either.
+        SDL_Delay(16);
+        return;
+    }
     impl_->canvas->draw(list);
     if (!impl_->vsync) {
         // Without vsync the loop would spin as fast as it can; hold it near 60 frames a second.
