@@ -115,6 +115,8 @@ struct InputState {
     std::vector<Key> keysPressed;  // keys that went down this frame, in order
     std::string textInput;         // UTF-8 text typed this frame
     bool quitRequested = false;    // the window was closed
+    bool appPaused = false;        // the application went to the background this frame
+    bool appResumed = false;       // ... and came back
 };
 
 struct ClipInfo {

@@ -1,0 +1,115 @@
+// The bodies the client POSTs to the web API. A body always carries every field.
+// `loggedUser` and `registeredUser` keep the lower-case names the web API knows them by.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace game {
+
+struct VersionCheckBody {
+    std::string version;
+    std::string deviceId;
+
+    template <class Self, class F>
+    static void fields(Self& s, F&& f) {
+        f("version", s.version);
+        f("deviceId", s.deviceId);
+    }
+    friend bool operator==(const VersionCheckBody&, const VersionCheckBody&) = default;
+};
+
+struct loggedUser {
+    std::string username;
+    std::string password;
+    std::string deviceId;
+
+    template <class Self, class F>
+    static void fields(Self& s, F&& f) {
+        f("username", s.username);
+        f("password", s.password);
+        f("deviceId", s.deviceId);
+    }
+    friend bool operator==(const loggedUser&, const loggedUser&) = default;
+};
+
+struct registeredUser {
+    std::string deviceId;
+    std::string username;
+    std::string password;
+    std::string email;
+    std::string referrer;
+
+    template <class Self, class F>
+    static void fields(Self& s, F&& f) {
+        f("deviceId", s.deviceId);
+        f("username", s.username);
+        f("password", s.password);
+        f("email", s.email);
+        f("referrer", s.referrer);
+    }
+    friend bool operator==(const registeredUser&, const registeredUser&) = default;
+};
+
+struct SelectHero {
+    std::string heroId;
+
+    template <class Self, class F>
+    static void fields(Self& s, F&& f) {
+        f("heroId", s.heroId);
+    }
+    friend bool operator==(const SelectHero&, const SelectHero&) = default;
+};
+
+struct UpgradeHero {
+    std::string heroId;
+    bool testMode = false;
+
+    template <class Self, class F>
+    static void fields(Self& s, F&& f) {
+        f("heroId", s.heroId);
+        f("testMode", s.testMode);
+    }
+    friend bool operator==(const UpgradeHero&, const UpgradeHero&) = default;
+};
+
+struct BuyShopItem {
+    std::string shopItemId;
+    bool withAds = false;
+
+    template <class Self, class F>
+    static void fields(Self& s, F&& f) {
+        f("shopItemId", s.shopItemId);
+        f("withAds", s.withAds);
+    }
+    friend bool operator==(const BuyShopItem&, const BuyShopItem&) = default;
+};
+
+struct GameStartedData {
+    std::vector<std::int32_t> boosters;
+    std::vector<std::int32_t> freeBoosters;
+    bool hardMode = false;
+
+    template <class Self, class F>
+    static void fields(Self& s, F&& f) {
+        f("boosters", s.boosters);
+        f("freeBoosters", s.freeBoosters);
+        f("hardMode", s.hardMode);
+    }
+    friend bool operator==(const GameStartedData&, const GameStartedData&) = default;
+};
+
+struct GameResultData {
+    std::string battleId;
+    std::int32_t winStatus = 0;
+
+    template <class Self, class F>
+    static void fields(Self& s, F&& f) {
+        f("battleId", s.battleId);
+        f("winStatus", s.winStatus);
+    }
+    friend bool operator==(const GameResultData&, const GameResultData&) = default;
+};
+
+}  // namespace game

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include "game/state/records/json_text.h"
+#include "game/state/records/records_json.h"
+
+namespace game {
+namespace {
+
+TEST(PlayerRules, StartingProfileIsExactlyLevelOneXpTwentyCoin250) {
+    struct Case {
+        std::int32_t level, xp, coin;
+        bool starting;
+    };
+    for (const Case& c : {Case{1, 20, 250, true}, Case{2, 20, 250, false}, Case{1, 21, 250, false},
+                          Case{1, 20, 249, false}, Case{0, 0, 0, false}}) {
+        Player p;
+        p.level = c.level;
+        p.xp = c.xp;
+        p.coin = c.coin;
+        EXPECT_EQ(isStartingProfile(p), c.starting) << c.level << " " << c.xp << " " << c.coin;
+    }
+    EXPECT_EQ(levelFullXp(3), 120);
+}
+
+TEST(HeroRules, StrengthGrowsByUpgradeStrengthPerLevelAboveOne) {
+    Hero h;
+    h.strength = 10;
+    h.upgradeStrength = 1.5f;
+    EXPECT_FLOAT_EQ(heroStrength(h, 1), 10.0f);
+    EXPECT_FLOAT_EQ(heroStrength(h, 4), 14.5f);
+}
+
+TEST(HeroRules, KeysGiveIndexAndDisplayName) {
+    EXPECT_EQ(heroIndex("boy"), 0);
+    EXPECT_EQ(heroIndex("rostam"), 6);
+    EXPECT_EQ(heroIndex("Boy"), std::nullopt);
+    EXPECT_EQ(heroDisplayName("witch"), "Witch");
+}
+
+TEST(RecordJson, ExtraKeysIgnoredAndAbsentKeysKeepDefaults) {
+    auto p = fromJsonText<Player>(R"({"username":"ana","level":3,"notAField":[1,{"x":2}],
+                                      "timePlayed":1.25})");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->username, "ana");
+    EXPECT_EQ(p->level, 3);
+    EXPECT_FLOAT_EQ(p->timePlayed, 1.25f);
+    EXPECT_TRUE(p->unlockedHeros.empty());
+    EXPECT_EQ(p->coin, 0);
+    // null reads as absent rather than as a broken reply
+    auto r = fromJsonText<GetRankingResponse>(
+        R"({"status":200,"message":null,"myRank":-1,"players":[{"username":"b"}]})");
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->ok());
+    EXPECT_EQ(r->myRank, -1);
+    ASSERT_EQ(r->players.size(), 1u);
+    EXPECT_EQ(r->players[0].username, "b");
+}
+
+TEST(RecordJson, WrongShapesAreErrorsNotGuesses) {
+    for (const char* text : {
+             "",                               // empty reply
+             "<html>502</html>",               // proxy error page
+             R"([1,2])",                       // not an object
+             R"({"status":"200"})",            // text where a number belongs
+             R"({"status":4294967296})",       // does not fit 32 bits
+             R"({"status":200.5})",            // fraction in an integer
+             R"({"status":200,"player":[]})",  // list where a record belongs
+             R"({"status":200,"player":{"unlockedHeros":"boy"}})",
+             R"({"status":200,"player":{"coin":true}})",
+         }) {
+        std::string error;
+        EXPECT_FALSE(fromJsonText<ProfileResponse>(text, &error)) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+    EXPECT_EQ(fromJsonText<ProfileResponse>(R"({"status":200.0})")->status, 200);
+}
+
+TEST(RecordJson, BodiesCarryEveryFieldInRecordOrder) {
+    EXPECT_EQ(toJsonText(SelectHero{.heroId = "h1"}), R"({"heroId":"h1"})");
+    EXPECT_EQ(toJsonText(registeredUser{}),
+              R"({"deviceId":"","username":"","password":"","email":"","referrer":""})");
+    EXPECT_EQ(toJsonText(GameStartedData{.boosters = {0, 3}, .hardMode = true}),
+              R"({"boosters":[0,3],"freeBoosters":[],"hardMode":true})");
+    EXPECT_EQ(toJsonText(GemItem{.id = "g", .amount = 5, .cost = 0.99f}),
+              R"({"id":"g","amount":5,"cost":0.99,"isAvailable":false})");
+}
+
+TEST(RecordJson, NestedRecordsSurviveTheRoundTrip) {
+    ShopResponse shop{.status = 200, .message = "ok"};
+    shop.specialItems.push_back(SpecialItem{.id = "s",
+                                            .extraItems = {{"e", 2, "10"}},
+                                            .cost = 4.5f,
+                                            .countDownTimestamp = 1700000000,
+                                            .isAvailable = true});
+    shop.golds.push_back(GoldItem{.id = "gold", .amount = 100, .expireTime = -1});
+    shop.heros.push_back(HeroItem{.id = "h", .name = "ninja", .cost = 2});
+    auto back = fromJsonText<ShopResponse>(toJsonText(shop));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, shop);
+
+    nlohmann::json j = Player{.username = "x", .unlockedHeros = {"boy"}};
+    EXPECT_EQ(j.at("unlockedHeros").at(0), "boy");
+    EXPECT_EQ(j.get<Player>().username, "x");
+}
+
+TEST(RecordJson, UntypedNewHerosKeepTheirTextForm) {
+    auto r = fromJsonText<MatchFinishedResponse>(
+        R"({"status":200,"newLevel":-1,"newHeros":["pirate",7,true]})");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->newLevel, -1);
+    EXPECT_EQ(r->newHeros, (std::vector<std::string>{"pirate", "7", "true"}));
+}
+
+// The wire names are the contract with the web API: each record's keys, in order.
+template <class T>
+std::vector<std::string> keysOf() {
+    std::vector<std::string> keys;
+    const auto json = nlohmann::ordered_json::parse(toJsonText(T{}));
+    for (const auto& [key, value] : json.items()) keys.push_back(key);
+    return keys;
+}
+
+TEST(RecordJson, WireNamesInOrder) {
+    using Keys = std::vector<std::string>;
+    const Keys envelope = {"status", "message"};
+    auto withEnvelope = [&](Keys rest) {
+        Keys all = envelope;
+        all.insert(all.end(), rest.begin(), rest.end());
+        return all;
+    };
+    EXPECT_EQ(keysOf<Player>(), (Keys{"username", "level", "xp", "rank", "heroName", "heroLevel",
+                                      "unlockedHeros", "coin", "gem", "totalVictory", "totalDefeat",
+                                      "totalDraw", "unlockedHerosCount", "power", "timePlayed"}));
+    EXPECT_EQ(keysOf<Hero>(),
+              (Keys{"id", "name", "type", "icon", "strength", "costAmount", "costType",
+                    "levelRequired", "maxUpgrade", "upgradeStrength", "playerLevel"}));
+    EXPECT_EQ(keysOf<GeneralResponse>(), envelope);
+    EXPECT_EQ(keysOf<GeneralResponseWithPlayer>(), withEnvelope({"player"}));
+    EXPECT_EQ(keysOf<LoginResponse>(), withEnvelope({"token"}));
+    EXPECT_EQ(keysOf<ProfileResponse>(), withEnvelope({"player"}));
+    EXPECT_EQ(keysOf<HeroResponse>(), withEnvelope({"heros"}));
+    EXPECT_EQ(keysOf<ShopResponse>(),
+              withEnvelope({"specialItems", "gems", "golds", "heros", "maxHeros", "packs"}));
+    EXPECT_EQ(keysOf<MatchFinishedResponse>(),
+              withEnvelope({"player", "newLevel", "earnedCoin", "earnedXp", "newHeros"}));
+    EXPECT_EQ(keysOf<GameStartedResponse>(),
+              withEnvelope({"battleId", "boosters", "haveMaintenance"}));
+    EXPECT_EQ(keysOf<GetFriendsResponse>(), withEnvelope({"friends"}));
+    EXPECT_EQ(keysOf<GetRankingResponse>(), withEnvelope({"players", "myRank", "myXp"}));
+    EXPECT_EQ(keysOf<VersionCheckResponse>(),
+              withEnvelope({"haveUpdate", "haveMaintenance", "isFirstTime"}));
+    EXPECT_EQ(keysOf<SpecialItem>(),
+              (Keys{"id", "type", "value", "extraItems", "cost", "countDownDay", "countDownHour",
+                    "countDownMinute", "countDownTimestamp", "isAvailable"}));
+    EXPECT_EQ(keysOf<ExtraShopItem>(), (Keys{"id", "type", "value"}));
+    EXPECT_EQ(keysOf<GemItem>(), (Keys{"id", "amount", "cost", "isAvailable"}));
+    EXPECT_EQ(keysOf<GoldItem>(), (Keys{"id", "amount", "cost", "isAvailable", "expireTime"}));
+    for (const Keys& k : {keysOf<HeroItem>(), keysOf<MaxHeroItem>(), keysOf<PackItem>()}) {
+        EXPECT_EQ(k, (Keys{"id", "name", "cost", "isAvailable"}));
+    }
+    EXPECT_EQ(keysOf<VersionCheckBody>(), (Keys{"version", "deviceId"}));
+    EXPECT_EQ(keysOf<loggedUser>(), (Keys{"username", "password", "deviceId"}));
+    EXPECT_EQ(keysOf<UpgradeHero>(), (Keys{"heroId", "testMode"}));
+    EXPECT_EQ(keysOf<BuyShopItem>(), (Keys{"shopItemId", "withAds"}));
+    EXPECT_EQ(keysOf<GameResultData>(), (Keys{"battleId", "winStatus"}));
+}
+
+}  // namespace
+}  // namespace game
