@@ -4,6 +4,7 @@
 #include "engine/component_registry.h"
 #include "engine/engine.h"
 #include "engine/scene_manager.h"
+#include "platform/storage/data_directory.h"
 
 namespace game {
 
@@ -21,7 +22,7 @@ const char* firstScene() {
 }
 
 void registerGame(engine::Engine& engine, const GameOptions& options) {
-    (void)options;  // the save-file area takes its data directory from here once it exists
+    if (!options.dataDir.empty()) platform::setDataDirectory(options.dataDir.string());
     registerSandbox(engine);
 }
 
