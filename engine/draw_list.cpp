@@ -37,15 +37,17 @@ void collectSprites(GameObject& o, const Camera* camera, std::vector<WorldSprite
                           : Vec2{kReferenceWidth / 2 + p.x * ppu, kReferenceHeight / 2 - p.y * ppu};
         float w = r->size().x * std::fabs(scale.x) * ppu;
         float h = r->size().y * std::fabs(scale.y) * ppu;
-        Vec2 pivot{r->pivot().x, 1 - r->pivot().y};
         DrawSprite s;
+        s.flipX = r->flipX() != (scale.x < 0);
+        s.flipY = r->flipY() != (scale.y < 0);
+        // A flipped sprite is mirrored about its pivot, so the pivot stays on the object.
+        Vec2 pivot{s.flipX ? 1 - r->pivot().x : r->pivot().x,
+                   s.flipY ? r->pivot().y : 1 - r->pivot().y};
         s.sprite = r->sprite();
         s.dest = {centre.x - w * pivot.x, centre.y - h * pivot.y, w, h};
         s.pivot = pivot;
         s.rotation = -o.worldRotation();
         s.tint = r->color();
-        s.flipX = r->flipX() != (scale.x < 0);
-        s.flipY = r->flipY() != (scale.y < 0);
         out.push_back({r->order(), out.size(), std::move(s)});
     }
     for (std::size_t i = 0; i < o.childCount(); ++i)

@@ -238,12 +238,27 @@ void GameObject::setWorldPosition(Vec3 world) {
     setPosition({local.x, local.y, world.z - parent_->worldPosition().z});
 }
 
+// Under a mirrored parent (one axis of its world scale negative) a child's own turn shows the
+// other way round, as a mirror image does; world rotation follows what is drawn.
+namespace {
+bool mirrors(const GameObject& o) {
+    Vec2 s = o.worldScale();
+    return (s.x < 0) != (s.y < 0);
+}
+}  // namespace
+
 float GameObject::worldRotation() const {
-    return parent_ ? parent_->worldRotation() + rotation_ : rotation_;
+    if (!parent_) return rotation_;
+    return parent_->worldRotation() + (mirrors(*parent_) ? -rotation_ : rotation_);
 }
 
 void GameObject::setWorldRotation(float degrees) {
-    rotation_ = parent_ ? degrees - parent_->worldRotation() : degrees;
+    if (!parent_) {
+        rotation_ = degrees;
+        return;
+    }
+    float relative = degrees - parent_->worldRotation();
+    rotation_ = mirrors(*parent_) ? -relative : relative;
 }
 
 Vec2 GameObject::worldScale() const {

@@ -56,6 +56,9 @@ struct Loggers {
             std::make_shared<spdlog::logger>("quorvi", spdlog::sinks_init_list{console, capture});
         logger->set_pattern("[%H:%M:%S.%e] [%^%l%$] %v");
         logger->set_level(spdlog::level::info);
+        // Platform code logs through spdlog's default logger (it does not include engine/);
+        // making ours the default sends its lines to the same console and captures.
+        spdlog::set_default_logger(logger);
     }
 };
 

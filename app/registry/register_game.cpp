@@ -3,6 +3,7 @@
 #include "app/sandbox/sandbox_controller.h"
 #include "engine/component_registry.h"
 #include "engine/engine.h"
+#include "engine/physics/physics.h"
 #include "engine/scene_manager.h"
 #include "platform/storage/data_directory.h"
 
@@ -23,6 +24,7 @@ const char* firstScene() {
 
 void registerGame(engine::Engine& engine, const GameOptions& options) {
     if (!options.dataDir.empty()) platform::setDataDirectory(options.dataDir.string());
+    engine::registerPhysics(engine.registry());
     registerSandbox(engine);
 }
 
