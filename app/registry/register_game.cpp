@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/physics/physics.h"
 #include "engine/scene_manager.h"
+#include "platform/storage/data_directory.h"
 
 namespace game {
 
@@ -22,7 +23,7 @@ const char* firstScene() {
 }
 
 void registerGame(engine::Engine& engine, const GameOptions& options) {
-    (void)options;  // the save-file area takes its data directory from here once it exists
+    if (!options.dataDir.empty()) platform::setDataDirectory(options.dataDir.string());
     engine::registerPhysics(engine.registry());
     registerSandbox(engine);
 }

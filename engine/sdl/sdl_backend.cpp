@@ -95,7 +95,6 @@ struct SdlBackend::Impl {
     SDL_FingerID leadFinger = 0;
     bool backHeld = false;
     bool backgrounded = false;
-    std::function<void(bool)> pauseHandler;
 
     ~Impl() {
         audio.reset();
@@ -120,10 +119,11 @@ struct SdlBackend::Impl {
         return fromWindow(nx * static_cast<float>(w), ny * static_cast<float>(h));
     }
 
-    void setBackgrounded(bool paused) {
+    // A phone's home button, or a minimised window on a desktop; told once per change.
+    void setBackgrounded(bool paused, InputState& in) {
         if (paused == backgrounded) return;
         backgrounded = paused;
-        if (pauseHandler) pauseHandler(paused);
+        (paused ? in.appPaused : in.appResumed) = true;
     }
 
     void handle(const SDL_Event& e, InputState& in) {
@@ -133,14 +133,14 @@ struct SdlBackend::Impl {
                 in.quitRequested = true;
                 break;
             case SDL_APP_WILLENTERBACKGROUND:
-                setBackgrounded(true);
+                setBackgrounded(true, in);
                 break;
             case SDL_APP_DIDENTERFOREGROUND:
-                setBackgrounded(false);
+                setBackgrounded(false, in);
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) setBackgrounded(true);
-                if (e.window.event == SDL_WINDOWEVENT_RESTORED) setBackgrounded(false);
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) setBackgrounded(true, in);
+                if (e.window.event == SDL_WINDOWEVENT_RESTORED) setBackgrounded(false, in);
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
@@ -262,6 +262,8 @@ void SdlBackend::pollInput(InputState& input) {
     input.keysPressed.clear();
     input.textInput.clear();
     input.quitRequested = false;
+    input.appPaused = false;
+    input.appResumed = false;
     SDL_Event event;
     while (SDL_PollEvent(&event))
         impl_->handle(event, input);
@@ -281,6 +283,11 @@ double SdlBackend::frameDuration() {
 }
 
 void SdlBackend::present(const DrawList& list) {
+    if (impl_->backgrounded) {
+        // Nothing is seen (and a phone forbids drawing in the background); don't spin either.
+        SDL_Delay(16);
+        return;
+    }
     impl_->canvas->draw(list);
     if (!impl_->vsync) {
         // Without vsync the loop would spin as fast as it can; hold it near 60 frames a second.
@@ -301,10 +308,6 @@ AudioDevice& SdlBackend::audio() {
 
 const TextMetrics& SdlBackend::textMetrics() const {
     return *impl_->fonts;
-}
-
-void SdlBackend::setPauseHandler(std::function<void(bool)> handler) {
-    impl_->pauseHandler = std::move(handler);
 }
 
 void SdlBackend::setClipboardText(const std::string& text) {

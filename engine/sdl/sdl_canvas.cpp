@@ -160,6 +160,8 @@ struct SdlCanvas::Impl {
         SDL_Color tint = toSdl(d.tint);
         SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
         SDL_SetTextureAlphaMod(texture, tint.a);
+        bool copy = tint.a == 255 && d.rotation == 0 && SpriteCache::isOpaque(texture);
+        SDL_SetTextureBlendMode(texture, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_FPoint pivot{d.pivot.x * dst.w, d.pivot.y * dst.h};
         int flip = (d.flipX ? SDL_FLIP_HORIZONTAL : 0) | (d.flipY ? SDL_FLIP_VERTICAL : 0);
         SDL_RenderCopyExF(renderer, texture, nullptr, &dst, d.rotation, &pivot,

@@ -12,7 +12,8 @@ namespace engine::sdl {
 
 namespace {
 constexpr int kMaxRaster = 4096;
-}
+char kOpaqueMark;
+}  // namespace
 
 SpriteCache::SpriteCache(SDL_Renderer* renderer, ContentPaths content, std::size_t budgetBytes)
     : renderer_(renderer), content_(std::move(content)), textures_(budgetBytes) {}
@@ -40,12 +41,31 @@ SpriteCache::Kind SpriteCache::kindOf(const std::string& name) {
     return found.first;
 }
 
-SDL_Texture* SpriteCache::upload(SDL_Surface* surface, const std::string& key) {
+bool SpriteCache::isOpaque(SDL_Texture* texture) {
+    return texture && SDL_GetTextureUserData(texture) == &kOpaqueMark;
+}
+
+SDL_Texture* SpriteCache::upload(SDL_Surface* loaded, const std::string& key) {
+    SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!surface) return nullptr;
+    bool opaque = true;
+    for (int y = 0; y < surface->h && opaque; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < surface->w; ++x) {
+            if ((row[x] >> 24) != 0xff) {
+                opaque = false;
+                break;
+            }
+        }
+    }
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
     std::size_t bytes = static_cast<std::size_t>(surface->w) * surface->h * 4;
     SDL_FreeSurface(surface);
     if (!texture) return nullptr;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    if (opaque) SDL_SetTextureUserData(texture, &kOpaqueMark);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     return textures_.insert(key, texture, bytes);
 }

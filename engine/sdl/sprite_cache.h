@@ -28,6 +28,10 @@ public:
     // texture is never more than 25% larger than what is drawn.
     static int rasterStep(int pixels);
 
+    // Whether every pixel of a texture made here is opaque (it can then be copied without
+    // blending, which the software renderer does several times faster).
+    static bool isOpaque(SDL_Texture* texture);
+
     const TextureCache& textures() const { return textures_; }
 
 private:

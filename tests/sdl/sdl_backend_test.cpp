@@ -149,21 +149,26 @@ TEST_F(SdlBackendTest, KeysBackTextAndQuit) {
 }
 
 TEST_F(SdlBackendTest, BackgroundAndForegroundAreToldOnce) {
-    std::vector<bool> told;
-    backend_->setPauseHandler([&](bool paused) { told.push_back(paused); });
     SDL_Event e{};
     e.type = SDL_APP_WILLENTERBACKGROUND;
     push(e);
     e.type = SDL_WINDOWEVENT;
     e.window.event = SDL_WINDOWEVENT_MINIMIZED;  // already in the background: no second notice
     push(e);
-    poll();
+    InputState in = poll();
+    EXPECT_TRUE(in.appPaused);
+    EXPECT_FALSE(in.appResumed);
+    push(e);
+    EXPECT_FALSE(poll().appPaused);
+
     e.window.event = SDL_WINDOWEVENT_RESTORED;
     push(e);
     e.type = SDL_APP_DIDENTERFOREGROUND;
     push(e);
-    poll();
-    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    in = poll();
+    EXPECT_FALSE(in.appPaused);
+    EXPECT_TRUE(in.appResumed);
+    EXPECT_FALSE(poll().appResumed);
 
     e = {};
     e.type = SDL_APP_TERMINATING;

@@ -118,6 +118,10 @@ TEST_F(CanvasTest, SpritesDrawTintedAndMissingOnesShowAFrame) {
     tinted.tint = {0.5f, 0.5f, 0.5f, 1};
     tinted.rotation = 45;
     list_.commands.push_back(tinted);
+    // An opaque picture faded by its tint still blends with what lies below.
+    DrawSprite faded{"green_square", {1400, 0, 400, 400}};
+    faded.tint.a = 0.5f;
+    list_.commands.push_back(faded);
     list_.commands.push_back(DrawSprite{"no/such/sprite", {0, 600, 400, 400}});
     list_.commands.push_back(DrawSprite{"broken", {800, 600, 400, 400}});
     list_.commands.push_back(DrawSprite{"../escape", {1400, 600, 400, 400}});
@@ -133,6 +137,9 @@ TEST_F(CanvasTest, SpritesDrawTintedAndMissingOnesShowAFrame) {
     EXPECT_EQ(dim.r, 0);
     EXPECT_NEAR(dim.g, 128, 2);
     EXPECT_EQ(at(802, 2), kBlue);  // rotated away from the corner
+    Rgba half = at(1600, 200);
+    EXPECT_NEAR(half.g, 128, 3);
+    EXPECT_NEAR(half.b, 127, 3);
     EXPECT_EQ(at(2, 602), kMagenta);
     EXPECT_EQ(at(200, 800), kBlue);
     EXPECT_EQ(at(802, 602), kMagenta);
