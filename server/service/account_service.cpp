@@ -142,9 +142,25 @@ std::optional<int64_t> AccountService::authenticateToken(std::string_view token)
     if (token.empty() || token.size() > 256) return std::nullopt;
     std::string hash = tokenHash(token);
     int64_t now = clock_() / 1000;
-    std::optional<int64_t> owner;
-    store_.read([&](StoreTx& tx) { owner = tx.tokenOwner(hash, now); });
-    return owner;
+    {
+        std::shared_lock lock(knownMutex_);
+        if (auto it = known_.find(hash); it != known_.end()) {
+            if (now < it->second.expiresAt) return it->second.playerId;
+            return std::nullopt;
+        }
+    }
+    std::optional<TokenRow> row;
+    store_.read([&](StoreTx& tx) { row = tx.token(hash); });
+    if (!row) return std::nullopt;
+    remember(hash, row->playerId, row->expiresAt);
+    if (now >= row->expiresAt) return std::nullopt;
+    return row->playerId;
+}
+
+void AccountService::remember(const std::string& hash, int64_t playerId, int64_t expiresAt) {
+    std::unique_lock lock(knownMutex_);
+    if (known_.size() >= 100000) known_.clear();  // a bound, not an eviction policy
+    known_[hash] = {playerId, expiresAt};
 }
 
 }  // namespace server

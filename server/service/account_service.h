@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "game/state/records/request_bodies.h"
 #include "game/state/records/responses.h"
@@ -41,10 +43,21 @@ public:
     static bool validUsername(std::string_view username);
 
 private:
+    void remember(const std::string& hash, int64_t playerId, int64_t expiresAt);
+
     Store& store_;
     Clock clock_;
     HashCost cost_;
     LoginThrottle throttle_;
+
+    // Tokens already proven, by hash: every authenticated call asks, and a token never changes
+    // owner or expiry, so the answer can be kept. The expiry is still checked on each use.
+    struct KnownToken {
+        int64_t playerId;
+        int64_t expiresAt;
+    };
+    std::shared_mutex knownMutex_;
+    std::unordered_map<std::string, KnownToken> known_;
 };
 
 }  // namespace server

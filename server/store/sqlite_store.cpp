@@ -3,9 +3,14 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 
 #include "server/store/migrations.h"
@@ -211,14 +216,13 @@ public:
         s.exec();
     }
 
-    std::optional<int64_t> tokenOwner(std::string_view tokenHash, int64_t now) override {
-        auto& s = c_.prepare("SELECT player_id FROM tokens WHERE hash = ? AND expires_at > ?");
+    std::optional<TokenRow> token(std::string_view tokenHash) override {
+        auto& s = c_.prepare("SELECT player_id, expires_at FROM tokens WHERE hash = ?");
         s.bind(1, std::string(tokenHash));
-        s.bind(2, now);
         if (!s.executeStep()) return std::nullopt;
-        int64_t id = s.getColumn(0).getInt64();
+        TokenRow row{s.getColumn(0).getInt64(), s.getColumn(1).getInt64()};
         s.reset();
-        return id;
+        return row;
     }
 
     void deleteExpiredTokens(int64_t now) override {
@@ -389,6 +393,29 @@ void runMigrations(SQLite::Database& db) {
 
 struct SqliteStoreImpl {
     std::string path;
+
+    // Checkpoints (copying the log back into the file, with an fsync) run on a thread of their
+    // own, so that no request waits for the disk.
+    std::thread checkpointer;
+    std::mutex stopMutex;
+    std::condition_variable stopSignal;
+    bool stopping = false;
+
+    void checkpointLoop() {
+        try {
+            Connection c(path, SQLite::OPEN_READWRITE);
+            std::unique_lock lock(stopMutex);
+            while (
+                !stopSignal.wait_for(lock, std::chrono::seconds(1), [this] { return stopping; })) {
+                lock.unlock();
+                c.db().tryExec("PRAGMA wal_checkpoint(PASSIVE)");
+                lock.lock();
+            }
+        } catch (const std::exception& e) {
+            spdlog::error("checkpoints stopped: {}", e.what());
+        }
+    }
+
     std::mutex writeMutex;
     std::unique_ptr<Connection> writer;
 
@@ -415,18 +442,23 @@ struct SqliteStoreImpl {
 
 namespace {
 
-// Runs body between BEGIN and COMMIT, rolling back when it throws.
+// Runs body between BEGIN and COMMIT, rolling back when it throws. The three statements are
+// prepared once per connection like every other.
 void inTransaction(Connection& c, const char* begin, bool writable,
                    const std::function<void(StoreTx&)>& body) {
-    c.db().exec(begin);
+    c.prepare(begin).exec();
     try {
         SqliteTx tx(c, writable);
         body(tx);
         c.resetAll();
-        c.db().exec("COMMIT");
+        c.prepare("COMMIT").exec();
     } catch (...) {
         c.resetAll();
-        c.db().tryExec("ROLLBACK");
+        try {
+            c.prepare("ROLLBACK").exec();
+        } catch (const SQLite::Exception&) {
+            // Already rolled back by SQLite itself (for example after a full disk).
+        }
         throw;
     }
 }
@@ -446,13 +478,21 @@ SqliteStore::SqliteStore(const std::string& path) : impl_(std::make_unique<Sqlit
         // only a power cut can take back the last few.
         db.exec("PRAGMA synchronous = NORMAL");
         db.exec("PRAGMA foreign_keys = ON");
+        db.exec("PRAGMA wal_autocheckpoint = 0");
         runMigrations(db);
     } catch (const SQLite::Exception& e) {
         throw std::runtime_error("cannot open database " + path + ": " + e.what());
     }
+    impl_->checkpointer = std::thread([impl = impl_.get()] { impl->checkpointLoop(); });
 }
 
 SqliteStore::~SqliteStore() {
+    {
+        std::lock_guard lock(impl_->stopMutex);
+        impl_->stopping = true;
+    }
+    impl_->stopSignal.notify_all();
+    if (impl_->checkpointer.joinable()) impl_->checkpointer.join();
     if (impl_ && impl_->writer) {
         // Folds the log back into the main file so that a stopped server leaves one file.
         impl_->writer->db().tryExec("PRAGMA wal_checkpoint(TRUNCATE)");

@@ -34,7 +34,7 @@ public:
 
     // Bearer tokens, kept only as hashes.
     virtual void addToken(std::string_view tokenHash, int64_t playerId, int64_t expiresAt) = 0;
-    virtual std::optional<int64_t> tokenOwner(std::string_view tokenHash, int64_t now) = 0;
+    virtual std::optional<TokenRow> token(std::string_view tokenHash) = 0;
     virtual void deleteExpiredTokens(int64_t now) = 0;
 
     // Battles.

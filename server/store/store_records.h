@@ -36,6 +36,11 @@ struct HeroLevelRow {
     int level = 1;
 };
 
+struct TokenRow {
+    int64_t playerId = 0;
+    int64_t expiresAt = 0;  // unix seconds
+};
+
 enum class BattleKind { bot = 0, online = 1 };
 
 struct BattleRow {

@@ -86,5 +86,18 @@ TEST(Process, PrintsWhereItListensAndStopsCleanlyKeepingTheData) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(Process, HelpListsTheOptions) {
+    FILE* pipe = popen(QUORVI_SERVER_BIN " --help", "r");
+    ASSERT_TRUE(pipe);
+    std::string help;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) help += buffer;
+    EXPECT_EQ(pclose(pipe), 0);
+    for (const char* option :
+         {"--host", "--port", "--db", "--site-url", "--min-version", "--maintenance"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+}
+
 }  // namespace
 }  // namespace server::testing
