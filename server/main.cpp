@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "server/app/server_app.h"
+#include "server/game/game_server_host.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     try {
         server::ServerApp app(options);
         // The game server registers its WebSocket handler here, before start().
+        server::online::GameServerHost gameServer(app);
         uint16_t port = app.start();
         std::cout << "listening on http://" << options.host << ":" << port << std::endl;
 

@@ -1,11 +1,11 @@
-#include "battle.h"
+#include "server/game/battle.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "online_rules.h"
+#include "server/game/online_rules.h"
 
-namespace server::game {
+namespace server::online {
 
 namespace {
 int index(int team) {
@@ -168,4 +168,4 @@ std::vector<BattleEvent> Battle::takeEvents() {
     return out;
 }
 
-}  // namespace server::game
+}  // namespace server::online

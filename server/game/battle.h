@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace server::game {
+namespace server::online {
 
 using GameClock = std::chrono::steady_clock;
 using TimePoint = GameClock::time_point;
@@ -94,4 +94,4 @@ private:
     std::vector<BattleEvent> events_;
 };
 
-}  // namespace server::game
+}  // namespace server::online

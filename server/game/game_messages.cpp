@@ -6,7 +6,7 @@
 
 #include "platform/room/value/value_codec.h"
 
-namespace server::game::messages {
+namespace server::online::messages {
 
 using platform::Value;
 using platform::ValueList;
@@ -155,4 +155,4 @@ std::string leftFrame() {
     return platform::encodeValue(ValueMap{{"op", "left"}});
 }
 
-}  // namespace server::game::messages
+}  // namespace server::online::messages

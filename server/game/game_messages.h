@@ -9,7 +9,7 @@
 #include "server/game/battle.h"
 #include "server/game/game_store.h"
 
-namespace server::game::messages {
+namespace server::online::messages {
 
 platform::ValueMap participant(const Fighter& fighter, int team);
 
@@ -40,4 +40,4 @@ std::string errorFrame(int code, std::string_view message);
 std::string stateFrame(const std::string& battleId);
 std::string leftFrame();
 
-}  // namespace server::game::messages
+}  // namespace server::online::messages

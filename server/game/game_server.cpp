@@ -13,6 +13,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
+#include <exception>
 #include <future>
 #include <optional>
 #include <random>
@@ -20,6 +21,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <spdlog/spdlog.h>
 #include "server/game/battle.h"
 #include "server/game/game_messages.h"
 #include "server/game/matchmaker.h"
@@ -27,7 +29,7 @@
 #include "server/game/room_connection.h"
 #include "server/game/server_bot.h"
 
-namespace server::game {
+namespace server::online {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -104,6 +106,7 @@ struct GameServer::Impl {
         Battle battle;
         std::optional<ServerBot> bot;
         std::array<FighterProfile, 2> profiles{};
+        bool hardMode = false;
         bool recording = false;
     };
 
@@ -115,6 +118,7 @@ struct GameServer::Impl {
     struct Entrant {
         Fighter fighter;
         FighterProfile profile;
+        Search search;
     };
 
     GameStore& store;
@@ -139,6 +143,8 @@ struct GameServer::Impl {
     std::unordered_map<std::int64_t, Seat> seats;
     std::unordered_map<std::int64_t, Entrant> entrants;
     std::unordered_set<std::int64_t> searchPending;
+    // Paired players whose entry is being charged, with the battle they will be in.
+    std::unordered_map<std::int64_t, std::string> startingOf;
     Matchmaker matchmaker;
     TimePoint lastSweep{};
 
@@ -176,7 +182,8 @@ struct GameServer::Impl {
             decltype(work()) result{};
             try {
                 result = work();
-            } catch (...) {
+            } catch (const std::exception& e) {
+                spdlog::error("game server storage call failed: {}", e.what());
                 result = {};
             }
             asio::post(ioc, [done = std::move(done), result = std::move(result)]() mutable {
@@ -425,6 +432,8 @@ struct GameServer::Impl {
         }
         if (auto waiting = matchmaker.waitingBattle(account))
             return sendMessage(account, messages::matchStatusSearching(*waiting));
+        if (auto it = startingOf.find(account); it != startingOf.end())
+            return sendMessage(account, messages::matchStatusSearching(it->second));
         sendMessage(account, messages::matchStatusIdle());
     }
 
@@ -436,7 +445,7 @@ struct GameServer::Impl {
         std::optional<Search> request = readSearch(data);
         if (!request) return refuse(account, rules::refusedOther, "Bad search request");
         if (maintenance) return refuse(account, rules::refusedMaintenance, "Under maintenance");
-        if (seats.count(account))
+        if (seats.count(account) || startingOf.count(account))
             return refuse(account, rules::refusedOther, "Already in a battle");
         if (auto waiting = matchmaker.waitingBattle(account))
             return sendMessage(account, messages::matchMakingWaiting(*waiting));
@@ -453,28 +462,29 @@ struct GameServer::Impl {
     void enterSearch(std::int64_t account, const Search& request,
                      const std::optional<FighterProfile>& profile) {
         if (!profile) return refuse(account, rules::refusedOther, "No profile for this account");
-        const int price =
-            rules::entryFee + rules::boosterPrice * static_cast<int>(request.bought.size());
-        if (profile->coin < price) return refuse(account, rules::refusedOther, "Not enough gold");
+        // Checked now so that a poor player hears it at once; charged when the battle is made.
+        if (profile->coin < entryPrice(request.bought.size()))
+            return refuse(account, rules::refusedOther, "Not enough gold");
         Fighter f;
         f.playerId = randomId(12);
         f.accountId = account;
         f.username = profile->username;
         f.heroName = profile->heroName;
         f.level = profile->level;
-        f.pullStep =
-            rules::pullStep(profile->strength, profile->upgradeStrength, profile->heroLevel);
-        f.boosters = request.bought;
-        f.boosters.insert(f.boosters.end(), request.free.begin(), request.free.end());
+        f.pullStep = profile->pullStep;
         f.boughtBoosters = static_cast<int>(request.bought.size());
         const TimePoint now = GameClock::now();
         Matchmaker::SearchResult r =
             matchmaker.search(account, request.hardMode, randomId(16), now);
         if (r.refusal)
             return refuse(account, r.refusal, "Too many cancelled searches, wait a minute");
-        entrants[account] = Entrant{std::move(f), *profile};
+        entrants[account] = Entrant{std::move(f), *profile, request};
         sendMessage(account, messages::matchMakingWaiting(r.battleId));
-        if (r.pairing) createBattle(*r.pairing, now);
+        if (r.pairing) beginBattle(*r.pairing);
+    }
+
+    static int entryPrice(std::size_t bought) {
+        return rules::entryFee + rules::boosterPrice * static_cast<int>(bought);
     }
 
     void dropSearch(std::int64_t account) {
@@ -490,26 +500,65 @@ struct GameServer::Impl {
         sendMessage(account, messages::leftTheMatch());
     }
 
-    void createBattle(const Pairing& p, TimePoint now) {
-        auto first = entrants.find(p.first);
-        if (first == entrants.end()) return;
-        Fighter f1 = first->second.fighter;
-        FighterProfile p1 = first->second.profile;
+    // Charges the entry of every human of a pairing, then makes the battle.
+    void beginBattle(const Pairing& p) {
+        std::vector<Entrant> humans;
+        for (std::int64_t account : {p.first, p.second}) {
+            if (account == 0) continue;
+            auto it = entrants.find(account);
+            if (it == entrants.end()) continue;
+            humans.push_back(std::move(it->second));
+            entrants.erase(it);
+            startingOf[account] = p.battleId;
+        }
+        if (humans.empty()) return;
+        std::vector<std::pair<std::int64_t, Search>> charges;
+        for (const Entrant& h : humans)
+            charges.emplace_back(h.fighter.accountId, h.search);
+        viaStore(
+            [this, charges, id = p.battleId]() {
+                std::vector<EntryCharge> out;
+                for (const auto& [account, search] : charges)
+                    out.push_back(store.chargeEntry(account, id, search.bought, search.free,
+                                                    search.hardMode));
+                return out;
+            },
+            [this, p, humans = std::move(humans)](std::vector<EntryCharge> charged) mutable {
+                createBattle(p, std::move(humans), charged);
+            });
+    }
+
+    void createBattle(const Pairing& p, std::vector<Entrant> humans,
+                      const std::vector<EntryCharge>& charged) {
+        const TimePoint now = GameClock::now();
+        std::vector<Entrant> sides;
+        for (std::size_t i = 0; i < humans.size(); ++i) {
+            const std::int64_t account = humans[i].fighter.accountId;
+            startingOf.erase(account);
+            const EntryCharge* c = i < charged.size() ? &charged[i] : nullptr;
+            if (!c || c->status != 200) {
+                const int code =
+                    c && c->status == 503 ? rules::refusedMaintenance : rules::refusedOther;
+                refuse(account, code, c && !c->message.empty() ? c->message : "Server error");
+                continue;
+            }
+            humans[i].fighter.boosters = c->boosters;
+            sides.push_back(std::move(humans[i]));
+        }
+        if (sides.empty()) return;
+        // A rival whose charge failed is replaced by a bot: the other side has paid already.
         Fighter f2;
         FighterProfile p2;
-        if (p.second != 0) {
-            auto second = entrants.find(p.second);
-            if (second == entrants.end()) return;
-            f2 = second->second.fighter;
-            p2 = second->second.profile;
-            entrants.erase(second);
+        if (sides.size() == 2) {
+            f2 = sides[1].fighter;
+            p2 = sides[1].profile;
         } else {
-            f2 = ServerBot::makeFighter(f1, p.hardMode, randomId(12), rng);
+            f2 = ServerBot::makeFighter(sides[0].fighter, p.hardMode, randomId(12), rng);
         }
-        entrants.erase(p.first);
-        auto slot = std::make_unique<Slot>(Slot{Battle(p.battleId, f1, f2, now)});
-        slot->profiles = {p1, p2};
-        if (p.second == 0) slot->bot.emplace(2, slot->battle.side(2), rng, now);
+        auto slot = std::make_unique<Slot>(Slot{Battle(p.battleId, sides[0].fighter, f2, now)});
+        slot->profiles = {sides[0].profile, p2};
+        slot->hardMode = p.hardMode;
+        if (f2.isBot) slot->bot.emplace(2, slot->battle.side(2), rng, now);
         Slot* raw = slot.get();
         battles[p.battleId] = std::move(slot);
         for (int team : {1, 2}) {
@@ -616,17 +665,19 @@ struct GameServer::Impl {
             if (f.accountId == 0) continue;
             if (auto it = seats.find(f.accountId); it != seats.end() && it->second.slot == &slot)
                 seats.erase(it);
-            const rules::Reward reward = rules::rewardFor(winner, team);
+            const rules::Reward reward = rules::rewardFor(winner, team, slot.hardMode);
             BattleRecord r;
             r.accountId = f.accountId;
             r.outcome = winner == 0 ? 0 : (winner == team ? 1 : -1);
             r.earnedXp = reward.xp;
-            r.coinDelta = reward.coin - rules::entryFee - rules::boosterPrice * f.boughtBoosters;
+            r.earnedCoin = reward.coin;
+            r.secondsPlayed =
+                std::chrono::duration<double>(GameClock::now() - b.createdAt()).count();
             records.push_back(r);
             teams.push_back(team);
         }
         const std::string id = b.id();
-        viaStore([this, records]() { return store.recordBattle(records); },
+        viaStore([this, id, records]() { return store.recordBattle(id, records); },
                  [this, id, records, teams](std::optional<std::vector<RecordedResult>> results) {
                      deliverResults(id, records, teams, results);
                  });
@@ -639,6 +690,7 @@ struct GameServer::Impl {
         if (it == battles.end()) return;
         Slot& slot = *it->second;
         const bool stored = results && results->size() == records.size();
+        if (!stored) spdlog::error("battle {}: the result could not be stored", id);
         std::array<RecordedResult, 2> byTeam{};
         for (std::size_t i = 0; i < teams.size(); ++i) {
             const int team = teams[i];
@@ -647,7 +699,8 @@ struct GameServer::Impl {
             } else {
                 // Nothing was written: show the outcome with the balances as they were.
                 const FighterProfile& p = slot.profiles[team - 1];
-                byTeam[team - 1] = RecordedResult{p.level, p.xp, p.coin, p.gem, -1, {}};
+                const int paid = entryPrice(slot.battle.side(team).boughtBoosters);
+                byTeam[team - 1] = RecordedResult{p.level, p.xp, p.coin - paid, p.gem, -1, {}};
             }
         }
         for (std::size_t i = 0; i < teams.size(); ++i) {
@@ -656,8 +709,11 @@ struct GameServer::Impl {
             const Fighter& rivalSide = slot.battle.side(rival);
             const int rivalLevel =
                 rivalSide.accountId == 0 ? rivalSide.level : byTeam[rival - 1].level;
+            // Gold is shown net of what the battle cost, so that it adds up to the new total
+            // from the balance the player saw before the search.
+            const int paid = entryPrice(slot.battle.side(team).boughtBoosters);
             const int xp = stored ? records[i].earnedXp : 0;
-            const int coin = stored ? records[i].coinDelta : 0;
+            const int coin = (stored ? records[i].earnedCoin : 0) - paid;
             sendMessage(
                 records[i].accountId,
                 messages::matchFinished(slot.battle, team, byTeam[team - 1], rivalLevel, xp, coin));
@@ -682,7 +738,7 @@ struct GameServer::Impl {
         const TimePoint now = GameClock::now();
         Matchmaker::Tick t = matchmaker.advance(now);
         for (const Pairing& p : t.pairings)
-            createBattle(p, now);
+            beginBattle(p);
         for (std::int64_t account : t.expired) {
             entrants.erase(account);
             refuse(account, rules::refusedExpired, "No rival was found");
@@ -786,4 +842,4 @@ void GameServer::stop() {
     impl_->storePool.join();
 }
 
-}  // namespace server::game
+}  // namespace server::online

@@ -14,7 +14,7 @@
 
 #include "server/game/game_store.h"
 
-namespace server::game {
+namespace server::online {
 
 class GameServer {
 public:
@@ -60,4 +60,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace server::game
+}  // namespace server::online

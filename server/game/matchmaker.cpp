@@ -1,10 +1,10 @@
-#include "matchmaker.h"
+#include "server/game/matchmaker.h"
 
 #include <algorithm>
 
-#include "online_rules.h"
+#include "server/game/online_rules.h"
 
-namespace server::game {
+namespace server::online {
 
 Matchmaker::Matchmaker(Settings settings) : settings_(settings) {}
 
@@ -108,4 +108,4 @@ std::optional<std::string> Matchmaker::waitingBattle(std::int64_t account) const
     return it->second.battleId;
 }
 
-}  // namespace server::game
+}  // namespace server::online

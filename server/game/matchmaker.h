@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "battle.h"
+#include "server/game/battle.h"
 
-namespace server::game {
+namespace server::online {
 
 struct Pairing {
     std::string battleId;
@@ -71,4 +71,4 @@ private:
     TimePoint lastCancelSweep_{};
 };
 
-}  // namespace server::game
+}  // namespace server::online

@@ -1,15 +1,11 @@
-#include "online_rules.h"
+#include "server/game/online_rules.h"
 
-namespace server::game::rules {
+namespace server::online::rules {
 
-double pullStep(int strength, double upgradeStrength, int heroLevel) {
-    const double s = strength + upgradeStrength * (heroLevel - 1);
-    return s <= 40 ? s / 1000.0 : s / 4000.0;
+Reward rewardFor(int winnerTeam, int myTeam, bool hardMode) {
+    if (winnerTeam == 0) return hardMode ? hardDrawReward : drawReward;
+    if (winnerTeam == myTeam) return hardMode ? hardWinReward : winReward;
+    return hardMode ? hardLossReward : lossReward;
 }
 
-Reward rewardFor(int winnerTeam, int myTeam) {
-    if (winnerTeam == 0) return drawReward;
-    return winnerTeam == myTeam ? winReward : lossReward;
-}
-
-}  // namespace server::game::rules
+}  // namespace server::online::rules

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <string_view>
 
-namespace server::game::rules {
+#include "server/rules/game_rules.h"
+
+namespace server::online::rules {
 
 using namespace std::chrono_literals;
 
@@ -46,11 +48,12 @@ inline constexpr int cancelsPerMinute = 3;  // the next search after this many i
 inline constexpr auto cancelWindow = 60s;
 
 // An online battle costs an entry fee, and each booster bought with gold its price; boosters
-// earned by a rewarded video are free.
-inline constexpr int entryFee = 20;
-inline constexpr int boosterPrice = 34;
+// earned by a rewarded video are free. The meta game's rules own both numbers.
+inline constexpr int entryFee = server::rules::kOnlineEntryFee;
+inline constexpr int boosterPrice = server::rules::kBoosterPrice;
 
-// What a finished battle earns before the entry fee and boosters are paid.
+// What a finished battle earns before the entry fee and boosters are paid; hard mode, where
+// the rivals (and the server's bots) pull twice as hard, pays more.
 struct Reward {
     int xp;
     int coin;
@@ -58,6 +61,9 @@ struct Reward {
 inline constexpr Reward winReward{20, 60};
 inline constexpr Reward drawReward{10, 30};
 inline constexpr Reward lossReward{5, 10};
+inline constexpr Reward hardWinReward{24, 90};
+inline constexpr Reward hardDrawReward{12, 40};
+inline constexpr Reward hardLossReward{6, 15};
 
 // Found codes of a refused search.
 inline constexpr int refusedMaintenance = 5;
@@ -69,10 +75,7 @@ inline constexpr int refusedOther = 4;
 inline constexpr std::array<std::string_view, 6> botHeroes{"boy",   "zombie", "pirate",
                                                            "robot", "witch",  "ninja"};
 
-// s = strength + upgradeStrength x (heroLevel - 1); the divisor steepens just above 40.
-double pullStep(int strength, double upgradeStrength, int heroLevel);
-
 // What a side of the given outcome earns (winnerTeam 0 is a draw).
-Reward rewardFor(int winnerTeam, int myTeam);
+Reward rewardFor(int winnerTeam, int myTeam, bool hardMode);
 
-}  // namespace server::game::rules
+}  // namespace server::online::rules

@@ -7,7 +7,7 @@
 #include "platform/room/value/value_codec.h"
 #include "server/game/game_messages.h"
 
-namespace server::game {
+namespace server::online {
 
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
@@ -180,4 +180,4 @@ void RoomConnection::finish() {
     if (callbacks_.closed) callbacks_.closed(*this);
 }
 
-}  // namespace server::game
+}  // namespace server::online

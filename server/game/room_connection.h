@@ -20,7 +20,7 @@
 
 #include "platform/room/value/value.h"
 
-namespace server::game {
+namespace server::online {
 
 class RoomConnection : public std::enable_shared_from_this<RoomConnection> {
 public:
@@ -69,4 +69,4 @@ private:
     std::chrono::steady_clock::time_point frameRefilled_;
 };
 
-}  // namespace server::game
+}  // namespace server::online

@@ -1,10 +1,10 @@
-#include "server_bot.h"
+#include "server/game/server_bot.h"
 
 #include <algorithm>
 
-#include "online_rules.h"
+#include "server/game/online_rules.h"
 
-namespace server::game {
+namespace server::online {
 
 namespace {
 
@@ -84,4 +84,4 @@ void ServerBot::act(Battle& battle, TimePoint now) {
     }
 }
 
-}  // namespace server::game
+}  // namespace server::online

@@ -6,9 +6,9 @@
 #include <array>
 #include <random>
 
-#include "battle.h"
+#include "server/game/battle.h"
 
-namespace server::game {
+namespace server::online {
 
 class ServerBot {
 public:
@@ -32,4 +32,4 @@ private:
     std::array<int, 4> useAt_{-1, -1, -1, -1};  // clock value per booster id, -1 never
 };
 
-}  // namespace server::game
+}  // namespace server::online

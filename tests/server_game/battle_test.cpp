@@ -6,7 +6,7 @@
 
 #include "server/game/online_rules.h"
 
-namespace server::game {
+namespace server::online {
 namespace {
 
 TimePoint at(double seconds) {
@@ -49,7 +49,8 @@ TEST(PullStep, FollowsTheStrengthRule) {
     for (const Case& c :
          {Case{40, 0, 1, 0.04}, Case{41, 0, 1, 0.01025}, Case{80, 0, 1, 0.02},
           Case{10, 1.5, 4, 0.0145}, Case{38, 1, 3, 0.04}, Case{38, 1, 4, 0.01025}}) {
-        EXPECT_DOUBLE_EQ(rules::pullStep(c.strength, c.upgrade, c.level), c.step)
+        const float s = static_cast<float>(c.strength + c.upgrade * (c.level - 1));
+        EXPECT_DOUBLE_EQ(server::rules::pullStep(s), c.step)
             << c.strength << " " << c.upgrade << " " << c.level;
     }
 }
@@ -218,4 +219,4 @@ TEST(BattleBoosters, TapsStillCountWhileTheClockIsFrozen) {
 }
 
 }  // namespace
-}  // namespace server::game
+}  // namespace server::online

@@ -8,7 +8,7 @@
 #include "protocol_client.h"
 #include "server/game/online_rules.h"
 
-namespace server::game {
+namespace server::online {
 namespace {
 
 using namespace std::chrono_literals;
@@ -20,24 +20,21 @@ using testing::MemoryStore;
 using testing::messageOf;
 using testing::ProtocolClient;
 
-FighterProfile profile(std::int64_t id, std::string name, int coin, double upgradeStrength = 0,
-                       int heroLevel = 1) {
+FighterProfile profile(std::int64_t id, std::string name, int coin, double step = 0.04) {
     FighterProfile p;
     p.accountId = id;
     p.username = std::move(name);
     p.heroName = "boy";
-    p.heroLevel = heroLevel;
     p.level = 1;
     p.xp = 20;
     p.coin = coin;
-    p.strength = 40;
-    p.upgradeStrength = upgradeStrength;
+    p.pullStep = step;
     return p;
 }
 
-// A strong hero: s = 40 + 1000 = 1040, a step of 0.26; nine taps pass an end line.
+// A hero far stronger than any of the game's: nine taps pass an end line.
 FighterProfile strong(std::int64_t id, std::string name, int coin = 250) {
-    return profile(id, std::move(name), coin, 1000, 2);
+    return profile(id, std::move(name), coin, 0.26);
 }
 
 ValueList ints(std::initializer_list<int> ids) {
@@ -208,12 +205,12 @@ TEST_F(GameServerTest, AWholeBattleToTheEndLineWithExactWireTypes) {
     EXPECT_EQ(result.byteAt("winnerTeam"), std::uint8_t{1});
     EXPECT_EQ(rivalResult.byteAt("winnerTeam"), std::uint8_t{1});
     const int fee = rules::entryFee;
-    EXPECT_EQ(result.numberStringAt("earnedCoin"), rules::winReward.coin - fee);
-    EXPECT_EQ(result.numberStringAt("earnedXp"), rules::winReward.xp);
-    EXPECT_EQ(rivalResult.numberStringAt("earnedCoin"), rules::lossReward.coin - fee);
+    EXPECT_EQ(result.numberStringAt("earnedCoin"), rules::rewardFor(1, 1, false).coin - fee);
+    EXPECT_EQ(result.numberStringAt("earnedXp"), rules::rewardFor(1, 1, false).xp);
+    EXPECT_EQ(rivalResult.numberStringAt("earnedCoin"), rules::rewardFor(1, 2, false).coin - fee);
     const ValueMap* me = result.mapAt("player");
     ASSERT_TRUE(me);
-    EXPECT_EQ(me->numberStringAt("coin"), 250 - fee + rules::winReward.coin);
+    EXPECT_EQ(me->numberStringAt("coin"), 250 - fee + rules::rewardFor(1, 1, false).coin);
     EXPECT_TRUE(me->numberStringAt("gem"));
     EXPECT_TRUE(me->numberStringAt("xp"));
     EXPECT_TRUE(me->numberStringAt("level"));
@@ -222,8 +219,8 @@ TEST_F(GameServerTest, AWholeBattleToTheEndLineWithExactWireTypes) {
     EXPECT_TRUE(result.stringAt("newLevel"));
     EXPECT_TRUE(result.listAt("newHeros"));
 
-    EXPECT_EQ(store.profile(1).coin, 250 - fee + rules::winReward.coin);
-    EXPECT_EQ(store.profile(2).coin, 250 - fee + rules::lossReward.coin);
+    EXPECT_EQ(store.profile(1).coin, 250 - fee + rules::rewardFor(1, 1, false).coin);
+    EXPECT_EQ(store.profile(2).coin, 250 - fee + rules::rewardFor(1, 2, false).coin);
     ASSERT_EQ(store.records().size(), 2u);
     EXPECT_EQ(store.records()[0].outcome, 1);
     EXPECT_EQ(store.records()[1].outcome, -1);
@@ -275,9 +272,10 @@ TEST_F(GameServerTest, EveryBoosterThenTheTimeOut) {
     EXPECT_EQ(result.byteAt("winnerTeam"), std::uint8_t{1});
     const int paidA = rules::entryFee + 2 * rules::boosterPrice;
     const int paidB = rules::entryFee + rules::boosterPrice;  // the video booster is free
-    EXPECT_EQ(result.numberStringAt("earnedCoin"), rules::winReward.coin - paidA);
-    EXPECT_EQ(b.finished().numberStringAt("earnedCoin"), rules::lossReward.coin - paidB);
-    EXPECT_EQ(store.profile(2).coin, 250 - paidB + rules::lossReward.coin);
+    EXPECT_EQ(result.numberStringAt("earnedCoin"), rules::rewardFor(1, 1, false).coin - paidA);
+    EXPECT_EQ(b.finished().numberStringAt("earnedCoin"),
+              rules::rewardFor(1, 2, false).coin - paidB);
+    EXPECT_EQ(store.profile(2).coin, 250 - paidB + rules::rewardFor(1, 2, false).coin);
 }
 
 TEST_F(GameServerTest, ADroppedPlayerComesBackToTheRunningBattle) {
@@ -490,4 +488,4 @@ TEST_F(GameServerTest, BadFramesAreRefusedAndTheServerStaysUp) {
 }
 
 }  // namespace
-}  // namespace server::game
+}  // namespace server::online

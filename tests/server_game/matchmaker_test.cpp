@@ -4,7 +4,7 @@
 
 #include "server/game/online_rules.h"
 
-namespace server::game {
+namespace server::online {
 namespace {
 
 using namespace std::chrono_literals;
@@ -87,4 +87,4 @@ TEST(Matchmaker, TooManyCancelsInAMinuteCoolDown) {
 }
 
 }  // namespace
-}  // namespace server::game
+}  // namespace server::online

@@ -1,13 +1,14 @@
 #pragma once
-// A game store held in memory, for protocol tests that need no database: accounts by token and
-// every written result kept for the test to read.
+// A game store held in memory, for protocol tests that need no database: accounts by token,
+// the entry charge (20 gold and 34 a bought booster, as the real rules) and every written
+// result kept for the test to read.
 
 #include <map>
 #include <mutex>
 
 #include "server/game/game_store.h"
 
-namespace server::game::testing {
+namespace server::online::testing {
 
 class MemoryStore : public GameStore {
 public:
@@ -41,14 +42,26 @@ public:
         return it->second;
     }
 
+    EntryCharge chargeEntry(std::int64_t account, std::string_view, const std::vector<int>& bought,
+                            const std::vector<int>& free, bool) override {
+        std::lock_guard lock(mutex_);
+        FighterProfile& p = profiles_.at(account);
+        const int price = 20 + 34 * static_cast<int>(bought.size());
+        if (p.coin < price) return {403, "Not enough gold for this match", {}};
+        p.coin -= price;
+        std::vector<int> boosters = bought;
+        boosters.insert(boosters.end(), free.begin(), free.end());
+        return {200, "", boosters};
+    }
+
     std::optional<std::vector<RecordedResult>> recordBattle(
-        const std::vector<BattleRecord>& records) override {
+        std::string_view, const std::vector<BattleRecord>& records) override {
         std::lock_guard lock(mutex_);
         std::vector<RecordedResult> out;
         for (const BattleRecord& r : records) {
             FighterProfile& p = profiles_.at(r.accountId);
             p.xp += r.earnedXp;
-            p.coin = std::max(0, p.coin + r.coinDelta);
+            p.coin = std::max(0, p.coin + r.earnedCoin);
             RecordedResult result;
             while (p.xp >= p.level * 40) {
                 p.xp -= p.level * 40;
@@ -72,4 +85,4 @@ private:
     std::vector<BattleRecord> records_;
 };
 
-}  // namespace server::game::testing
+}  // namespace server::online::testing

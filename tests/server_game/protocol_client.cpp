@@ -11,7 +11,7 @@
 
 #include "platform/room/value/value_codec.h"
 
-namespace server::game::testing {
+namespace server::online::testing {
 
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
@@ -175,4 +175,4 @@ const ValueMap* dataOf(const ValueMap& frame) {
     return m ? m->mapAt("data") : nullptr;
 }
 
-}  // namespace server::game::testing
+}  // namespace server::online::testing

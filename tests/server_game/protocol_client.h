@@ -19,7 +19,7 @@
 
 #include "platform/room/value/value.h"
 
-namespace server::game::testing {
+namespace server::online::testing {
 
 class ProtocolClient {
 public:
@@ -75,4 +75,4 @@ const platform::ValueMap* messageOf(const platform::ValueMap& frame);
 // The "data" of a "msg" frame's message, or null.
 const platform::ValueMap* dataOf(const platform::ValueMap& frame);
 
-}  // namespace server::game::testing
+}  // namespace server::online::testing

@@ -6,7 +6,7 @@
 
 #include "server/game/online_rules.h"
 
-namespace server::game {
+namespace server::online {
 namespace {
 
 TimePoint at(double seconds) {
@@ -74,4 +74,4 @@ TEST(ServerBot, TapsAtAHumanRhythmAndAnswersBoostersOnce) {
 }
 
 }  // namespace
-}  // namespace server::game
+}  // namespace server::online
