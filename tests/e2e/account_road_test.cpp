@@ -1,0 +1,125 @@
+// The start-up and account screens' road through the client libraries: version check,
+// register, login, then profile, heroes and shop stored in the save files and read back.
+
+#include <algorithm>
+
+#include "client_against_server.h"
+#include "game/state/records/hero_keys.h"
+#include "platform/device/device.h"
+
+namespace game::e2e {
+namespace {
+
+using AccountRoad = ClientAgainstServer;
+
+TEST_F(AccountRoad, VersionCheckKnowsAFirstRunOncePerDevice) {
+    const VersionCheckBody body{platform::applicationVersion(), platform::deviceId()};
+    auto first =
+        accepted(post<VersionCheckResponse>(endpoints::kVersionCheck, body, kRetryThreeTimes));
+    EXPECT_TRUE(first.isFirstTime);
+    EXPECT_FALSE(first.haveUpdate);
+    EXPECT_FALSE(first.haveMaintenance);
+    auto again =
+        accepted(post<VersionCheckResponse>(endpoints::kVersionCheck, body, kRetryThreeTimes));
+    EXPECT_FALSE(again.isFirstTime);
+}
+
+TEST_F(AccountRoad, RegisterLoginAndTheStartingStateStoredInTheSaveFiles) {
+    const std::string device = platform::deviceId();
+    std::string registered = signUp("ann");
+    EXPECT_EQ(registered.size(), 64u);
+    auto auth = LocalStorage::readAuthData();
+    ASSERT_TRUE(auth);
+    EXPECT_EQ(auth->token, registered);
+    EXPECT_TRUE(auth->isLogged);
+
+    // The login screen shows the server's own words when the password is wrong.
+    auto wrong = refused(
+        post<LoginResponse>(endpoints::kLogin, loggedUser{"ann", "not-the-password", device}), 401);
+    EXPECT_EQ(wrong.message, "Wrong username or password");
+    EXPECT_TRUE(wrong.token.empty());
+
+    auto login =
+        accepted(post<LoginResponse>(endpoints::kLogin, loggedUser{"ann", kPassword, device}));
+    EXPECT_EQ(login.token.size(), 64u);
+    EXPECT_NE(login.token, registered);
+    useLogin(login.token);
+
+    auto profile = accepted(get<ProfileResponse>(endpoints::kProfile, kRetryThreeTimes)).player;
+    EXPECT_EQ(profile.username, "ann");
+    EXPECT_TRUE(isStartingProfile(profile));
+    EXPECT_EQ(profile.heroName, "boy");
+    EXPECT_EQ(profile.heroLevel, 1);
+    EXPECT_EQ(profile.unlockedHeros, std::vector<std::string>{"boy"});
+    EXPECT_EQ(profile.gem, 10);
+    EXPECT_EQ(profile.totalVictory + profile.totalDefeat + profile.totalDraw, 0);
+    EXPECT_GT(profile.power, 0);
+    ASSERT_TRUE(LocalStorage::savePlayerData({}, profile));
+    EXPECT_EQ(LocalStorage::readPlayerData()->player, profile);
+
+    auto heros = accepted(get<HeroResponse>(endpoints::kHero, kRetryThreeTimes)).heros;
+    ASSERT_EQ(heros.size(), kHeroKeys.size());
+    for (std::size_t i = 0; i < heros.size(); ++i) {
+        EXPECT_EQ(heros[i].name, kHeroKeys[i]);
+        EXPECT_FALSE(heros[i].id.empty());
+        EXPECT_GT(heros[i].strength, 0);
+        EXPECT_GT(heros[i].upgradeStrength, 0);
+        EXPECT_GE(heros[i].maxUpgrade, 1);
+        EXPECT_EQ(heros[i].playerLevel, 1);
+    }
+    EXPECT_EQ(heros[0].levelRequired, 1);
+    EXPECT_EQ(heros[0].costAmount, 0);
+    EXPECT_GT(heros[1].costAmount, 0);
+    // Every hero asks more of the player than the one before.
+    EXPECT_TRUE(std::is_sorted(heros.begin(), heros.end(), [](const Hero& a, const Hero& b) {
+        return a.levelRequired < b.levelRequired;
+    }));
+    ASSERT_TRUE(LocalStorage::saveHerosData({}, heros));
+    EXPECT_EQ(LocalStorage::readHerosData()->heros, heros);
+
+    auto shop = accepted(get<ShopResponse>(endpoints::kShop, kRetryThreeTimes));
+    ASSERT_FALSE(shop.golds.empty());
+    EXPECT_EQ(shop.golds[0].amount, 100);  // the free gold leads the gold list
+    EXPECT_TRUE(shop.golds[0].isAvailable);
+    EXPECT_EQ(shop.golds[0].expireTime, -1);
+    ASSERT_EQ(shop.specialItems.size(), 1u);
+    EXPECT_GT(shop.specialItems[0].countDownTimestamp, 0);
+    EXPECT_FALSE(shop.specialItems[0].extraItems.empty());
+    EXPECT_FALSE(shop.gems.empty());
+    EXPECT_EQ(shop.heros.size(), kHeroKeys.size() - 1);  // the boy is owned from the start
+    EXPECT_EQ(shop.maxHeros.size(), kHeroKeys.size());
+    EXPECT_FALSE(shop.packs.empty());
+    ASSERT_TRUE(LocalStorage::saveShopData({}, shop.specialItems, shop.gems, shop.golds, shop.heros,
+                                           shop.maxHeros, shop.packs));
+    auto stored = LocalStorage::readShopData();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->golds, shop.golds);
+    EXPECT_EQ(stored->specialItems, shop.specialItems);
+    EXPECT_EQ(stored->heros, shop.heros);
+    EXPECT_EQ(stored->maxHeros, shop.maxHeros);
+    EXPECT_EQ(stored->packs, shop.packs);
+    EXPECT_EQ(stored->gems, shop.gems);
+}
+
+TEST_F(AccountRoad, TheStoredTokenIsWhoTheServerSees) {
+    std::string ann = signUp("ann");
+    signUp("bob");
+    EXPECT_EQ(profile().username, "bob");
+    useLogin(ann);
+    EXPECT_EQ(profile().username, "ann");
+}
+
+TEST_F(AccountRoad, AServerDownIsAFailureAndTheLoginOutlivesARestart) {
+    signUp("ann");
+    ASSERT_EQ(server_.stop(), 0);
+    auto down = get<ProfileResponse>(endpoints::kProfile);
+    EXPECT_FALSE(down.reply);
+    ASSERT_TRUE(down.error);
+    EXPECT_FALSE(down.error->message.empty());
+
+    ASSERT_TRUE(server_.start()) << server_.firstLine();
+    EXPECT_EQ(profile().username, "ann");
+}
+
+}  // namespace
+}  // namespace game::e2e
