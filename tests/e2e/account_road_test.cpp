@@ -1,7 +1,7 @@
 // The start-up and account screens' road through the client libraries: version check,
 // register, login, then profile, heroes and shop stored in the save files and read back.
 
-#include <algorithm>
+#include <string>
 
 #include "client_against_server.h"
 #include "game/state/records/hero_keys.h"
@@ -54,6 +54,7 @@ TEST_F(AccountRoad, RegisterLoginAndTheStartingStateStoredInTheSaveFiles) {
     EXPECT_EQ(profile.gem, 10);
     EXPECT_EQ(profile.totalVictory + profile.totalDefeat + profile.totalDraw, 0);
     EXPECT_GT(profile.power, 0);
+    EXPECT_EQ(profile.unlockedHerosCount, 1);
     ASSERT_TRUE(LocalStorage::savePlayerData({}, profile));
     EXPECT_EQ(LocalStorage::readPlayerData()->player, profile);
 
@@ -70,10 +71,12 @@ TEST_F(AccountRoad, RegisterLoginAndTheStartingStateStoredInTheSaveFiles) {
     EXPECT_EQ(heros[0].levelRequired, 1);
     EXPECT_EQ(heros[0].costAmount, 0);
     EXPECT_GT(heros[1].costAmount, 0);
-    // Every hero asks more of the player than the one before.
-    EXPECT_TRUE(std::is_sorted(heros.begin(), heros.end(), [](const Hero& a, const Hero& b) {
-        return a.levelRequired < b.levelRequired;
-    }));
+    // Later heroes ask more of the player and cost more to upgrade (the price tier).
+    for (std::size_t i = 1; i < heros.size(); ++i) {
+        EXPECT_GT(heros[i].levelRequired, heros[i - 1].levelRequired) << heros[i].name;
+        EXPECT_GE(heros[i].type, heros[i - 1].type) << heros[i].name;
+    }
+    EXPECT_GT(heros.back().type, heros.front().type);
     ASSERT_TRUE(LocalStorage::saveHerosData({}, heros));
     EXPECT_EQ(LocalStorage::readHerosData()->heros, heros);
 
@@ -83,12 +86,35 @@ TEST_F(AccountRoad, RegisterLoginAndTheStartingStateStoredInTheSaveFiles) {
     EXPECT_TRUE(shop.golds[0].isAvailable);
     EXPECT_EQ(shop.golds[0].expireTime, -1);
     ASSERT_EQ(shop.specialItems.size(), 1u);
-    EXPECT_GT(shop.specialItems[0].countDownTimestamp, 0);
-    EXPECT_FALSE(shop.specialItems[0].extraItems.empty());
-    EXPECT_FALSE(shop.gems.empty());
-    EXPECT_EQ(shop.heros.size(), kHeroKeys.size() - 1);  // the boy is owned from the start
-    EXPECT_EQ(shop.maxHeros.size(), kHeroKeys.size());
-    EXPECT_FALSE(shop.packs.empty());
+    const SpecialItem& special = shop.specialItems[0];
+    EXPECT_TRUE(heroIndex(special.value)) << special.value;
+    ASSERT_FALSE(special.extraItems.empty());
+    EXPECT_GT(std::stoi(special.extraItems[0].value), 0);  // the gems that come with the hero
+    EXPECT_GT(special.cost, 0);
+    EXPECT_TRUE(special.isAvailable);
+    EXPECT_GT(special.countDownTimestamp, 0);
+    EXPECT_EQ(
+        special.countDownDay * 86400 + special.countDownHour * 3600 + special.countDownMinute * 60,
+        special.countDownTimestamp / 60 * 60);
+    ASSERT_FALSE(shop.gems.empty());
+    EXPECT_GT(shop.gems[0].amount, 0);
+    EXPECT_GT(shop.gems[0].cost, 0);
+    // Every hero but the boy, who is owned from the start, is for sale for gems.
+    ASSERT_EQ(shop.heros.size(), kHeroKeys.size() - 1);
+    for (const HeroItem& item : shop.heros) {
+        EXPECT_TRUE(heroIndex(item.name) && item.name != "boy") << item.name;
+        EXPECT_GT(item.cost, 0);
+        EXPECT_TRUE(item.isAvailable);
+    }
+    // A maximum upgrade is on offer only for an owned hero.
+    ASSERT_EQ(shop.maxHeros.size(), kHeroKeys.size());
+    for (const MaxHeroItem& item : shop.maxHeros) {
+        EXPECT_GT(item.cost, 0);
+        EXPECT_EQ(item.isAvailable, item.name == "boy") << item.name;
+    }
+    ASSERT_FALSE(shop.packs.empty());
+    EXPECT_FALSE(shop.packs[0].name.empty());
+    EXPECT_TRUE(shop.packs[0].isAvailable);
     ASSERT_TRUE(LocalStorage::saveShopData({}, shop.specialItems, shop.gems, shop.golds, shop.heros,
                                            shop.maxHeros, shop.packs));
     auto stored = LocalStorage::readShopData();
@@ -99,6 +125,25 @@ TEST_F(AccountRoad, RegisterLoginAndTheStartingStateStoredInTheSaveFiles) {
     EXPECT_EQ(stored->maxHeros, shop.maxHeros);
     EXPECT_EQ(stored->packs, shop.packs);
     EXPECT_EQ(stored->gems, shop.gems);
+}
+
+TEST_F(AccountRoad, RefusedRegistrationsSayWhyAndGiveNoToken) {
+    signUp("ann");
+    struct Case {
+        registeredUser body;
+        std::int32_t status;
+    };
+    for (const auto& [body, status] : {
+             Case{{"d", "ANN", kPassword, "", ""}, 409},  // names are unique whatever the case
+             Case{{"d", "an", kPassword, "", ""}, 400},
+             Case{{"d", "a/b?c", kPassword, "", ""}, 400},
+             Case{{"d", "newbie", "short", "", ""}, 400},
+             Case{{"d", "newbie", kPassword, "not-an-address", ""}, 400},
+         }) {
+        SCOPED_TRACE(body.username + " / " + body.password + " / " + body.email);
+        auto reply = refused(post<LoginResponse>(endpoints::kRegister, body), status);
+        EXPECT_TRUE(reply.token.empty());
+    }
 }
 
 TEST_F(AccountRoad, TheStoredTokenIsWhoTheServerSees) {

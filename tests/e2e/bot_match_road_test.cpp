@@ -106,7 +106,7 @@ TEST_F(BotMatchRoad, ALevelUpNamesTheNewHeroWhichCanThenBeBoughtAndSelected) {
     ASSERT_GE(heros.size(), 2u);
     const Hero zombie = heros[1];
     ASSERT_EQ(zombie.name, "zombie");
-    ASSERT_LE(zombie.levelRequired, 2);
+    ASSERT_EQ(zombie.levelRequired, 2);
     ASSERT_GT(zombie.costAmount, levelled.player.coin);
     auto poor =
         refused(post<GeneralResponseWithPlayer>(endpoints::kHeroBuy, SelectHero{zombie.id}), 403);
@@ -124,6 +124,7 @@ TEST_F(BotMatchRoad, ALevelUpNamesTheNewHeroWhichCanThenBeBoughtAndSelected) {
     EXPECT_EQ(bought.player.coin, gift.player.coin - zombie.costAmount);
     EXPECT_EQ(bought.player.unlockedHeros, (std::vector<std::string>{"boy", "zombie"}));
     EXPECT_EQ(bought.player.heroName, "boy");
+    EXPECT_EQ(bought.player.unlockedHerosCount, 2);
     auto selected =
         accepted(post<GeneralResponseWithPlayer>(endpoints::kHeroSelect, SelectHero{zombie.id}));
     EXPECT_EQ(selected.player.heroName, "zombie");

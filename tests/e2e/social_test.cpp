@@ -37,6 +37,7 @@ TEST_F(Social, RankingListsPlayersWhoPlayedAndNobodyElse) {
     ASSERT_EQ(ranking.players.size(), 1u);
     EXPECT_EQ(ranking.players[0].username, "ann");
     EXPECT_EQ(ranking.players[0].xp, ended.player.xp);
+    EXPECT_EQ(ranking.players[0].rank, 1);
     EXPECT_EQ(ranking.myRank, 1);
     EXPECT_EQ(ranking.myXp, ended.player.xp);
 
