@@ -12,6 +12,16 @@ namespace {
 
 using AccountRoad = ClientAgainstServer;
 
+TEST_F(AccountRoad, InternetCheckAndTheSitePagesTheGameOpens) {
+    const std::string& site = Config::current().webSiteUrl;
+    EXPECT_NE(
+        platform::fetchPageStart(Config::current().internetCheckUrl).find("schema.org/WebPage"),
+        std::string::npos);
+    for (const char* page : {"/terms/", "/privacy/"}) {
+        EXPECT_FALSE(platform::fetchPageStart(site + page).empty()) << page;
+    }
+}
+
 TEST_F(AccountRoad, VersionCheckKnowsAFirstRunOncePerDevice) {
     const VersionCheckBody body{platform::applicationVersion(), platform::deviceId()};
     auto first =

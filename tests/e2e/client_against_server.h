@@ -120,6 +120,7 @@ protected:
         Config config = Config::current();
         config.mainUrl = server.apiUrl();
         config.webSiteUrl = server.baseUrl();
+        config.internetCheckUrl = server.baseUrl() + "/";
         Config::install(config);
     }
 

@@ -2,6 +2,7 @@
 // success and never a transport failure that a screen would mistake for a lost network.
 
 #include "client_against_server.h"
+#include "platform/device/device.h"
 
 namespace game::e2e {
 namespace {
@@ -101,9 +102,25 @@ protected:
         : ClientAgainstServer({.extraArgs = {"--maintenance", "--min-version", "99.0.0"}}) {}
 };
 
+// A server whose lowest playable version is this build's own.
+class CurrentVersionServer : public ClientAgainstServer {
+protected:
+    CurrentVersionServer()
+        : ClientAgainstServer({.extraArgs = {"--min-version", platform::applicationVersion()}}) {}
+};
+
+TEST_F(CurrentVersionServer, ThisBuildMayPlay) {
+    auto check = accepted(post<VersionCheckResponse>(
+        endpoints::kVersionCheck, VersionCheckBody{platform::applicationVersion(), "device-y"},
+        kRetryThreeTimes));
+    EXPECT_FALSE(check.haveUpdate);
+    EXPECT_TRUE(check.isFirstTime);
+}
+
 TEST_F(ClosedServer, VersionCheckAndBattleStartSayWhy) {
     auto check = accepted(post<VersionCheckResponse>(
-        endpoints::kVersionCheck, VersionCheckBody{"0.1.0", "device-x"}, kRetryThreeTimes));
+        endpoints::kVersionCheck, VersionCheckBody{platform::applicationVersion(), "device-x"},
+        kRetryThreeTimes));
     EXPECT_TRUE(check.haveUpdate);
     EXPECT_TRUE(check.haveMaintenance);
     EXPECT_FALSE(check.isFirstTime);
