@@ -10,7 +10,11 @@
 namespace game::e2e {
 namespace {
 
-using AccountRoad = ClientAgainstServer;
+// The account road runs with the server's real password hashing, as players meet it.
+class AccountRoad : public ClientAgainstServer {
+protected:
+    AccountRoad() : ClientAgainstServer({.fastPasswordHash = false}) {}
+};
 
 TEST_F(AccountRoad, InternetCheckAndTheSitePagesTheGameOpens) {
     const std::string& site = Config::current().webSiteUrl;
