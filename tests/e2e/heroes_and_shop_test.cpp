@@ -30,7 +30,10 @@ TEST_F(HeroesAndShop, ANewPlayerIsHeldBackByLevelAndOwnership) {
     refused(post<GeneralResponseWithPlayer>(endpoints::kHeroSelect, SelectHero{"no-such-hero"}),
             404);
 
-    // The tutorial's upgrade is free and asks no level; the next one does.
+    // Outside the tutorial an upgrade asks for a level; the tutorial's own is free and asks
+    // none, once; the next one asks again.
+    refused(post<GeneralResponseWithPlayer>(endpoints::kHeroUpgrade, UpgradeHero{boy.id, true}),
+            403);
     auto upgraded = accepted(
         post<GeneralResponseWithPlayer>(endpoints::kHeroUpgrade, UpgradeHero{boy.id, false}));
     EXPECT_EQ(upgraded.player.heroLevel, 2);
