@@ -52,6 +52,7 @@ TEST_F(AccountRoad, RegisterLoginAndTheStartingStateStoredInTheSaveFiles) {
         post<LoginResponse>(endpoints::kLogin, loggedUser{"ann", "not-the-password", device}), 401);
     EXPECT_EQ(wrong.message, "Wrong username or password");
     EXPECT_TRUE(wrong.token.empty());
+    refused(post<LoginResponse>(endpoints::kLogin, loggedUser{"", "", device}), 401);
 
     auto login =
         accepted(post<LoginResponse>(endpoints::kLogin, loggedUser{"ann", kPassword, device}));
@@ -153,6 +154,8 @@ TEST_F(AccountRoad, RefusedRegistrationsSayWhyAndGiveNoToken) {
              Case{{"d", "a/b?c", kPassword, "", ""}, 400},
              Case{{"d", "newbie", "short", "", ""}, 400},
              Case{{"d", "newbie", kPassword, "not-an-address", ""}, 400},
+             Case{{"d", "", kPassword, "", ""}, 400},  // the form sends empty fields as typed
+             Case{{"d", "newbie", "", "", ""}, 400},
          }) {
         SCOPED_TRACE(body.username + " / " + body.password + " / " + body.email);
         auto reply = refused(post<LoginResponse>(endpoints::kRegister, body), status);
