@@ -1,6 +1,7 @@
 // The start-up and account screens' road through the client libraries: version check,
 // register, login, then profile, heroes and shop stored in the save files and read back.
 
+#include <algorithm>
 #include <string>
 
 #include "client_against_server.h"
@@ -104,7 +105,11 @@ TEST_F(AccountRoad, RegisterLoginAndTheStartingStateStoredInTheSaveFiles) {
     const SpecialItem& special = shop.specialItems[0];
     EXPECT_TRUE(heroIndex(special.value)) << special.value;
     ASSERT_FALSE(special.extraItems.empty());
-    EXPECT_GT(std::stoi(special.extraItems[0].value), 0);  // the gems that come with the hero
+    // The gems that come with the hero, a whole number in text.
+    const std::string& gems = special.extraItems[0].value;
+    EXPECT_TRUE(!gems.empty() && gems != "0" && std::all_of(gems.begin(), gems.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    })) << gems;
     EXPECT_GT(special.cost, 0);
     EXPECT_TRUE(special.isAvailable);
     EXPECT_GT(special.countDownTimestamp, 0);
