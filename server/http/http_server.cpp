@@ -46,6 +46,13 @@ struct HttpServerImpl {
           acceptor(io),
           graceTimer(io) {}
 
+    // Sessions still queued in the io_context are destroyed with it and unregister then; they
+    // must not post anything into it any more.
+    ~HttpServerImpl() {
+        std::lock_guard lock(sessionsMutex);
+        destroying = true;
+    }
+
     void accept();
     void beginStop();
     void addSession(Session* session, std::weak_ptr<Session> weak);
@@ -55,6 +62,7 @@ struct HttpServerImpl {
     // it is destroyed.
     std::mutex sessionsMutex;
     std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+    bool destroying = false;
     std::atomic<bool> stopping{false};
 
     HttpServer::Options options;
@@ -271,7 +279,7 @@ void HttpServerImpl::addSession(Session* session, std::weak_ptr<Session> weak) {
 void HttpServerImpl::removeSession(Session* session) {
     std::lock_guard lock(sessionsMutex);
     sessions.erase(session);
-    if (stopping && sessions.empty()) {
+    if (stopping && sessions.empty() && !destroying) {
         net::post(io, [this] { graceTimer.cancel(); });
     }
 }

@@ -18,6 +18,14 @@ bool validEmail(std::string_view email) {
            email.find_first_of(" \t\r\n<>") == std::string_view::npos;
 }
 
+// Characters, not bytes: a UTF-8 continuation byte does not start a character.
+size_t characters(std::string_view text) {
+    size_t n = 0;
+    for (unsigned char c : text)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 game::LoginResponse refuse(int status, std::string message) {
     game::LoginResponse r;
     r.status = status;
@@ -50,7 +58,7 @@ game::LoginResponse AccountService::registerAccount(const game::registeredUser& 
     if (!validUsername(body.username)) {
         return refuse(400, "Username must be 3 to 16 letters, digits or _");
     }
-    if (body.password.size() < static_cast<size_t>(rules::kMinPassword)) {
+    if (characters(body.password) < static_cast<size_t>(rules::kMinPassword)) {
         return refuse(400, "Password must be at least 6 characters");
     }
     if (!validEmail(body.email)) return refuse(400, "Please enter a valid e-mail address");

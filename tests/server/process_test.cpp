@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
-#include <regex>
 
 #include "test_server.h"
 
@@ -41,10 +40,9 @@ struct Child {
         while (read(out[0], &c, 1) == 1 && c != '\n')
             firstLine += c;
         close(out[0]);
-        std::smatch m;
-        if (std::regex_match(firstLine, m,
-                             std::regex(R"(listening on http://127\.0\.0\.1:(\d+))"))) {
-            port = std::stoi(m[1]);
+        const std::string prefix = "listening on http://127.0.0.1:";
+        if (firstLine.rfind(prefix, 0) == 0 && firstLine.size() > prefix.size()) {
+            port = std::atoi(firstLine.c_str() + prefix.size());
         }
     }
 
@@ -84,6 +82,20 @@ TEST(Process, PrintsWhereItListensAndStopsCleanlyKeepingTheData) {
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
     std::filesystem::remove_all(dir);
+}
+
+TEST(Process, HelpListsTheOptions) {
+    FILE* pipe = popen(QUORVI_SERVER_BIN " --help", "r");
+    ASSERT_TRUE(pipe);
+    std::string help;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe))
+        help += buffer;
+    EXPECT_EQ(pclose(pipe), 0);
+    for (const char* option :
+         {"--host", "--port", "--db", "--site-url", "--min-version", "--maintenance"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
 }
 
 }  // namespace
