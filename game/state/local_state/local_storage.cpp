@@ -1,0 +1,121 @@
+#include "game/state/local_state/local_storage.h"
+
+#include <spdlog/spdlog.h>
+
+#include "game/state/local_state/save_file_codec.h"
+#include "platform/storage/data_directory.h"
+#include "platform/storage/file_store.h"
+
+namespace game {
+
+namespace {
+
+template <class T>
+bool save(const char* fileName, const T& record, const TaskCompletedCallBack& done) {
+    std::string error;
+    bool ok = platform::writeFileAtomically(LocalStorage::pathOf(fileName), encodeSaveFile(record),
+                                            &error);
+    if (!ok) spdlog::error("save file {} not written: {}", fileName, error);
+    if (done) done();
+    return ok;
+}
+
+template <class T>
+std::optional<T> read(const char* fileName) {
+    auto bytes = platform::readWholeFile(LocalStorage::pathOf(fileName));
+    if (!bytes) return std::nullopt;
+    std::string problem;
+    auto record = decodeSaveFile<T>(*bytes, &problem);
+    if (!record) spdlog::warn("save file {} ignored: {}", fileName, problem);
+    return record;
+}
+
+}  // namespace
+
+std::string LocalStorage::pathOf(const char* fileName) {
+    return platform::dataDirectory() + fileName;
+}
+
+bool LocalStorage::saveAuthData(const TaskCompletedCallBack& done, std::string token, bool isLogged,
+                                bool isFirstTime, bool isPromoPackShow) {
+    return save(kAuthFile, LocalAuthData{std::move(token), isLogged, isFirstTime, isPromoPackShow},
+                done);
+}
+
+bool LocalStorage::savePlayerData(const TaskCompletedCallBack& done, Player player) {
+    return save(kPlayerFile, LocalPlayerData{std::move(player)}, done);
+}
+
+bool LocalStorage::saveHerosData(const TaskCompletedCallBack& done, std::vector<Hero> heros) {
+    return save(kHerosFile, LocalHerosData{std::move(heros)}, done);
+}
+
+bool LocalStorage::saveShopData(const TaskCompletedCallBack& done,
+                                std::vector<SpecialItem> specialItems, std::vector<GemItem> gems,
+                                std::vector<GoldItem> golds, std::vector<HeroItem> heros,
+                                std::vector<MaxHeroItem> maxheros, std::vector<PackItem> packs) {
+    return save(kShopFile,
+                LocalShopData{std::move(specialItems), std::move(gems), std::move(golds),
+                              std::move(heros), std::move(maxheros), std::move(packs)},
+                done);
+}
+
+bool LocalStorage::saveSettingData(const TaskCompletedCallBack& done, bool isMuted,
+                                   bool isHardMode) {
+    return save(kSettingFile, LocalSettingData{isMuted, isHardMode}, done);
+}
+
+bool LocalStorage::saveTutorialStateData(const TaskCompletedCallBack& done, bool isMainMenu,
+                                         bool isHerosList, bool isHeroPage, bool isPlay) {
+    LocalTutorialStateData record;
+    record.isMainMenu = isMainMenu;
+    record.isPlay = isPlay;
+    record.isHerosList = isHerosList;
+    record.isHeroPage = isHeroPage;
+    return save(kTutorialFile, record, done);
+}
+
+std::optional<LocalAuthData> LocalStorage::readAuthData() {
+    return read<LocalAuthData>(kAuthFile);
+}
+std::optional<LocalPlayerData> LocalStorage::readPlayerData() {
+    return read<LocalPlayerData>(kPlayerFile);
+}
+std::optional<LocalHerosData> LocalStorage::readHerosData() {
+    return read<LocalHerosData>(kHerosFile);
+}
+std::optional<LocalShopData> LocalStorage::readShopData() {
+    return read<LocalShopData>(kShopFile);
+}
+std::optional<LocalSettingData> LocalStorage::readSettingData() {
+    return read<LocalSettingData>(kSettingFile);
+}
+std::optional<LocalTutorialStateData> LocalStorage::readTutorialStateData() {
+    return read<LocalTutorialStateData>(kTutorialFile);
+}
+
+void LocalStorage::readPlayerDataAsync(const ReadPlayerDataCB& cb) {
+    auto record = readPlayerData();
+    if (cb) cb(std::move(record));
+}
+
+void LocalStorage::readSettingDataAsync(const ReadSettingDataCB& cb) {
+    auto record = readSettingData();
+    if (cb) cb(std::move(record));
+}
+
+void LocalStorage::clearData() {
+    for (const char* f : {kPlayerFile, kHerosFile, kShopFile, kTutorialFile}) {
+        platform::removeFile(pathOf(f));
+    }
+}
+
+void LocalStorage::clearAuthData() {
+    platform::removeFile(pathOf(kAuthFile));
+}
+
+void LocalStorage::clearSetting() {
+    platform::removeFile(pathOf(kSettingFile));
+}
+
+}  // namespace game
