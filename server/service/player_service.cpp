@@ -19,6 +19,8 @@ constexpr int64_t kDayMs = 24 * kHourMs;
 constexpr std::string_view kFreeBoosterGrant = "free-booster";
 constexpr std::string_view kAdGoldGrant = "ad-gold";
 constexpr const char* kLoggedOut = "Please log in again";
+// Long enough for the client's retries of a start, too short to replay a match in.
+constexpr int64_t kRepeatedStartMs = 20 * 1000;
 
 template <class R>
 R refusal(int status, std::string message) {
@@ -33,6 +35,32 @@ std::map<std::string, int> ownedLevels(StoreTx& tx, int64_t playerId) {
     for (auto& row : tx.heroLevels(playerId))
         owned[row.hero] = row.level;
     return owned;
+}
+
+struct Refusal {
+    int status;
+    std::string message;
+};
+using Outcome = std::optional<Refusal>;  // nothing: go ahead
+
+// One change to a player's row in one write transaction: `change` edits the row (and whatever
+// else it writes) or refuses; the changed row is stored and answered with the new profile.
+template <class Change>
+game::GeneralResponseWithPlayer changePlayer(Store& store, int64_t playerId, std::string message,
+                                             Change change) {
+    using R = game::GeneralResponseWithPlayer;
+    R r;
+    store.write([&](StoreTx& tx) {
+        auto a = tx.account(playerId);
+        if (!a) return void(r = refusal<R>(401, kLoggedOut));
+        if (Outcome refused = change(tx, *a))
+            return void(r = refusal<R>(refused->status, refused->message));
+        tx.updateAccount(*a);
+        r.status = 200;
+        r.message = std::move(message);
+        r.player = PlayerService::toPlayer(tx, *a);
+    });
+    return r;
 }
 
 game::Hero toHero(const rules::HeroDef& def, int playerLevel) {
@@ -226,91 +254,68 @@ game::HeroResponse PlayerService::heroes(int64_t playerId) {
 
 game::GeneralResponseWithPlayer PlayerService::selectHero(int64_t playerId,
                                                           const game::SelectHero& body) {
-    using R = game::GeneralResponseWithPlayer;
     const rules::HeroDef* def = rules::findHeroById(body.heroId);
-    if (!def) return refusal<R>(404, "Unknown hero");
-    R r;
-    store_.write([&](StoreTx& tx) {
-        auto a = tx.account(playerId);
-        if (!a) return void(r = refusal<R>(401, kLoggedOut));
-        auto owned = ownedLevels(tx, playerId);
-        if (!owned.count(std::string(def->key))) {
-            return void(r = refusal<R>(403, "You do not own this hero yet"));
-        }
-        a->heroName = std::string(def->key);
-        tx.updateAccount(*a);
-        r.status = 200;
-        r.message = game::heroDisplayName(def->key) + " selected";
-        r.player = toPlayer(tx, *a);
-    });
-    return r;
+    if (!def) return refusal<game::GeneralResponseWithPlayer>(404, "Unknown hero");
+    return changePlayer(store_, playerId, game::heroDisplayName(def->key) + " selected",
+                        [&](StoreTx& tx, AccountRow& a) -> Outcome {
+                            if (!ownedLevels(tx, a.id).count(std::string(def->key))) {
+                                return Refusal{403, "You do not own this hero yet"};
+                            }
+                            a.heroName = std::string(def->key);
+                            return std::nullopt;
+                        });
 }
 
 game::GeneralResponseWithPlayer PlayerService::buyHero(int64_t playerId,
                                                        const game::SelectHero& body) {
-    using R = game::GeneralResponseWithPlayer;
     const rules::HeroDef* def = rules::findHeroById(body.heroId);
-    if (!def) return refusal<R>(404, "Unknown hero");
-    R r;
-    store_.write([&](StoreTx& tx) {
-        auto a = tx.account(playerId);
-        if (!a) return void(r = refusal<R>(401, kLoggedOut));
-        auto owned = ownedLevels(tx, playerId);
-        if (owned.count(std::string(def->key))) {
-            return void(r = refusal<R>(409, "You already own this hero"));
-        }
-        if (a->level < def->levelRequired) {
-            return void(r = refusal<R>(403, "Reach level " + std::to_string(def->levelRequired) +
-                                                " to buy this hero"));
-        }
-        if (a->coin < def->costAmount) return void(r = refusal<R>(403, "Not enough gold"));
-        a->coin -= def->costAmount;
-        tx.updateAccount(*a);
-        tx.setHeroLevel(playerId, def->key, 1);
-        r.status = 200;
-        r.message = game::heroDisplayName(def->key) + " joined your team";
-        r.player = toPlayer(tx, *a);
-    });
-    return r;
+    if (!def) return refusal<game::GeneralResponseWithPlayer>(404, "Unknown hero");
+    return changePlayer(
+        store_, playerId, game::heroDisplayName(def->key) + " joined your team",
+        [&](StoreTx& tx, AccountRow& a) -> Outcome {
+            if (ownedLevels(tx, a.id).count(std::string(def->key))) {
+                return Refusal{409, "You already own this hero"};
+            }
+            if (a.level < def->levelRequired) {
+                return Refusal{
+                    403, "Reach level " + std::to_string(def->levelRequired) + " to buy this hero"};
+            }
+            if (a.coin < def->costAmount) return Refusal{403, "Not enough gold"};
+            a.coin -= def->costAmount;
+            tx.setHeroLevel(a.id, def->key, 1);
+            return std::nullopt;
+        });
 }
 
 game::GeneralResponseWithPlayer PlayerService::upgradeHero(int64_t playerId,
                                                            const game::UpgradeHero& body) {
-    using R = game::GeneralResponseWithPlayer;
     const rules::HeroDef* def = rules::findHeroById(body.heroId);
-    if (!def) return refusal<R>(404, "Unknown hero");
-    R r;
-    store_.write([&](StoreTx& tx) {
-        auto a = tx.account(playerId);
-        if (!a) return void(r = refusal<R>(401, kLoggedOut));
-        auto owned = ownedLevels(tx, playerId);
-        auto it = owned.find(std::string(def->key));
-        if (it == owned.end()) return void(r = refusal<R>(403, "You do not own this hero yet"));
-        int level = it->second;
-        if (level >= def->maxUpgrade) {
-            return void(r = refusal<R>(409, "This hero is fully upgraded"));
-        }
-        // The tutorial's upgrade (testMode false) is a gift, once per account.
-        bool tutorial = !body.testMode && !a->tutorialUpgradeUsed;
-        if (tutorial) {
-            a->tutorialUpgradeUsed = true;
-        } else {
-            int needed = rules::upgradeLevelNeeded(level);
-            if (a->level < needed) {
-                return void(r = refusal<R>(403, "Reach level " + std::to_string(needed) +
-                                                    " to upgrade this hero"));
-            }
-            int price = rules::upgradePrice(def->type, level);
-            if (a->coin < price) return void(r = refusal<R>(403, "Not enough gold"));
-            a->coin -= price;
-        }
-        tx.updateAccount(*a);
-        tx.setHeroLevel(playerId, def->key, level + 1);
-        r.status = 200;
-        r.message = game::heroDisplayName(def->key) + " upgraded";
-        r.player = toPlayer(tx, *a);
-    });
-    return r;
+    if (!def) return refusal<game::GeneralResponseWithPlayer>(404, "Unknown hero");
+    return changePlayer(store_, playerId, game::heroDisplayName(def->key) + " upgraded",
+                        [&](StoreTx& tx, AccountRow& a) -> Outcome {
+                            auto owned = ownedLevels(tx, a.id);
+                            auto it = owned.find(std::string(def->key));
+                            if (it == owned.end())
+                                return Refusal{403, "You do not own this hero yet"};
+                            int level = it->second;
+                            if (level >= def->maxUpgrade)
+                                return Refusal{409, "This hero is fully upgraded"};
+                            // The tutorial's upgrade (testMode false) is a gift, once per account.
+                            if (!body.testMode && !a.tutorialUpgradeUsed) {
+                                a.tutorialUpgradeUsed = true;
+                            } else {
+                                int needed = rules::upgradeLevelNeeded(level);
+                                if (a.level < needed) {
+                                    return Refusal{403, "Reach level " + std::to_string(needed) +
+                                                            " to upgrade this hero"};
+                                }
+                                int price = rules::upgradePrice(def->type, level);
+                                if (a.coin < price) return Refusal{403, "Not enough gold"};
+                                a.coin -= price;
+                            }
+                            tx.setHeroLevel(a.id, def->key, level + 1);
+                            return std::nullopt;
+                        });
 }
 
 game::ShopResponse PlayerService::shop(int64_t playerId) {
@@ -392,52 +397,39 @@ game::GeneralResponseWithPlayer PlayerService::buyShopItem(int64_t playerId,
     }
 
     int64_t now = nowMs();
-    R r;
-    store_.write([&](StoreTx& tx) {
-        auto a = tx.account(playerId);
-        if (!a) return void(r = refusal<R>(401, kLoggedOut));
-        auto owned = ownedLevels(tx, playerId);
+    return changePlayer(store_, playerId, "Thank you", [&](StoreTx& tx, AccountRow& a) -> Outcome {
+        auto owned = ownedLevels(tx, a.id);
         if (freeGold && body.withAds) {
-            if (tx.countGrants(playerId, kAdGoldGrant, now - kDayMs) >= rules::kAdGoldPerDay) {
-                return void(r = refusal<R>(429, "No more free gold by video today"));
+            if (tx.countGrants(a.id, kAdGoldGrant, now - kDayMs) >= rules::kAdGoldPerDay) {
+                return Refusal{429, "No more free gold by video today"};
             }
-            tx.addGrant(playerId, kAdGoldGrant, now);
-            a->coin += gold->amount;
+            tx.addGrant(a.id, kAdGoldGrant, now);
+            a.coin += gold->amount;
         } else if (freeGold) {
-            if (!freeGoldReady(*a, now)) {
-                return void(r = refusal<R>(429, "The free gold is not ready yet"));
-            }
-            a->freeGoldTakenAt = now / 1000;
-            a->coin += gold->amount;
+            if (!freeGoldReady(a, now)) return Refusal{429, "The free gold is not ready yet"};
+            a.freeGoldTakenAt = now / 1000;
+            a.coin += gold->amount;
         } else if (gold) {
-            if (a->gem < gold->gemPrice) return void(r = refusal<R>(403, "Not enough gems"));
-            a->gem -= gold->gemPrice;
-            a->coin += gold->amount;
+            if (a.gem < gold->gemPrice) return Refusal{403, "Not enough gems"};
+            a.gem -= gold->gemPrice;
+            a.coin += gold->amount;
         } else if (hero) {
-            if (owned.count(std::string(hero->key))) {
-                return void(r = refusal<R>(409, "You already own this hero"));
-            }
-            if (a->gem < hero->gemPrice) return void(r = refusal<R>(403, "Not enough gems"));
-            a->gem -= hero->gemPrice;
-            tx.setHeroLevel(playerId, hero->key, 1);
+            if (owned.count(std::string(hero->key)))
+                return Refusal{409, "You already own this hero"};
+            if (a.gem < hero->gemPrice) return Refusal{403, "Not enough gems"};
+            a.gem -= hero->gemPrice;
+            tx.setHeroLevel(a.id, hero->key, 1);
         } else {
             auto it = owned.find(std::string(maxHero->key));
-            if (it == owned.end()) return void(r = refusal<R>(403, "Buy this hero first"));
-            if (it->second >= maxHero->maxUpgrade) {
-                return void(r = refusal<R>(409, "This hero is fully upgraded"));
-            }
-            if (a->gem < maxHero->maxUpgradeGemPrice) {
-                return void(r = refusal<R>(403, "Not enough gems"));
-            }
-            a->gem -= maxHero->maxUpgradeGemPrice;
-            tx.setHeroLevel(playerId, maxHero->key, maxHero->maxUpgrade);
+            if (it == owned.end()) return Refusal{403, "Buy this hero first"};
+            if (it->second >= maxHero->maxUpgrade)
+                return Refusal{409, "This hero is fully upgraded"};
+            if (a.gem < maxHero->maxUpgradeGemPrice) return Refusal{403, "Not enough gems"};
+            a.gem -= maxHero->maxUpgradeGemPrice;
+            tx.setHeroLevel(a.id, maxHero->key, maxHero->maxUpgrade);
         }
-        tx.updateAccount(*a);
-        r.status = 200;
-        r.message = "Thank you";
-        r.player = toPlayer(tx, *a);
+        return std::nullopt;
     });
-    return r;
 }
 
 game::GameStartedResponse PlayerService::startBotMatch(int64_t playerId,
@@ -453,12 +445,25 @@ game::GameStartedResponse PlayerService::startBotMatch(int64_t playerId,
     std::vector<int> bought(body.boosters.begin(), body.boosters.end());
     std::vector<int> free(body.freeBoosters.begin(), body.freeBoosters.end());
     if (auto problem = boosterProblem(bought, free)) return refusal<R>(400, *problem);
+    std::vector<int> requested = bought;
+    requested.insert(requested.end(), free.begin(), free.end());
 
     int64_t now = nowMs();
     R r;
     store_.write([&](StoreTx& tx) {
         auto a = tx.account(playerId);
         if (!a) return void(r = refusal<R>(401, kLoggedOut));
+        // The client repeats a start whose reply it lost: the same request a moment later
+        // gets the battle it already paid for instead of a second charge.
+        if (auto open = tx.latestOpenBattle(playerId, BattleKind::bot);
+            open && now - open->startedAtMs < kRepeatedStartMs && open->hardMode == body.hardMode &&
+            open->boosters == requested) {
+            r.status = 200;
+            r.message = "Good luck";
+            r.battleId = open->id;
+            r.boosters.assign(open->boosters.begin(), open->boosters.end());
+            return;
+        }
         auto boosters = takeBoosters(tx, *a, bought, free, 0, now);
         if (!boosters) return void(r = refusal<R>(403, "Not enough gold for these boosters"));
         tx.updateAccount(*a);
@@ -492,13 +497,27 @@ game::MatchFinishedResponse PlayerService::endBotMatch(int64_t playerId,
         if (!battle || battle->kind != BattleKind::bot) {
             return void(r = refusal<R>(404, "This battle does not exist"));
         }
-        if (battle->endedAtMs) return void(r = refusal<R>(409, "This battle has already ended"));
+        if (battle->endedAtMs) {
+            // The client repeats a report whose reply it lost; the same result gets the same
+            // answer again (paid once), so the player still sees the rewards.
+            if (battle->winStatus != body.winStatus) {
+                return void(r = refusal<R>(409, "This battle has already ended"));
+            }
+            auto reward = rules::botMatchReward(body.winStatus, battle->hardMode);
+            r.status = 200;
+            r.message = "This battle was already counted";
+            r.player = toPlayer(tx, *a);
+            r.newLevel = -1;
+            r.earnedCoin = reward.coin;
+            r.earnedXp = reward.xp;
+            return;
+        }
         int64_t length = now - battle->startedAtMs;
         if (length < rules::kMinBattleSeconds * 1000LL) {
             return void(r = refusal<R>(400, "This battle has not been played yet"));
         }
         if (length > rules::kBattleExpiryMinutes * 60 * 1000LL) {
-            tx.finishBattle(battle->id, playerId, now, 0);
+            tx.finishBattle(battle->id, playerId, now, kBattleAbandoned);
             return void(r = refusal<R>(409, "This battle has expired"));
         }
         auto reward = rules::botMatchReward(body.winStatus, battle->hardMode);

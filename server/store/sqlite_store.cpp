@@ -252,6 +252,20 @@ public:
             "win_status FROM battles WHERE id = ? AND player_id = ?");
         s.bind(1, std::string(id));
         s.bind(2, playerId);
+        return readBattle(s);
+    }
+
+    std::optional<BattleRow> latestOpenBattle(int64_t playerId, BattleKind kind) override {
+        auto& s = c_.prepare(
+            "SELECT id, player_id, kind, hard_mode, boosters, started_at_ms, ended_at_ms, "
+            "win_status FROM battles WHERE player_id = ? AND kind = ? AND ended_at_ms IS NULL "
+            "ORDER BY started_at_ms DESC LIMIT 1");
+        s.bind(1, playerId);
+        s.bind(2, static_cast<int>(kind));
+        return readBattle(s);
+    }
+
+    static std::optional<BattleRow> readBattle(SQLite::Statement& s) {
         if (!s.executeStep()) return std::nullopt;
         BattleRow b;
         b.id = s.getColumn(0).getString();
@@ -280,9 +294,9 @@ public:
 
     void abandonOpenBattles(int64_t playerId, BattleKind kind, int64_t nowMs) override {
         mustWrite();
-        // An abandoned battle ends with no result; the ended time keeps it from paying later.
+        // An abandoned battle ends with no result (kBattleAbandoned); it never pays.
         auto& s = c_.prepare(
-            "UPDATE battles SET ended_at_ms = ?, win_status = 0 "
+            "UPDATE battles SET ended_at_ms = ?, win_status = 2 "
             "WHERE player_id = ? AND kind = ? AND ended_at_ms IS NULL");
         s.bind(1, nowMs);
         s.bind(2, playerId);

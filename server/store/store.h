@@ -43,6 +43,8 @@ public:
     virtual std::optional<BattleRow> battle(std::string_view id, int64_t playerId) = 0;
     virtual void finishBattle(std::string_view id, int64_t playerId, int64_t endedAtMs,
                               int winStatus) = 0;
+    // The player's most recently started battle of the kind that is still open.
+    virtual std::optional<BattleRow> latestOpenBattle(int64_t playerId, BattleKind kind) = 0;
     // Closes, unpaid, every battle of the kind that the player left open.
     virtual void abandonOpenBattles(int64_t playerId, BattleKind kind, int64_t nowMs) = 0;
 

@@ -51,7 +51,10 @@ struct BattleRow {
     std::vector<int> boosters;  // bought and granted, as handed to the match
     int64_t startedAtMs = 0;
     std::optional<int64_t> endedAtMs;  // empty while the battle is open
-    int winStatus = 0;                 // 1 won, 0 draw, -1 lost; meaningful once ended
+    int winStatus = 0;                 // once ended: 1 won, 0 draw, -1 lost, or kBattleAbandoned
 };
+
+// The result of a battle that closed without one (left open, or reported too late).
+inline constexpr int kBattleAbandoned = 2;
 
 }  // namespace server

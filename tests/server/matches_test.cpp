@@ -37,6 +37,12 @@ TEST_F(Matches, StartingChargesEachBoughtBoosterAndHandsOverBoughtAndFreeOnes) {
     EXPECT_FALSE(started.haveMaintenance);
     EXPECT_EQ(started.battleId.size(), 24u);
     EXPECT_EQ(server.profile(token).coin, 250 - 2 * rules::kBoosterPrice);
+
+    // The same start repeated at once (a retry whose reply was lost) is not charged again.
+    EXPECT_EQ(as<game::GameStartedResponse>(start({0, 3}, {1})), started);
+    EXPECT_EQ(server.profile(token).coin, 250 - 2 * rules::kBoosterPrice);
+    EXPECT_NE(as<game::GameStartedResponse>(start({})).battleId, started.battleId);
+    server.advance(30000);
     EXPECT_NE(as<game::GameStartedResponse>(start({})).battleId, started.battleId);
 }
 
@@ -56,9 +62,10 @@ TEST_F(Matches, FreeBoostersAreGrantedOnlyAFewTimesAnHour) {
     for (int i = 0; i < 3; ++i) {
         auto r = as<game::GameStartedResponse>(start({}, {0, 1}));
         granted.insert(granted.end(), r.boosters.begin(), r.boosters.end());
+        server.advance(60 * 1000);  // a new match, not a repeated start
     }
     EXPECT_EQ(granted.size(), static_cast<size_t>(rules::kFreeBoostersPerHour));
-    server.advance(3600LL * 1000 + 1);
+    server.advance(3600LL * 1000 - 3 * 60 * 1000 + 1);
     EXPECT_EQ(as<game::GameStartedResponse>(start({}, {2})).boosters, std::vector<int32_t>{2});
 }
 
@@ -81,8 +88,15 @@ TEST_F(Matches, EndingPaysOnceAndOnlyAfterTheBattleHadTimeToBePlayed) {
     EXPECT_EQ(won.player.xp, 20 + reward.xp);
     EXPECT_EQ(won.player.totalVictory, 1);
     EXPECT_GT(won.player.timePlayed, 0.0f);
-    EXPECT_EQ(end(id, 1).status(), 409);
+    // A repeated report (its reply lost on the way) is answered again but paid once; another
+    // result for the same battle is refused.
+    auto again = as<game::MatchFinishedResponse>(end(id, 1));
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again.player, won.player);
+    EXPECT_EQ(again.earnedCoin, reward.coin);
+    EXPECT_EQ(end(id, -1).status(), 409);
     EXPECT_EQ(server.profile(token).coin, 250 + reward.coin);
+    EXPECT_EQ(server.profile(token).totalVictory, 1);
 }
 
 TEST_F(Matches, EveryOutcomePaysAndHardModePaysMore) {
@@ -126,12 +140,20 @@ TEST_F(Matches, ALevelUpReportsTheNewLevelAndTheHeroesItOpens) {
     EXPECT_EQ(r.newHeros, std::vector<std::string>{"zombie"});
 }
 
-TEST_F(Matches, StartingAnotherBattleAbandonsTheOpenOne) {
+TEST_F(Matches, AnAbandonedOrExpiredBattleNeverPays) {
     std::string first = open();
+    server.advance(30000);
     std::string second = open();
     server.advance(10000);
-    EXPECT_EQ(end(first, 1).status(), 409);
+    for (int result : {-1, 0, 1})
+        EXPECT_EQ(end(first, result).status(), 409) << result;
     EXPECT_EQ(end(second, 1).status(), 200);
+
+    std::string late = open();
+    server.advance(61LL * 60 * 1000);
+    for (int result : {-1, 0, 1})
+        EXPECT_EQ(end(late, result).status(), 409) << result;
+    EXPECT_EQ(server.profile(token).totalVictory, 1);
 }
 
 TEST(LevelRules, ExperienceCarriesOverAcrossSeveralLevels) {
