@@ -1,0 +1,66 @@
+#pragma once
+// What the game server needs of storage: who a token belongs to, the side a player brings into
+// a battle, the entry charge when a battle is made, and the result written in one transaction.
+// quorvi-server's services stand behind it (ServiceGameStore); the calls may block, so the
+// game server makes them off its game thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace server::online {
+
+// A player's profile as a battle needs it, with the selected hero's pull step.
+struct FighterProfile {
+    std::int64_t accountId = 0;
+    std::string username;
+    std::string heroName;
+    int level = 1;
+    int xp = 0;
+    int coin = 0;
+    int gem = 0;
+    double pullStep = 0.01;
+};
+
+// The entry fee and bought boosters charged for one battle.
+struct EntryCharge {
+    int status = 0;  // 200 charged; 403 not enough gold; 503 maintenance; other: refused
+    std::string message;
+    std::vector<int> boosters;  // what the player may use: bought, and the free ones granted
+};
+
+// One human side's result; the entry was charged when the battle was made.
+struct BattleRecord {
+    std::int64_t accountId = 0;
+    int outcome = 0;  // 1 won, 0 draw, -1 lost
+    int earnedXp = 0;
+    int earnedCoin = 0;
+    double secondsPlayed = 0;
+};
+
+// The profile after the result was written.
+struct RecordedResult {
+    int level = 1;
+    int xp = 0;
+    int coin = 0;
+    int gem = 0;
+    int newLevel = -1;  // the level reached, or -1
+    std::vector<std::string> newHeros;
+};
+
+class GameStore {
+public:
+    virtual ~GameStore() = default;
+    virtual std::optional<std::int64_t> accountForToken(std::string_view token) = 0;
+    virtual std::optional<FighterProfile> fighter(std::int64_t accountId) = 0;
+    virtual EntryCharge chargeEntry(std::int64_t accountId, std::string_view battleId,
+                                    const std::vector<int>& bought, const std::vector<int>& free,
+                                    bool hardMode) = 0;
+    // Every human side of a battle, all or nothing, in the order given; empty when it failed.
+    virtual std::optional<std::vector<RecordedResult>> recordBattle(
+        std::string_view battleId, const std::vector<BattleRecord>& records) = 0;
+};
+
+}  // namespace server::online

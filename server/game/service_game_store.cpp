@@ -1,0 +1,70 @@
+#include "server/game/service_game_store.h"
+
+#include "server/service/account_service.h"
+#include "server/service/player_service.h"
+
+namespace server::online {
+
+ServiceGameStore::ServiceGameStore(AccountService& accounts, PlayerService& players)
+    : accounts_(accounts), players_(players) {}
+
+std::optional<std::int64_t> ServiceGameStore::accountForToken(std::string_view token) {
+    return accounts_.authenticateToken(token);
+}
+
+std::optional<FighterProfile> ServiceGameStore::fighter(std::int64_t accountId) {
+    auto selected = players_.selectedHero(accountId);
+    if (!selected) return std::nullopt;
+    const ::game::Player& p = selected->player;
+    FighterProfile f;
+    f.accountId = accountId;
+    f.username = p.username;
+    f.heroName = p.heroName;
+    f.level = p.level;
+    f.xp = p.xp;
+    f.coin = p.coin;
+    f.gem = p.gem;
+    f.pullStep = selected->pullStep;
+    return f;
+}
+
+EntryCharge ServiceGameStore::chargeEntry(std::int64_t accountId, std::string_view battleId,
+                                          const std::vector<int>& bought,
+                                          const std::vector<int>& free, bool hardMode) {
+    PlayerService::OnlineEntry e =
+        players_.chargeOnlineEntry(accountId, battleId, bought, free, hardMode);
+    return EntryCharge{e.status, e.message, e.boosters};
+}
+
+std::optional<std::vector<RecordedResult>> ServiceGameStore::recordBattle(
+    std::string_view battleId, const std::vector<BattleRecord>& records) {
+    std::vector<PlayerService::OnlineResult> results;
+    for (const BattleRecord& r : records) {
+        PlayerService::OnlineResult o;
+        o.playerId = r.accountId;
+        o.winStatus = r.outcome;
+        o.coin = r.earnedCoin;
+        o.xp = r.earnedXp;
+        o.secondsPlayed = r.secondsPlayed;
+        results.push_back(o);
+    }
+    std::vector<PlayerService::OnlineOutcome> outcomes =
+        players_.recordOnlineResults(battleId, results);
+    std::vector<RecordedResult> out;
+    for (const BattleRecord& r : records) {
+        auto it = std::find_if(outcomes.begin(), outcomes.end(),
+                               [&](const auto& o) { return o.playerId == r.accountId; });
+        if (it == outcomes.end()) return std::nullopt;
+        RecordedResult result;
+        result.level = it->player.level;
+        result.xp = it->player.xp;
+        result.coin = it->player.coin;
+        result.gem = it->player.gem;
+        result.newLevel = it->newLevel;
+        result.newHeros = it->newHeros;
+        out.push_back(std::move(result));
+    }
+    return out;
+}
+
+}  // namespace server::online

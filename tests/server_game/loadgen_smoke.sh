@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Starts a quorvi-server on a free port with a throw-away database, runs a tiny load against
+# it and checks the load generator's closing line.
+set -euo pipefail
+server_bin=$1
+loadgen_bin=$2
+dir=$(mktemp -d)
+server_pid=""
+cleanup() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+"$server_bin" --port 0 --db "$dir/server.db" --fast-password-hash --log-level warn >"$dir/out" 2>"$dir/err" &
+server_pid=$!
+for _ in $(seq 1 100); do
+  grep -q "listening on" "$dir/out" 2>/dev/null && break
+  sleep 0.1
+done
+url=$(grep -o 'http://[0-9.:]*' "$dir/out" | head -1)
+[ -n "$url" ] || { echo "server did not start"; cat "$dir/err"; exit 1; }
+line=$("$loadgen_bin" --server "$url" --players 4 --seconds 3 --drain 0 | tail -1)
+echo "$line"
+echo "$line" | grep -Eq '^players 4, battles [0-9]+, messages/s [0-9]+, tap echo p50 [0-9.]+ ms, p99 [0-9.]+ ms, errors 0$'
