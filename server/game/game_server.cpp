@@ -138,7 +138,8 @@ struct GameServer::Impl {
     std::uint64_t nextConnection = 1;
     std::unordered_map<std::uint64_t, std::shared_ptr<RoomConnection>> connections;
     std::unordered_map<std::string, Session> sessions;
-    std::unordered_map<std::int64_t, std::string> sessionOfAccount;
+    // Into `sessions`, whose nodes stay put: the hot path finds a player's socket in one step.
+    std::unordered_map<std::int64_t, Session*> sessionOfAccount;
     std::unordered_map<std::string, std::unique_ptr<Slot>> battles;
     std::unordered_map<std::int64_t, Seat> seats;
     std::unordered_map<std::int64_t, Entrant> entrants;
@@ -248,9 +249,7 @@ struct GameServer::Impl {
     RoomConnection* connectionOf(std::int64_t account) {
         auto s = sessionOfAccount.find(account);
         if (s == sessionOfAccount.end()) return nullptr;
-        auto it = sessions.find(s->second);
-        if (it == sessions.end() || !it->second.conn) return nullptr;
-        return it->second.conn.get();
+        return s->second->conn.get();
     }
 
     void sendTo(std::int64_t account, std::string frame) {
@@ -328,7 +327,7 @@ struct GameServer::Impl {
     void finishJoin(const std::shared_ptr<RoomConnection>& conn, std::int64_t account) {
         // One session per account: a new join replaces the old one, whose game state stays.
         if (auto old = sessionOfAccount.find(account); old != sessionOfAccount.end()) {
-            auto it = sessions.find(old->second);
+            auto it = sessions.find(old->second->id);
             if (it != sessions.end()) {
                 if (it->second.conn) {
                     it->second.conn->sessionId.clear();
@@ -341,7 +340,7 @@ struct GameServer::Impl {
         Session& s = sessions[id];
         s.id = id;
         s.account = account;
-        sessionOfAccount[account] = id;
+        sessionOfAccount[account] = &s;
         bind(conn, s, false);
     }
 
@@ -363,7 +362,8 @@ struct GameServer::Impl {
         auto it = sessions.find(id);
         if (it == sessions.end()) return;
         const std::int64_t account = it->second.account;
-        if (auto a = sessionOfAccount.find(account); a != sessionOfAccount.end() && a->second == id)
+        if (auto a = sessionOfAccount.find(account);
+            a != sessionOfAccount.end() && a->second == &it->second)
             sessionOfAccount.erase(a);
         sessions.erase(it);
         // A search nobody can answer any more ends with its session; a battle goes on.

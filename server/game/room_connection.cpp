@@ -34,8 +34,8 @@ RoomConnection::RoomConnection(boost::asio::ip::tcp::socket socket, Callbacks& c
 
 void RoomConnection::start(beast::http::request<beast::http::string_body> request,
                            std::chrono::steady_clock::duration joinDeadline) {
-    beast::get_lowest_layer(ws_).expires_never();
-    beast::get_lowest_layer(ws_).socket().set_option(boost::asio::ip::tcp::no_delay(true));
+    beast::error_code ignored;
+    ws_.next_layer().set_option(boost::asio::ip::tcp::no_delay(true), ignored);
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = 10s;
     // A ping after 10 s of silence, a dead peer dropped after 20 s.
@@ -166,9 +166,8 @@ void RoomConnection::close(std::uint16_t code) {
 void RoomConnection::drop() {
     if (state_ == State::Closed) return;
     beast::error_code ignored;
-    beast::get_lowest_layer(ws_).socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both,
-                                                   ignored);
-    beast::get_lowest_layer(ws_).socket().close(ignored);
+    ws_.next_layer().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+    ws_.next_layer().close(ignored);
     finish();
 }
 

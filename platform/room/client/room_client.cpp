@@ -450,7 +450,9 @@ void Room::Impl::sendJoin() {
 
 void Room::Impl::dispatch(const ValueMap& message) {
     const auto snapshot = handlers;
-    for (const auto& [id, handler] : snapshot) {
+    for (const auto& entry : snapshot) {
+        const HandlerId id = entry.first;
+        const auto& handler = entry.second;
         const bool stillAttached = std::any_of(handlers.begin(), handlers.end(),
                                                [&](const auto& h) { return h.first == id; });
         if (stillAttached) (*handler)(message);

@@ -1,0 +1,87 @@
+// The main-room connection: keeps the game joined to the game server's "mainRoom" for the
+// whole run, whatever screen is open.
+//
+// A kept singleton on an object of the main menu scene (a later main menu's copy removes
+// itself). At its start it initialises the rewarded-video service and connects; it pumps the
+// room client once per frame, joins with the stored login token, asks for the player's match
+// status at every join and routes the player by it: back to the menu, into the matchmaking
+// screen, or into a running battle. While the room is lost, a check once a second reconnects.
+// Each reconnect closes the previous client, and events of any client but the current one are
+// ignored, so a long time offline leaves no sockets or stray reconnects behind.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/component.h"
+#include "platform/room/value/value.h"
+
+namespace platform {
+class Room;
+class RoomClient;
+}  // namespace platform
+
+namespace game {
+
+class SceneController;
+
+class Connection : public engine::Component {
+public:
+    static Connection* Instance();
+
+    // The current main room (joined or being joined), shared by every screen; null when lost.
+    static std::shared_ptr<platform::Room> getMainRoom();
+    static void setMainRoom(std::shared_ptr<platform::Room> room);
+
+    // A new room client for Config.wsUrl, connected, and the main room joined on it.
+    void connectToServer();
+    // Leaves the main room and closes the client (the logout of the settings screen).
+    void disconnectFromServer();
+    // Re-joins "mainRoom" by the session id of the last join.
+    void ReJoinRoom();
+
+    const std::string& mainRoomName() const { return mainRoomName_; }
+    const std::string& mainRoomSessionId() const { return mainRoomSessionId_; }
+    platform::RoomClient* client() const { return client_.get(); }
+    // The participant maps of the last resumed battle.
+    const platform::ValueMap& player() const { return player_; }
+    const platform::ValueMap& rival() const { return rival_; }
+
+    Connection();
+    ~Connection() override;
+
+    void awake() override;
+    void start() override;
+    void onDestroy() override;
+    void onApplicationQuit() override;
+
+private:
+    engine::Task run();
+    engine::Task connectionCheck();
+    void joinMainRoom();
+    void watchRoom(const std::shared_ptr<platform::Room>& room, bool rejoin);
+    void attachHandler(const std::shared_ptr<platform::Room>& room);
+    void detachHandler();
+    void onMessage(const platform::ValueMap& message);
+    void onMatchStatus(const platform::ValueMap& message);
+    void setPlayButton(bool interactable);
+    void leaveAndClose(const char* logLine);
+    bool isCurrent(std::uint64_t generation) const { return generation == generation_; }
+
+    std::unique_ptr<platform::RoomClient> client_;
+    // Counts clients, so that late events of a replaced one are recognised and dropped.
+    std::uint64_t generation_ = 0;
+    std::string mainRoomName_;
+    std::string mainRoomSessionId_;
+    SceneController* sceneController_ = nullptr;
+    engine::TaskHandle check_;
+    engine::TaskHandle run_;
+    std::shared_ptr<platform::Room> handlerRoom_;
+    std::optional<std::uint64_t> handlerId_;
+    platform::ValueMap player_;
+    platform::ValueMap rival_;
+};
+
+}  // namespace game
