@@ -1,0 +1,62 @@
+#include "engine/sdl/font_cache.h"
+
+#include <SDL_ttf.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::sdl {
+
+namespace {
+constexpr const char* kRegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr int kMaxPixelSize = 512;
+}  // namespace
+
+FontCache::FontCache() {
+    initialised_ = TTF_Init() == 0;
+    if (!initialised_) spdlog::error("text: cannot start SDL_ttf: {}", TTF_GetError());
+}
+
+FontCache::~FontCache() {
+    for (auto& [key, font] : fonts_) {
+        if (font) TTF_CloseFont(font);
+    }
+    if (initialised_) TTF_Quit();
+}
+
+int FontCache::clampPixelSize(float size) {
+    if (!(size > 0)) return 1;
+    return std::clamp(static_cast<int>(std::lround(size)), 1, kMaxPixelSize);
+}
+
+TTF_Font* FontCache::font(int pixelSize, bool bold) const {
+    if (!initialised_) return nullptr;
+    pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
+    auto key = std::make_pair(pixelSize, bold);
+    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+    const char* path = bold ? kBoldPath : kRegularPath;
+    TTF_Font* font = TTF_OpenFont(path, pixelSize);
+    if (!font && !warned_[bold]) {
+        warned_[bold] = true;
+        spdlog::error("text: cannot open font {}: {}", path, TTF_GetError());
+    }
+    fonts_[key] = font;
+    return font;
+}
+
+float FontCache::lineWidth(const std::string& utf8, float fontSize, bool bold) const {
+    if (utf8.empty() || !(fontSize > 0)) return 0;
+    int size = clampPixelSize(fontSize);
+    TTF_Font* f = font(size, bold);
+    int w = 0;
+    int h = 0;
+    if (!f || TTF_SizeUTF8(f, utf8.c_str(), &w, &h) != 0) {
+        // Without a font, a rough average advance keeps layout sensible.
+        return 0.55f * fontSize * static_cast<float>(utf8.size());
+    }
+    return static_cast<float>(w) * fontSize / static_cast<float>(size);
+}
+
+}  // namespace engine::sdl

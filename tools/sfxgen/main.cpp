@@ -1,0 +1,33 @@
+// sfxgen: synthesises every sound of the game from its recipe and writes NAME.wav files
+// (16-bit PCM, 44.1 kHz, mono) into the folder given on the command line.
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "recipes.h"
+#include "wav.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: sfxgen OUTPUT_DIR\n");
+        return 2;
+    }
+    const std::filesystem::path dir = argv[1];
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        std::fprintf(stderr, "cannot create %s: %s\n", dir.c_str(), ec.message().c_str());
+        return 1;
+    }
+    int failures = 0;
+    for (const auto& group : {sfx::effectRecipes(), sfx::voiceRecipes(), sfx::musicRecipes()}) {
+        for (const auto& recipe : group) {
+            const auto path = dir / (recipe.name + ".wav");
+            if (!sfx::writeWav(path, recipe.make().samples())) {
+                std::fprintf(stderr, "cannot write %s\n", path.c_str());
+                ++failures;
+            }
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
