@@ -1,10 +1,12 @@
 #include "engine/sdl/font_cache.h"
 
 #include <SDL_ttf.h>
-#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "engine/log.h"
 
 namespace engine::sdl {
 
@@ -16,7 +18,7 @@ constexpr int kMaxPixelSize = 512;
 
 FontCache::FontCache() {
     initialised_ = TTF_Init() == 0;
-    if (!initialised_) spdlog::error("text: cannot start SDL_ttf: {}", TTF_GetError());
+    if (!initialised_) logError(std::string("text: cannot start SDL_ttf: ") + TTF_GetError());
 }
 
 FontCache::~FontCache() {
@@ -40,7 +42,7 @@ TTF_Font* FontCache::font(int pixelSize, bool bold) const {
     TTF_Font* font = TTF_OpenFont(path, pixelSize);
     if (!font && !warned_[bold]) {
         warned_[bold] = true;
-        spdlog::error("text: cannot open font {}: {}", path, TTF_GetError());
+        logError(std::string("text: cannot open font ") + path + ": " + TTF_GetError());
     }
     fonts_[key] = font;
     return font;

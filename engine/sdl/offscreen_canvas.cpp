@@ -2,8 +2,8 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <spdlog/spdlog.h>
 
+#include "engine/log.h"
 #include "engine/sdl/sdl_canvas.h"
 
 namespace engine::sdl {
@@ -20,16 +20,16 @@ struct OffscreenCanvas::Impl {
     }
 };
 
-OffscreenCanvas::OffscreenCanvas(ContentLocator locate, const FontCache& fonts, int width,
+OffscreenCanvas::OffscreenCanvas(ContentPaths content, const FontCache& fonts, int width,
                                  int height)
     : impl_(std::make_unique<Impl>()) {
     impl_->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (impl_->surface) impl_->renderer = SDL_CreateSoftwareRenderer(impl_->surface);
     if (!impl_->renderer) {
-        spdlog::error("offscreen canvas: {}", SDL_GetError());
+        logError(std::string("offscreen canvas: ") + SDL_GetError());
         return;
     }
-    impl_->canvas = std::make_unique<SdlCanvas>(impl_->renderer, std::move(locate), fonts);
+    impl_->canvas = std::make_unique<SdlCanvas>(impl_->renderer, std::move(content), fonts);
 }
 
 OffscreenCanvas::~OffscreenCanvas() = default;
@@ -47,7 +47,7 @@ void OffscreenCanvas::draw(const DrawList& list) {
 bool OffscreenCanvas::savePng(const std::string& path) const {
     if (!impl_->surface) return false;
     if (IMG_SavePNG(impl_->surface, path.c_str()) != 0) {
-        spdlog::error("cannot write {}: {}", path, IMG_GetError());
+        logError("cannot write " + path + ": " + IMG_GetError());
         return false;
     }
     return true;

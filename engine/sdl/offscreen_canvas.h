@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/backend.h"
-#include "engine/sdl/content_locator.h"
+#include "engine/content_paths.h"
 
 namespace engine::sdl {
 
@@ -15,7 +15,7 @@ class FontCache;
 class OffscreenCanvas {
 public:
     // `fonts` must outlive the canvas.
-    OffscreenCanvas(ContentLocator locate, const FontCache& fonts,
+    OffscreenCanvas(ContentPaths content, const FontCache& fonts,
                     int width = static_cast<int>(kReferenceWidth),
                     int height = static_cast<int>(kReferenceHeight));
     ~OffscreenCanvas();

@@ -2,10 +2,11 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "engine/log.h"
 
 namespace engine::sdl {
 
@@ -17,15 +18,15 @@ int mixVolume(float volume) {
 }
 }  // namespace
 
-SdlAudioDevice::SdlAudioDevice(ContentLocator locate, std::unique_ptr<AudioDevice> silent)
-    : locate_(std::move(locate)), silent_(std::move(silent)) {
+SdlAudioDevice::SdlAudioDevice(ContentPaths content, std::unique_ptr<AudioDevice> silent)
+    : content_(std::move(content)), silent_(std::move(silent)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        spdlog::warn("audio: no audio device ({}); sound is silent", SDL_GetError());
+        logWarning(std::string("audio: no audio device (") + SDL_GetError() + "); sound is silent");
         return;
     }
     Mix_Init(MIX_INIT_OGG);
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        spdlog::warn("audio: no audio device ({}); sound is silent", Mix_GetError());
+        logWarning(std::string("audio: no audio device (") + Mix_GetError() + "); sound is silent");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
@@ -49,12 +50,9 @@ ClipInfo SdlAudioDevice::loadClip(const std::string& name) {
     if (auto it = clips_.find(name); it != clips_.end()) return it->second.info;
 
     Clip clip;
-    std::optional<std::string> path;
-    if (locate_ && name.find("..") == std::string::npos) {
-        path = locate_("audio/" + name + ".wav");
-        if (!path) path = locate_("audio/" + name + ".ogg");
-    }
-    if (path) clip.chunk = Mix_LoadWAV(path->c_str());
+    std::optional<std::filesystem::path> path = content_.find("audio/" + name + ".wav");
+    if (!path) path = content_.find("audio/" + name + ".ogg");
+    if (path) clip.chunk = Mix_LoadWAV(path->string().c_str());
     if (clip.chunk) {
         int frequency = 0;
         int channels = 0;
@@ -64,7 +62,7 @@ ClipInfo SdlAudioDevice::loadClip(const std::string& name) {
             static_cast<double>(frequency) * channels * (SDL_AUDIO_BITSIZE(format) / 8);
         clip.info = {true, bytesPerSecond > 0 ? clip.chunk->alen / bytesPerSecond : 0};
     } else {
-        spdlog::warn("audio: clip {} not found or unreadable", name);
+        logWarning("audio: clip " + name + " not found or unreadable");
     }
     clips_[name] = clip;
     return clip.info;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/backend.h"
-#include "engine/sdl/content_locator.h"
+#include "engine/content_paths.h"
 
 struct Mix_Chunk;
 
@@ -20,7 +20,7 @@ namespace engine::sdl {
 
 class SdlAudioDevice : public AudioDevice {
 public:
-    SdlAudioDevice(ContentLocator locate, std::unique_ptr<AudioDevice> silent);
+    SdlAudioDevice(ContentPaths content, std::unique_ptr<AudioDevice> silent);
     ~SdlAudioDevice() override;
     SdlAudioDevice(const SdlAudioDevice&) = delete;
     SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
@@ -45,7 +45,7 @@ private:
     int channelOf(int voice) const;
     int freeChannel();
 
-    ContentLocator locate_;
+    ContentPaths content_;
     std::unique_ptr<AudioDevice> silent_;
     bool opened_ = false;
     bool paused_ = false;

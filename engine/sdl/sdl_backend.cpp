@@ -1,11 +1,11 @@
 #include "engine/sdl/sdl_backend.h"
 
 #include <SDL.h>
-#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <set>
 
+#include "engine/log.h"
 #include "engine/sdl/font_cache.h"
 #include "engine/sdl/letterbox.h"
 #include "engine/sdl/sdl_audio_device.h"
@@ -191,7 +191,7 @@ struct SdlBackend::Impl {
     }
 };
 
-std::unique_ptr<SdlBackend> SdlBackend::create(ContentLocator locate,
+std::unique_ptr<SdlBackend> SdlBackend::create(ContentPaths content,
                                                std::unique_ptr<AudioDevice> silentAudio,
                                                const SdlBackendOptions& options) {
     // Touches arrive as fingers; without this SDL would also report each one as a mouse click.
@@ -199,7 +199,7 @@ std::unique_ptr<SdlBackend> SdlBackend::create(ContentLocator locate,
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        spdlog::error("window: cannot start SDL: {}", SDL_GetError());
+        logError(std::string("window: cannot start SDL: ") + SDL_GetError());
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
@@ -207,7 +207,7 @@ std::unique_ptr<SdlBackend> SdlBackend::create(ContentLocator locate,
                                     SDL_WINDOWPOS_CENTERED, options.width, options.height,
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!impl->window) {
-        spdlog::error("window: cannot open a window: {}", SDL_GetError());
+        logError(std::string("window: cannot open a window: ") + SDL_GetError());
         return nullptr;
     }
     SDL_SetWindowMinimumSize(impl->window, 320, 180);
@@ -216,16 +216,17 @@ std::unique_ptr<SdlBackend> SdlBackend::create(ContentLocator locate,
     if (impl->renderer) {
         impl->vsync = true;
     } else {
-        spdlog::warn("window: no accelerated renderer ({}); drawing in software", SDL_GetError());
+        logWarning(std::string("window: no accelerated renderer (") + SDL_GetError() +
+                   "); drawing in software");
         impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!impl->renderer) {
-        spdlog::error("window: cannot create a renderer: {}", SDL_GetError());
+        logError(std::string("window: cannot create a renderer: ") + SDL_GetError());
         return nullptr;
     }
     impl->fonts = std::make_unique<FontCache>();
-    impl->canvas = std::make_unique<SdlCanvas>(impl->renderer, locate, *impl->fonts);
-    impl->audio = std::make_unique<SdlAudioDevice>(locate, std::move(silentAudio));
+    impl->canvas = std::make_unique<SdlCanvas>(impl->renderer, content, *impl->fonts);
+    impl->audio = std::make_unique<SdlAudioDevice>(content, std::move(silentAudio));
     SDL_StartTextInput();
     return std::unique_ptr<SdlBackend>(new SdlBackend(std::move(impl)));
 }
@@ -292,10 +293,12 @@ void SdlBackend::openUrl(const std::string& url) {
     // handler (a file, a custom scheme) on the player's machine.
     auto startsWith = [&](std::string_view prefix) { return url.rfind(prefix, 0) == 0; };
     if (!startsWith("https://") && !startsWith("http://") && !startsWith("mailto:")) {
-        spdlog::warn("refusing to open an address that is not a web or mail address");
+        logWarning("refusing to open an address that is not a web or mail address");
         return;
     }
-    if (SDL_OpenURL(url.c_str()) != 0) spdlog::warn("cannot open address: {}", SDL_GetError());
+    if (SDL_OpenURL(url.c_str()) != 0) {
+        logWarning(std::string("cannot open address: ") + SDL_GetError());
+    }
 }
 
 }  // namespace engine::sdl

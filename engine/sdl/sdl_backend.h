@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/backend.h"
-#include "engine/sdl/content_locator.h"
+#include "engine/content_paths.h"
 
 namespace engine::sdl {
 
@@ -25,7 +25,7 @@ class SdlBackend : public Backend {
 public:
     // Opens the window; nullptr (and an error in the log) when SDL cannot. `silentAudio` takes
     // over sound when no audio device opens.
-    static std::unique_ptr<SdlBackend> create(ContentLocator locate,
+    static std::unique_ptr<SdlBackend> create(ContentPaths content,
                                               std::unique_ptr<AudioDevice> silentAudio,
                                               const SdlBackendOptions& options = {});
     ~SdlBackend() override;

@@ -104,8 +104,8 @@ struct SdlCanvas::Impl {
     Letterbox box;
     std::vector<RectF> clips;  // target pixels, each already intersected with the one below
 
-    Impl(SDL_Renderer* r, ContentLocator locate, const FontCache& f)
-        : renderer(r), fonts(f), sprites(r, std::move(locate)) {}
+    Impl(SDL_Renderer* r, ContentPaths content, const FontCache& f)
+        : renderer(r), fonts(f), sprites(r, std::move(content)) {}
 
     bool clippedAway() const {
         return !clips.empty() && (clips.back().w <= 0 || clips.back().h <= 0);
@@ -224,8 +224,8 @@ struct SdlCanvas::Impl {
     }
 };
 
-SdlCanvas::SdlCanvas(SDL_Renderer* renderer, ContentLocator locate, const FontCache& fonts)
-    : impl_(std::make_unique<Impl>(renderer, std::move(locate), fonts)) {
+SdlCanvas::SdlCanvas(SDL_Renderer* renderer, ContentPaths content, const FontCache& fonts)
+    : impl_(std::make_unique<Impl>(renderer, std::move(content), fonts)) {
     IMG_Init(IMG_INIT_PNG);
 }
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "engine/backend.h"
-#include "engine/sdl/content_locator.h"
+#include "engine/content_paths.h"
 
 struct SDL_Renderer;
 
@@ -20,7 +20,7 @@ struct Letterbox;
 
 class SdlCanvas {
 public:
-    SdlCanvas(SDL_Renderer* renderer, ContentLocator locate, const FontCache& fonts);
+    SdlCanvas(SDL_Renderer* renderer, ContentPaths content, const FontCache& fonts);
     ~SdlCanvas();
     SdlCanvas(const SdlCanvas&) = delete;
     SdlCanvas& operator=(const SdlCanvas&) = delete;

@@ -2,10 +2,11 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <bit>
+
+#include "engine/log.h"
 
 namespace engine::sdl {
 
@@ -13,8 +14,8 @@ namespace {
 constexpr int kMaxRaster = 4096;
 }
 
-SpriteCache::SpriteCache(SDL_Renderer* renderer, ContentLocator locate, std::size_t budgetBytes)
-    : renderer_(renderer), locate_(std::move(locate)), textures_(budgetBytes) {}
+SpriteCache::SpriteCache(SDL_Renderer* renderer, ContentPaths content, std::size_t budgetBytes)
+    : renderer_(renderer), content_(std::move(content)), textures_(budgetBytes) {}
 
 int SpriteCache::rasterStep(int pixels) {
     if (pixels <= 16) return 16;
@@ -28,15 +29,13 @@ int SpriteCache::rasterStep(int pixels) {
 SpriteCache::Kind SpriteCache::kindOf(const std::string& name) {
     if (auto it = files_.find(name); it != files_.end()) return it->second.first;
     std::pair<Kind, std::string> found{Kind::Missing, {}};
-    // A name with ".." could leave the content folders; such a sprite simply does not exist.
-    if (!name.empty() && name.find("..") == std::string::npos && locate_) {
-        if (auto svg = locate_("art/" + name + ".svg")) {
-            found = {Kind::Svg, *svg};
-        } else if (auto png = locate_("art/" + name + ".png")) {
-            found = {Kind::Png, *png};
-        }
+    if (auto svg = content_.find("art/" + name + ".svg")) {
+        found = {Kind::Svg, svg->string()};
+    } else if (auto png = content_.find("art/" + name + ".png")) {
+        found = {Kind::Png, png->string()};
+    } else {
+        logWarning("sprite not found: " + name);
     }
-    if (found.first == Kind::Missing) spdlog::warn("sprite not found: {}", name);
     files_[name] = found;
     return found.first;
 }
@@ -77,7 +76,7 @@ SDL_Texture* SpriteCache::get(const std::string& name, int width, int height) {
         surface = IMG_Load(path.c_str());
     }
     if (!surface) {
-        spdlog::warn("sprite {} cannot be read from {}: {}", name, path, IMG_GetError());
+        logWarning("sprite " + name + " cannot be read from " + path + ": " + IMG_GetError());
         broken_.insert(path);
         return nullptr;
     }

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "engine/sdl/content_locator.h"
+#include "engine/content_paths.h"
 #include "engine/sdl/texture_cache.h"
 
 struct SDL_Renderer;
@@ -19,8 +19,7 @@ namespace engine::sdl {
 
 class SpriteCache {
 public:
-    SpriteCache(SDL_Renderer* renderer, ContentLocator locate,
-                std::size_t budgetBytes = 192u << 20);
+    SpriteCache(SDL_Renderer* renderer, ContentPaths content, std::size_t budgetBytes = 192u << 20);
 
     // The texture for `name` drawn `width` x `height` target pixels; nullptr when missing.
     SDL_Texture* get(const std::string& name, int width, int height);
@@ -37,7 +36,7 @@ private:
     SDL_Texture* upload(SDL_Surface* surface, const std::string& key);
 
     SDL_Renderer* renderer_;
-    ContentLocator locate_;
+    ContentPaths content_;
     TextureCache textures_;
     std::unordered_map<std::string, std::pair<Kind, std::string>> files_;  // name -> kind, path
     std::unordered_set<std::string> broken_;  // files that exist but did not decode

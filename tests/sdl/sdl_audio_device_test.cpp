@@ -76,18 +76,13 @@ protected:
         fs::remove_all(dir_);
         SDL_Quit();
     }
-    ContentLocator locator() const {
-        return [dir = dir_](const std::string& rel) -> std::optional<std::string> {
-            if (fs::exists(dir / rel)) return (dir / rel).string();
-            return std::nullopt;
-        };
-    }
+    ContentPaths content() const { return ContentPaths({dir_}); }
     fs::path dir_;
 };
 
 TEST_F(SdlAudioDeviceTest, PlaysClipsOnChannelsOfTheirOwn) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    SdlAudioDevice audio(locator(), std::make_unique<RecordingAudio>());
+    SdlAudioDevice audio(content(), std::make_unique<RecordingAudio>());
     ASSERT_TRUE(audio.opened());
 
     ClipInfo click = audio.loadClip("click");
@@ -129,7 +124,7 @@ TEST_F(SdlAudioDeviceTest, WithoutADeviceEverythingGoesToTheSilentOne) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     auto recording = std::make_unique<RecordingAudio>();
     RecordingAudio* silent = recording.get();
-    SdlAudioDevice audio(locator(), std::move(recording));
+    SdlAudioDevice audio(content(), std::move(recording));
     ASSERT_FALSE(audio.opened());
 
     EXPECT_NEAR(audio.loadClip("click").lengthSeconds, 2.0, 1e-9);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/log.h"
 #include "engine/sdl/font_cache.h"
 
 namespace engine::sdl {
@@ -21,13 +22,8 @@ std::ostream& operator<<(std::ostream& os, const Rgba& c) {
     return os << "rgba(" << c.r << "," << c.g << "," << c.b << "," << c.a << ")";
 }
 
-ContentLocator fixtureLocator() {
-    return [](const std::string& relative) -> std::optional<std::string> {
-        std::string name = relative.substr(relative.find('/') + 1);
-        auto path = std::filesystem::path(QUORVI_SDL_FIXTURES) / name;
-        if (std::filesystem::exists(path)) return path.string();
-        return std::nullopt;
-    };
+ContentPaths fixtureContent() {
+    return ContentPaths({QUORVI_SDL_TEST_CONTENT});
 }
 
 // A 480 x 360 image: the reference space is drawn at a quarter of its size, with bars of 45
@@ -38,7 +34,7 @@ protected:
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         fonts_ = std::make_unique<FontCache>();
-        canvas_ = std::make_unique<OffscreenCanvas>(fixtureLocator(), *fonts_, 480, 360);
+        canvas_ = std::make_unique<OffscreenCanvas>(fixtureContent(), *fonts_, 480, 360);
         ASSERT_TRUE(canvas_->ok());
         list_.clear = {0, 0, 1, 1};
     }
@@ -125,8 +121,13 @@ TEST_F(CanvasTest, SpritesDrawTintedAndMissingOnesShowAFrame) {
     list_.commands.push_back(DrawSprite{"no/such/sprite", {0, 600, 400, 400}});
     list_.commands.push_back(DrawSprite{"broken", {800, 600, 400, 400}});
     list_.commands.push_back(DrawSprite{"../escape", {1400, 600, 400, 400}});
+    LogCapture log;
     draw();
     draw();  // the second frame comes from the caches
+    std::size_t warned = 0;
+    for (const LogLine& line : log.lines())
+        warned += line.text.find("no/such/sprite") != std::string::npos;
+    EXPECT_EQ(warned, 1u);
     EXPECT_EQ(at(200, 200), kGreen);
     Rgba dim = at(1000, 200);
     EXPECT_EQ(dim.r, 0);
