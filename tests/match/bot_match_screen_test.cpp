@@ -47,8 +47,6 @@ TEST(BotMatchScreen, IntroCheersThenStartsWithTheRopeShown) {
     EXPECT_TRUE(game.interactable("pullBtn"));
     EXPECT_FALSE(game.find<engine::Animator>("rival")->getBool("isHappy"));
     EXPECT_FALSE(game.find<engine::Animator>("player")->getBool("isHappy"));
-    EXPECT_EQ(game.find<engine::Animator>("player")->animationSet(),
-              game.find<engine::Animator>("player")->animationSet());
     EXPECT_EQ(game.text("countDownText"), "00:30");
     game.runSeconds(1.01);
     EXPECT_EQ(game.text("countDownText"), "00:29");
@@ -167,16 +165,19 @@ TEST(BotMatchScreen, BackgroundWidensWithTheLevel) {
             BotMatch match(p, seed, false);
             seen.insert(match.game().find<engine::SpriteRenderer>("mainBackground")->sprite());
         }
-        for (const auto& s : seen) EXPECT_TRUE(c.allowed.count(s)) << c.level << " " << s;
-        if (c.level == 19) EXPECT_GT(seen.size(), 2u);
+        for (const auto& s : seen)
+            EXPECT_TRUE(c.allowed.count(s)) << c.level << " " << s;
+        if (c.level == 19) {
+            EXPECT_GT(seen.size(), 2u);
+        }
     }
 }
 
 TEST(BotMatchScreen, BotIsTwoLevelsUpNeverRostamAndHarderInHardMode) {
     std::set<std::string> heroes;
     for (std::uint64_t seed = 1; seed <= 20; ++seed) {
-        for (std::optional<bool> hard : {std::optional<bool>{}, std::optional<bool>{false},
-                                         std::optional<bool>{true}}) {
+        for (std::optional<bool> hard :
+             {std::optional<bool>{}, std::optional<bool>{false}, std::optional<bool>{true}}) {
             DataDir dir;
             Profile p;
             p.level = 7;
@@ -206,7 +207,9 @@ TEST(BotMatchScreen, HeroesStandWhereTheirTableSays) {
     EXPECT_FLOAT_EQ(game.y("player"), 2.3f);
     EXPECT_FLOAT_EQ(game.object("player")->scale().x, 5.5f);
     const std::string bot = match.controller().rivalHeroName();
-    if (bot == "boy") EXPECT_FLOAT_EQ(game.x("rival"), -12.32f);
+    if (bot == "boy") {
+        EXPECT_FLOAT_EQ(game.x("rival"), -12.32f);
+    }
     EXPECT_LT(game.x("rival"), 0);
     EXPECT_TRUE(game.find<engine::Animator>("rival")->hasAnimationSet());
 }
@@ -240,7 +243,8 @@ TEST(BotMatchScreen, BroughtBoostersWorkOnceOthersStayShownButDisabled) {
     DataDir dir;
     BotMatch match(weakHero(std::vector<std::int32_t>{1, 0, 9}));
     auto& game = match.game();
-    for (const char* b : {"booster1", "booster2", "booster3", "booster4"}) EXPECT_TRUE(game.active(b));
+    for (const char* b : {"booster1", "booster2", "booster3", "booster4"})
+        EXPECT_TRUE(game.active(b));
     EXPECT_TRUE(game.interactable("booster1"));
     EXPECT_TRUE(game.interactable("booster2"));
     EXPECT_FALSE(game.interactable("booster3"));

@@ -22,8 +22,9 @@ TEST(PullStep, DivisorSwitchesJustAboveForty) {
         std::int32_t level;
         float step;
     };
-    for (const Case& c : {Case{40, 0, 1, 0.04f}, Case{41, 0, 1, 0.01025f}, Case{80, 0, 1, 0.02f},
-                          Case{20, 0, 1, 0.02f}, Case{30, 5, 3, 0.04f}, Case{30, 5.5f, 3, 0.041f / 4}}) {
+    for (const Case& c :
+         {Case{40, 0, 1, 0.04f}, Case{41, 0, 1, 0.01025f}, Case{80, 0, 1, 0.02f},
+          Case{20, 0, 1, 0.02f}, Case{30, 5, 3, 0.04f}, Case{30, 5.5f, 3, 0.041f / 4}}) {
         Hero hero;
         hero.strength = c.strength;
         hero.upgradeStrength = c.upgrade;
@@ -39,7 +40,8 @@ TEST(BackgroundChoice, WidensWithLevelUntilTwenty) {
     };
     for (const Case& c : {Case{3, 0}, Case{4, 1}, Case{19, 4}, Case{20, 0}, Case{57, 0}}) {
         std::set<int> seen;
-        for (int i = 0; i < 400; ++i) seen.insert(backgroundIndex(c.level, random));
+        for (int i = 0; i < 400; ++i)
+            seen.insert(backgroundIndex(c.level, random));
         EXPECT_EQ(*seen.begin(), 0) << c.level;
         EXPECT_EQ(*seen.rbegin(), c.highest) << c.level;
         EXPECT_EQ(seen.size(), static_cast<std::size_t>(c.highest + 1)) << c.level;
@@ -68,7 +70,8 @@ TEST(BotOpponent, LevelStrengthAndHero) {
     EXPECT_GT(high - low, 0.009f);  // the whole range is used
     EXPECT_GE(hardLow, 0.04f);
     EXPECT_LE(hardHigh, 0.06f);
-    EXPECT_EQ(heroes, (std::set<std::string>{"boy", "zombie", "pirate", "robot", "witch", "ninja"}));
+    EXPECT_EQ(heroes,
+              (std::set<std::string>{"boy", "zombie", "pirate", "robot", "witch", "ninja"}));
 }
 
 TEST(MatchOutcome, SideOfTheRopeDecides) {
@@ -103,7 +106,7 @@ TEST(RivalSchedule, AnswersEachBroughtBoosterInItsWindow) {
     for (int i = 0; i < 200; ++i) {
         RivalBoosterSchedule s;
         const auto planned = planRivalAnswers(s, {0, 1, 2, 3, 7, -1}, random);
-        ASSERT_EQ(planned.size(), 4u);  // 7 and -1 plan nothing
+        ASSERT_EQ(planned.size(), 4u);                           // 7 and -1 plan nothing
         EXPECT_TRUE(s.at[1] >= 7 && s.at[1] <= 11) << s.at[1];   // extra power -> freeze pulling
         EXPECT_TRUE(s.at[0] >= 13 && s.at[0] <= 17) << s.at[0];  // freeze pulling -> extra power
         EXPECT_TRUE(s.at[3] >= 19 && s.at[3] <= 23) << s.at[3];  // reverse time -> freeze time
