@@ -15,6 +15,10 @@ namespace engine {
 
 namespace {
 
+// Animation time is a sum of float frame durations: a key frame counts as reached when the
+// time is within this of it, so that 60 frames of 1/60 s reach a key at 1 s.
+constexpr float kTimeEpsilon = 1e-4f;
+
 // The key pair around `t` and the blend between them.
 const Keyframe* sample(const Track& track, float t, const Keyframe*& next, float& blend) {
     const auto& keys = track.keys;
@@ -115,6 +119,7 @@ void Animator::enter(const AnimationState* state) {
     state_ = state;
     stateName_ = state->name;
     stateTime_ = 0;
+    begun_ = false;
     ++generation_;
     applyPose();
 }
@@ -137,35 +142,43 @@ void Animator::advance(float seconds) {
     checkTransitions();
     float dt = seconds * speed_ * state_->speed;
     if (dt <= 0) return;
-    unsigned generation = generation_;
+    const unsigned generation = generation_;
+    const bool first = !begun_;
+    begun_ = true;  // before any event: an event may enter another state
     float from = stateTime_;
-    if (state_->loop && state_->duration > 0) {
+    const float duration = state_->duration;
+    if (state_->loop && duration > 0) {
         float to = from + dt;
-        if (to >= state_->duration) {
-            fireEvents(from, state_->duration);
+        bool includeStart = first;
+        if (to >= duration - kTimeEpsilon) {
+            fireEvents(from, duration - kTimeEpsilon, includeStart);
             if (generation != generation_ || destroyed()) return;
             from = 0;
-            to = std::fmod(to - state_->duration, state_->duration);
+            to = std::fmod(std::max(0.0f, to - duration), duration);
+            includeStart = true;
         }
         stateTime_ = to;
-        fireEvents(from, to);
+        fireEvents(from, to, includeStart);
     } else {
-        float to = std::min(from + dt, state_->duration);
+        float to = from + dt;
+        if (to >= duration - kTimeEpsilon) to = duration;
         stateTime_ = to;
-        fireEvents(from, to);
+        fireEvents(from, to, first);
     }
     if (generation != generation_ || destroyed()) return;
     applyPose();
 }
 
-void Animator::fireEvents(float from, float to) {
-    if (!state_ || !(to > from)) return;
+void Animator::fireEvents(float from, float to, bool includeStart) {
+    // Each call covers (from, to] widened by the epsilon; a segment that starts the state (or a
+    // loop) also takes the events at its start.
+    if (!state_ || !(to > from || includeStart)) return;
     const unsigned generation = generation_;
     const AnimationState* state = state_;
-    const bool reachesEnd = !state->loop && to >= state->duration;
+    const float lower = includeStart ? -1.0f : from + kTimeEpsilon;
+    const float upper = to + kTimeEpsilon;
     for (const TimelineEvent& e : state->events) {
-        bool inside = e.time >= from && (e.time < to || (reachesEnd && e.time <= state->duration));
-        if (!inside) continue;
+        if (e.time < lower || e.time >= upper) continue;
         GameObject* target = targetOf(e.target);
         bool handled = false;
         if (target) {

@@ -54,7 +54,7 @@ private:
     void enter(const AnimationState* state);
     void applyPose();
     GameObject* targetOf(const std::string& path);
-    void fireEvents(float from, float to);
+    void fireEvents(float from, float to, bool includeStart);
     void checkTransitions();
 
     std::string initialSet_;
@@ -63,7 +63,9 @@ private:
     std::string stateName_;
     float stateTime_ = 0;
     float speed_ = 1;
-    unsigned generation_ = 0;  // changes whenever the state is entered anew
+    unsigned generation_ = 0;
+    bool begun_ = false;  // the current state has moved on at least once  // changes whenever the
+                          // state is entered anew
     std::vector<std::pair<std::string, bool>> flags_;
 };
 

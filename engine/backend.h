@@ -59,7 +59,7 @@ struct DrawRect {
 };
 
 struct DrawText {
-    std::string text;  // UTF-8, may hold '\n'
+    std::string text;     // UTF-8, may hold '\n'
     float fontSize = 36;  // reference pixels
     bool bold = false;
     RectF box;
@@ -83,8 +83,23 @@ struct DrawList {
 };
 
 enum class Key : std::uint8_t {
-    Space, Back, Enter, Backspace, Left, Right, Tab,
-    Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9, Num0,
+    Space,
+    Back,
+    Enter,
+    Backspace,
+    Left,
+    Right,
+    Tab,
+    Num1,
+    Num2,
+    Num3,
+    Num4,
+    Num5,
+    Num6,
+    Num7,
+    Num8,
+    Num9,
+    Num0,
 };
 
 // What happened since the last frame. Pointer positions are in reference pixels
@@ -94,12 +109,14 @@ struct InputState {
     bool pointerReleased = false;  // went up this frame
     bool pointerDown = false;      // held now
     Vec2 pointer;
-    float wheel = 0;               // scroll steps, positive = content moves down (scroll up)
-    bool backPressed = false;      // Back (Escape / Android back) went down this frame
+    float wheel = 0;           // scroll steps, positive = content moves down (scroll up)
+    bool backPressed = false;  // Back (Escape / Android back) went down this frame
     bool backHeld = false;
     std::vector<Key> keysPressed;  // keys that went down this frame, in order
     std::string textInput;         // UTF-8 text typed this frame
     bool quitRequested = false;    // the window was closed
+    bool appPaused = false;        // the application went to the background this frame
+    bool appResumed = false;       // ... and came back
 };
 
 struct ClipInfo {

@@ -142,6 +142,8 @@ void Engine::runFrame() {
     // 1. input
     InputState& state = input_.beginFrame();
     backend_->pollInput(state);
+    if (state.appPaused) notifyApplicationPause(true);
+    if (state.appResumed) notifyApplicationPause(false);
     ui_->dispatch(input_);
     // 2. completions from worker threads
     queue_->drain();
@@ -244,6 +246,7 @@ void Engine::destroy(GameObject& object) {
 
 void Engine::destroy(Component& component) {
     if (component.destroyed()) return;
+    ui_->forget(component.gameObject());
     Component::Access::tearDown(component);
     ++destroyedCount_;
 }

@@ -33,6 +33,7 @@ public:
         state_.keysPressed.clear();
         state_.textInput.clear();
         state_.quitRequested = false;
+        state_.appPaused = state_.appResumed = false;
         return state_;
     }
 

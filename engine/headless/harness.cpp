@@ -105,7 +105,8 @@ bool Harness::press(std::string_view name) {
     if (!o) return false;
     Vec2 c = centreOf(*o);
     GameObject* hit = engine_->ui().hitTest(c);
-    bool reached = hit && isUnder(hit, *o) && o->activeInHierarchy();
+    // A press on a label falls through to the button that holds it: that counts as reaching it.
+    bool reached = hit && (isUnder(hit, *o) || isUnder(o, *hit)) && o->activeInHierarchy();
     pressAt(c);
     return reached;
 }

@@ -25,6 +25,8 @@
 #include "engine/engine.h"
 #include "engine/headless/headless_backend.h"
 #include "engine/log.h"
+#include "engine/scene.h"
+#include "engine/scene_manager.h"
 
 namespace engine {
 
@@ -63,7 +65,8 @@ public:
 
     // --- input (each takes one frame)
     // A tap at the centre of the object's rect (a world object: its position through the
-    // camera). True when the press reached that object or something inside it.
+    // camera). True when the press reached that object, something inside it, or (for a part
+    // that takes no presses itself, like a button's label) the object that holds it.
     bool press(std::string_view name);
     void pressAt(Vec2 point);
     // Pointer held down on the object / released (for pressed looks and drags).

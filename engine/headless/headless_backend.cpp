@@ -137,6 +137,7 @@ void HeadlessBackend::pollInput(InputState& input) {
     next_.keysPressed.clear();
     next_.textInput.clear();
     next_.quitRequested = false;
+    next_.appPaused = next_.appResumed = false;
 }
 
 }  // namespace engine

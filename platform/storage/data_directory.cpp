@@ -36,7 +36,11 @@ const std::string& dataDirectory() {
     auto& path = chosen();
     if (!path) path = desktopDefault();
     std::error_code ec;
-    std::filesystem::create_directories(*path, ec);
+    // The login's token lies in here: only the user may look inside.
+    if (std::filesystem::create_directories(*path, ec)) {
+        std::filesystem::permissions(*path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, ec);
+    }
     return *path;
 }
 

@@ -199,7 +199,8 @@ TEST_F(Objects, InstantiatedCopiesPointIntoThemselvesAndWakeWhereTheyLand) {
 }
 
 TEST_F(Objects, ApplicationNoticesReachEveryLiveComponent) {
-    game.engine().notifyApplicationPause(true);
+    game.nextInput().appPaused = true;  // as a backend reports it
+    game.runFrames(1);
     game.engine().notifyApplicationPause(false);
     game.engine().quit();
     game.engine().quit();

@@ -111,5 +111,59 @@ TEST(RecordJson, UntypedNewHerosKeepTheirTextForm) {
     EXPECT_EQ(r->newHeros, (std::vector<std::string>{"pirate", "7", "true"}));
 }
 
+// The wire names are the contract with the web API: each record's keys, in order.
+template <class T>
+std::vector<std::string> keysOf() {
+    std::vector<std::string> keys;
+    const auto json = nlohmann::ordered_json::parse(toJsonText(T{}));
+    for (const auto& [key, value] : json.items()) keys.push_back(key);
+    return keys;
+}
+
+TEST(RecordJson, WireNamesInOrder) {
+    using Keys = std::vector<std::string>;
+    const Keys envelope = {"status", "message"};
+    auto withEnvelope = [&](Keys rest) {
+        Keys all = envelope;
+        all.insert(all.end(), rest.begin(), rest.end());
+        return all;
+    };
+    EXPECT_EQ(keysOf<Player>(), (Keys{"username", "level", "xp", "rank", "heroName", "heroLevel",
+                                      "unlockedHeros", "coin", "gem", "totalVictory", "totalDefeat",
+                                      "totalDraw", "unlockedHerosCount", "power", "timePlayed"}));
+    EXPECT_EQ(keysOf<Hero>(),
+              (Keys{"id", "name", "type", "icon", "strength", "costAmount", "costType",
+                    "levelRequired", "maxUpgrade", "upgradeStrength", "playerLevel"}));
+    EXPECT_EQ(keysOf<GeneralResponse>(), envelope);
+    EXPECT_EQ(keysOf<GeneralResponseWithPlayer>(), withEnvelope({"player"}));
+    EXPECT_EQ(keysOf<LoginResponse>(), withEnvelope({"token"}));
+    EXPECT_EQ(keysOf<ProfileResponse>(), withEnvelope({"player"}));
+    EXPECT_EQ(keysOf<HeroResponse>(), withEnvelope({"heros"}));
+    EXPECT_EQ(keysOf<ShopResponse>(),
+              withEnvelope({"specialItems", "gems", "golds", "heros", "maxHeros", "packs"}));
+    EXPECT_EQ(keysOf<MatchFinishedResponse>(),
+              withEnvelope({"player", "newLevel", "earnedCoin", "earnedXp", "newHeros"}));
+    EXPECT_EQ(keysOf<GameStartedResponse>(),
+              withEnvelope({"battleId", "boosters", "haveMaintenance"}));
+    EXPECT_EQ(keysOf<GetFriendsResponse>(), withEnvelope({"friends"}));
+    EXPECT_EQ(keysOf<GetRankingResponse>(), withEnvelope({"players", "myRank", "myXp"}));
+    EXPECT_EQ(keysOf<VersionCheckResponse>(),
+              withEnvelope({"haveUpdate", "haveMaintenance", "isFirstTime"}));
+    EXPECT_EQ(keysOf<SpecialItem>(),
+              (Keys{"id", "type", "value", "extraItems", "cost", "countDownDay", "countDownHour",
+                    "countDownMinute", "countDownTimestamp", "isAvailable"}));
+    EXPECT_EQ(keysOf<ExtraShopItem>(), (Keys{"id", "type", "value"}));
+    EXPECT_EQ(keysOf<GemItem>(), (Keys{"id", "amount", "cost", "isAvailable"}));
+    EXPECT_EQ(keysOf<GoldItem>(), (Keys{"id", "amount", "cost", "isAvailable", "expireTime"}));
+    for (const Keys& k : {keysOf<HeroItem>(), keysOf<MaxHeroItem>(), keysOf<PackItem>()}) {
+        EXPECT_EQ(k, (Keys{"id", "name", "cost", "isAvailable"}));
+    }
+    EXPECT_EQ(keysOf<VersionCheckBody>(), (Keys{"version", "deviceId"}));
+    EXPECT_EQ(keysOf<loggedUser>(), (Keys{"username", "password", "deviceId"}));
+    EXPECT_EQ(keysOf<UpgradeHero>(), (Keys{"heroId", "testMode"}));
+    EXPECT_EQ(keysOf<BuyShopItem>(), (Keys{"shopItemId", "withAds"}));
+    EXPECT_EQ(keysOf<GameResultData>(), (Keys{"battleId", "winStatus"}));
+}
+
 }  // namespace
 }  // namespace game

@@ -34,7 +34,9 @@ struct Options {
     bool mirror = false;
     std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     std::string rig;
-    std::string pose;
+    std::string animation;
+    std::string state;
+    double time = 0;
 };
 
 bool parseColour(const std::string& hex, SDL_Color& out) {
@@ -52,6 +54,17 @@ bool parseColour(const std::string& hex, SDL_Color& out) {
 SurfacePtr loadSvg(const std::string& path, int width, int height) {
     SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
     if (!rw) return nullptr;
+    if (std::filesystem::path(path).extension() != ".svg") {
+        // Rendered PNGs (poses, screenshots) go on a sheet too, scaled like the pictures.
+        SurfacePtr raw(IMG_Load_RW(rw, 1));
+        if (!raw || (width == 0 && height == 0)) return raw;
+        SurfacePtr scaled(
+            SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32));
+        if (!scaled) return nullptr;
+        SDL_SetSurfaceBlendMode(raw.get(), SDL_BLENDMODE_NONE);
+        SDL_BlitScaled(raw.get(), nullptr, scaled.get(), nullptr);
+        return scaled;
+    }
     SurfacePtr s(IMG_LoadSizedSVG_RW(rw, width, height));
     SDL_RWclose(rw);
     return s;
@@ -179,17 +192,17 @@ int renderSheet(const Options& opt) {
 }
 
 int renderPose(const Options& opt) {
-    std::vector<artpreview::PartPose> pose;
-    if (!artpreview::parsePose(opt.pose, pose)) {
-        std::fprintf(stderr, "cannot read pose \"%s\" (expected part=angle[:dx:dy],...)\n",
-                     opt.pose.c_str());
-        return 1;
-    }
-    // Rigs live in content/heroes/, and their sprite paths are relative to content/.
+    artpreview::FigureRequest request;
+    request.figure = opt.rig;
+    // Figures live in content/heroes/, and their sprite names are relative to content/art/.
     const std::string content = std::filesystem::path(opt.rig).parent_path().parent_path().string();
+    request.contentDir = content.empty() ? "." : content;
+    request.animation = opt.animation;
+    request.state = opt.state;
+    request.time = opt.time;
+    request.pixelsPerUnit = 400 * opt.scale;
     std::string error;
-    SurfacePtr hero(
-        artpreview::renderRig(opt.rig, content.empty() ? "." : content, pose, opt.scale, error));
+    SurfacePtr hero(artpreview::renderFigure(request, error));
     if (!hero) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
@@ -212,10 +225,13 @@ int main(int argc, char** argv) {
     bool sheet = false;
     CLI::App app{"Render SVG art to PNG: one picture, or a contact sheet of several"};
     auto* inputs = app.add_option("inputs", opt.inputs, "SVG files")->check(CLI::ExistingFile);
-    auto* rig = app.add_option("--rig", opt.rig, "draw a hero from its rig file instead")
+    auto* rig = app.add_option("--figure", opt.rig,
+                               "draw a hero figure template (content/heroes/KEY.json) instead")
                     ->check(CLI::ExistingFile);
-    app.add_option("--pose", opt.pose,
-                   "with --rig: part=angle[:dx:dy],... (degrees, pixels, y up)");
+    app.add_option("--animation", opt.animation, "with --figure: pose it by this animation set")
+        ->check(CLI::ExistingFile);
+    app.add_option("--state", opt.state, "state of the animation set (default: its default state)");
+    app.add_option("--time", opt.time, "seconds into the state");
     inputs->excludes(rig);
     app.add_option("-o,--output", opt.output, "PNG to write");
     app.add_option("-s,--scale", opt.scale, "scale of a single picture")
@@ -242,7 +258,7 @@ int main(int argc, char** argv) {
     if (!opt.rig.empty()) {
         rc = renderPose(opt);
     } else if (opt.inputs.empty()) {
-        std::fprintf(stderr, "give SVG files or --rig\n");
+        std::fprintf(stderr, "give SVG files or --figure\n");
     } else {
         rc = (sheet || opt.inputs.size() > 1) ? renderSheet(opt) : renderOne(opt);
     }

@@ -3,124 +3,191 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <numbers>
-#include <sstream>
+#include <vector>
 
 namespace artpreview {
 namespace {
 
-struct Part {
-    std::string name, sprite, parent;
-    double w = 0, h = 0, px = 0, py = 0, jx = 0, jy = 0;
+using nlohmann::json;
+
+struct Node {
+    std::string name;
+    double x = 0, y = 0, rot = 0, sx = 1, sy = 1;
+    bool active = true;
+    bool hasSprite = false;
+    std::string sprite;
+    double w = 1, h = 1, px = 0.5, py = 0.5;
+    int order = 0;
+    std::vector<std::unique_ptr<Node>> children;
 };
 
+void readVec(const json& v, double& a, double& b) {
+    if (v.is_number()) {
+        a = b = v.get<double>();
+    } else if (v.is_array() && v.size() >= 2) {
+        a = v[0].get<double>();
+        b = v[1].get<double>();
+    }
+}
+
+std::unique_ptr<Node> readNode(const json& j) {
+    auto n = std::make_unique<Node>();
+    n->name = j.value("name", "");
+    n->active = j.value("active", true);
+    const json& t = j.contains("transform") ? j["transform"] : j;
+    if (t.contains("position")) readVec(t["position"], n->x, n->y);
+    if (t.contains("scale")) readVec(t["scale"], n->sx, n->sy);
+    n->rot = t.value("rotation", 0.0);
+    for (const auto& c : j.value("components", json::array())) {
+        if (c.value("type", "") != "SpriteRenderer") continue;
+        n->hasSprite = true;
+        n->sprite = c.value("sprite", "");
+        if (c.contains("size")) readVec(c["size"], n->w, n->h);
+        if (c.contains("pivot")) readVec(c["pivot"], n->px, n->py);
+        n->order = c.value("order", 0);
+    }
+    for (const auto& child : j.value("children", json::array()))
+        n->children.push_back(readNode(child));
+    return n;
+}
+
+Node* findPath(Node* root, const std::string& path) {
+    Node* at = root;
+    std::size_t start = 0;
+    while (at && start <= path.size() && !path.empty()) {
+        const std::size_t slash = path.find('/', start);
+        const std::string part =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        Node* next = nullptr;
+        for (auto& c : at->children) {
+            if (c->name == part) next = c.get();
+        }
+        at = next;
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return at;
+}
+
+// Linear between keys; before the first key the first value, after the last the last.
+std::vector<double> sample(const json& keys, double t) {
+    auto values = [](const json& v) {
+        std::vector<double> out;
+        if (v.is_number()) out = {v.get<double>(), v.get<double>()};
+        if (v.is_array())
+            for (const auto& e : v)
+                out.push_back(e.get<double>());
+        return out;
+    };
+    if (keys.empty()) return {};
+    if (t <= keys.front().value("t", 0.0)) return values(keys.front()["v"]);
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        const double t0 = keys[i - 1].value("t", 0.0), t1 = keys[i].value("t", 0.0);
+        if (t <= t1) {
+            const auto a = values(keys[i - 1]["v"]), b = values(keys[i]["v"]);
+            const double u = t1 > t0 ? (t - t0) / (t1 - t0) : 1.0;
+            std::vector<double> out(a.size());
+            for (std::size_t k = 0; k < a.size() && k < b.size(); ++k)
+                out[k] = a[k] + (b[k] - a[k]) * u;
+            return out;
+        }
+    }
+    return values(keys.back()["v"]);
+}
+
+// Switching properties take the last key at or before t (the first before any).
+const json& switchKey(const json& keys, double t) {
+    const json* at = &keys.front();
+    for (const auto& k : keys)
+        if (k.value("t", 0.0) <= t) at = &k;
+    return (*at)["v"];
+}
+
+void applyState(Node* root, const json& state, double t, std::string& error) {
+    const double duration = state.value("duration", 0.0);
+    if (state.value("loop", false) && duration > 0) t = std::fmod(t, duration);
+    for (const auto& track : state.value("tracks", json::array())) {
+        Node* n =
+            track.value("target", "").empty() ? root : findPath(root, track.value("target", ""));
+        if (!n) {
+            error += "no part \"" + track.value("target", "") + "\"; ";
+            continue;
+        }
+        const std::string property = track.value("property", "");
+        const json& keys = track["keys"];
+        if (keys.empty()) continue;
+        if (property == "sprite") {
+            n->sprite = switchKey(keys, t).get<std::string>();
+        } else if (property == "active") {
+            n->active = switchKey(keys, t).get<bool>();
+        } else {
+            const auto v = sample(keys, t);
+            if (v.empty()) continue;
+            if (property == "rotation") n->rot = v[0];
+            if (property == "position" && v.size() >= 2) n->x = v[0], n->y = v[1];
+            if (property == "scale" && v.size() >= 2) n->sx = v[0], n->sy = v[1];
+        }
+    }
+}
+
 struct Placed {
-    double x = 0, y = 0, angle = 0;  // joint in frame pixels (y up), world angle
-    bool done = false;
+    const Node* node;
+    double x, y, rot, sx, sy;
+    std::size_t sceneOrder;
 };
+
+void place(const Node& n, double x, double y, double rot, double sx, double sy,
+           std::vector<Placed>& out) {
+    if (!n.active) return;
+    out.push_back({&n, x, y, rot, sx, sy, out.size()});
+    constexpr double kRad = std::numbers::pi / 180.0;
+    for (const auto& c : n.children) {
+        const double lx = c->x * sx, ly = c->y * sy;
+        const double cs = std::cos(rot * kRad), sn = std::sin(rot * kRad);
+        place(*c, x + lx * cs - ly * sn, y + lx * sn + ly * cs, rot + c->rot, sx * c->sx,
+              sy * c->sy, out);
+    }
+}
 
 }  // namespace
 
-bool parsePose(const std::string& text, std::vector<PartPose>& out) {
-    std::stringstream all(text);
-    std::string item;
-    while (std::getline(all, item, ',')) {
-        if (item.empty()) continue;
-        const auto eq = item.find('=');
-        if (eq == std::string::npos || eq == 0) return false;
-        PartPose p;
-        p.part = item.substr(0, eq);
-        std::stringstream values(item.substr(eq + 1));
-        std::string v;
-        double* fields[] = {&p.angle, &p.dx, &p.dy};
-        for (double* f : fields) {
-            if (!std::getline(values, v, ':')) break;
-            try {
-                *f = std::stod(v);
-            } catch (const std::exception&) {
-                return false;
+SDL_Surface* renderFigure(const FigureRequest& request, std::string& error) {
+    std::unique_ptr<Node> root;
+    try {
+        std::ifstream in(request.figure);
+        root = readNode(json::parse(in));
+        if (!request.animation.empty()) {
+            std::ifstream ain(request.animation);
+            const json set = json::parse(ain);
+            const std::string name =
+                request.state.empty() ? set.value("defaultState", "") : request.state;
+            if (!set["states"].contains(name)) {
+                error = "no state \"" + name + "\"";
+                return nullptr;
             }
-        }
-        out.push_back(p);
-    }
-    return true;
-}
-
-SDL_Surface* renderRig(const std::string& rigPath, const std::string& contentDir,
-                       const std::vector<PartPose>& pose, double scale, std::string& error) {
-    nlohmann::json rig;
-    try {
-        std::ifstream in(rigPath);
-        rig = nlohmann::json::parse(in);
-    } catch (const std::exception& e) {
-        error = std::string("cannot read rig: ") + e.what();
-        return nullptr;
-    }
-    std::vector<Part> parts;
-    std::map<std::string, std::size_t> index;
-    try {
-        for (const auto& j : rig.at("parts")) {
-            Part p;
-            p.name = j.at("name").get<std::string>();
-            p.sprite = j.at("sprite").get<std::string>();
-            p.parent = j.at("parent").is_null() ? "" : j.at("parent").get<std::string>();
-            p.w = j.at("size").at(0).get<double>();
-            p.h = j.at("size").at(1).get<double>();
-            p.px = j.at("pivot").at(0).get<double>();
-            p.py = j.at("pivot").at(1).get<double>();
-            p.jx = j.at("joint").at(0).get<double>();
-            p.jy = j.at("joint").at(1).get<double>();
-            index[p.name] = parts.size();
-            parts.push_back(p);
+            applyState(root.get(), set["states"][name], request.time, error);
         }
     } catch (const std::exception& e) {
-        error = std::string("bad rig: ") + e.what();
+        error = std::string("cannot read: ") + e.what();
         return nullptr;
     }
-    std::map<std::string, PartPose> poseOf;
-    for (const auto& p : pose)
-        poseOf[p.part] = p;
+    // The figure's own placement belongs to the scene; draw it at the origin, unscaled.
+    std::vector<Placed> parts;
+    place(*root, 0, 0, 0, 1, 1, parts);
+    std::stable_sort(parts.begin(), parts.end(), [](const Placed& a, const Placed& b) {
+        return a.node->order != b.node->order ? a.node->order < b.node->order
+                                              : a.sceneOrder < b.sceneOrder;
+    });
 
-    std::vector<Placed> placed(parts.size());
-    constexpr double kRad = std::numbers::pi / 180.0;
-    // Parents first, so a child turns and moves with the body it hangs from.
-    auto place = [&](auto&& self, std::size_t i, int depth) -> void {
-        if (placed[i].done || depth > 16) return;
-        const Part& p = parts[i];
-        const PartPose pp = poseOf.count(p.name) ? poseOf[p.name] : PartPose{};
-        Placed out;
-        if (!p.parent.empty() && index.count(p.parent)) {
-            const std::size_t k = index[p.parent];
-            self(self, k, depth + 1);
-            const Placed& parent = placed[k];
-            const Part& pa = parts[k];
-            const double rx = p.jx - pa.jx, ry = p.jy - pa.jy;
-            const double c = std::cos(parent.angle * kRad), s = std::sin(parent.angle * kRad);
-            out.x = parent.x + rx * c - ry * s;
-            out.y = parent.y + rx * s + ry * c;
-            out.angle = parent.angle;
-        } else {
-            out.x = p.jx;
-            out.y = p.jy;
-        }
-        out.x += pp.dx;
-        out.y += pp.dy;
-        out.angle += pp.angle;
-        out.done = true;
-        placed[i] = out;
-    };
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        place(place, i, 0);
-
-    const double fw = rig.value("/frameSize/0"_json_pointer, 260.0);
-    const double fh = rig.value("/frameSize/1"_json_pointer, 400.0);
-    const double margin = 80;
-    const int w = static_cast<int>((fw + 2 * margin) * scale);
-    const int h = static_cast<int>((fh + 2 * margin) * scale);
+    const double ppu = request.pixelsPerUnit;
+    const int w = static_cast<int>(1.4 * ppu), h = static_cast<int>(1.6 * ppu);
+    const double ox = w / 2.0, oy = h - 0.2 * ppu;  // the figure's origin on the canvas
     SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_Renderer* r = canvas ? SDL_CreateSoftwareRenderer(canvas) : nullptr;
     if (!r) {
@@ -130,27 +197,26 @@ SDL_Surface* renderRig(const std::string& rigPath, const std::string& contentDir
     }
     SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
     SDL_RenderClear(r);
-    // Origin sits at the bottom centre of the frame; y is flipped to the screen's.
-    const double ox = (fw / 2 + margin) * scale;
-    const double oy = (fh - 8 + margin) * scale;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const Part& p = parts[i];
-        const int pw = static_cast<int>(std::lround(p.w * scale));
-        const int ph = static_cast<int>(std::lround(p.h * scale));
-        SDL_RWops* rw = SDL_RWFromFile((contentDir + "/" + p.sprite).c_str(), "rb");
+    for (const Placed& p : parts) {
+        const Node& n = *p.node;
+        if (!n.hasSprite || n.sprite.empty()) continue;
+        const int pw = std::max(1, static_cast<int>(std::lround(n.w * std::abs(p.sx) * ppu)));
+        const int ph = std::max(1, static_cast<int>(std::lround(n.h * std::abs(p.sy) * ppu)));
+        const std::string file = request.contentDir + "/art/" + n.sprite + ".svg";
+        SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
         SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, pw, ph) : nullptr;
         if (rw) SDL_RWclose(rw);
         if (!s) {
-            error = "cannot load " + p.sprite;
+            error += "cannot load " + file + "; ";
             continue;
         }
-        SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+        SDL_Texture* tex = SDL_CreateTextureFromSurface(r, s);
         SDL_FreeSurface(s);
-        const SDL_Point centre{static_cast<int>(p.px * pw), static_cast<int>(p.py * ph)};
-        const SDL_Rect dst{static_cast<int>(ox + placed[i].x * scale) - centre.x,
-                           static_cast<int>(oy - placed[i].y * scale) - centre.y, pw, ph};
-        SDL_RenderCopyEx(r, t, nullptr, &dst, -placed[i].angle, &centre, SDL_FLIP_NONE);
-        SDL_DestroyTexture(t);
+        const SDL_Point centre{static_cast<int>(n.px * pw), static_cast<int>((1 - n.py) * ph)};
+        const SDL_Rect dst{static_cast<int>(ox + p.x * ppu) - centre.x,
+                           static_cast<int>(oy - p.y * ppu) - centre.y, pw, ph};
+        SDL_RenderCopyEx(r, tex, nullptr, &dst, -p.rot, &centre, SDL_FLIP_NONE);
+        SDL_DestroyTexture(tex);
     }
     SDL_RenderPresent(r);
     SDL_DestroyRenderer(r);

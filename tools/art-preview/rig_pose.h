@@ -1,25 +1,24 @@
 #pragma once
-// Draws a hero from its rig file in a pose, to check pivots and animation key frames by eye.
+// Draws a hero figure (a scene-object template of sprite parts) the way the engine places
+// its parts, optionally posed by one state of an animation set at a given time, so pivots
+// and key frames can be checked by eye.
 #include <string>
-#include <vector>
 
 struct SDL_Surface;
 
 namespace artpreview {
 
-struct PartPose {
-    std::string part;
-    double angle = 0;  // degrees, counter-clockwise, about the part's joint
-    double dx = 0;     // pixels, x right
-    double dy = 0;     // pixels, y up
+struct FigureRequest {
+    std::string figure;      // template file (scene-object JSON)
+    std::string contentDir;  // sprite names are relative to <contentDir>/art
+    std::string animation;   // animation set file; empty: the template's own pose
+    std::string state;       // state of the set; empty: its default state
+    double time = 0;         // seconds into the state
+    double pixelsPerUnit = 400;
 };
 
-// "front_arm=-80,body=5:0:4" -> poses; returns false on text it cannot read.
-bool parsePose(const std::string& text, std::vector<PartPose>& out);
-
-// Renders the rig (relative sprite paths resolved against contentDir) onto a new surface of
-// the rig's frame size with some margin; nullptr and a message on failure.
-SDL_Surface* renderRig(const std::string& rigPath, const std::string& contentDir,
-                       const std::vector<PartPose>& pose, double scale, std::string& error);
+// A new surface with the figure on a transparent background, or nullptr with `error` set.
+// Problems that still allow a picture (a missing sprite) are reported in `error` too.
+SDL_Surface* renderFigure(const FigureRequest& request, std::string& error);
 
 }  // namespace artpreview

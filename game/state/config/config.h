@@ -3,7 +3,6 @@
 // services. Build-time defaults point at the local server on 127.0.0.1:8080; a settings.json
 // beside the executable overrides any of them by field name, e.g.
 //   {"mainUrl": "https://api.example.org/api", "supportEmail": "help@example.org"}
-// Keys of outside services live here and nowhere else in the code.
 #pragma once
 
 #include <filesystem>
@@ -25,10 +24,11 @@ struct Config {
     std::string webSiteUrl = "http://127.0.0.1:8080";
     std::string videoGameIdIos = "1000001";
     std::string videoGameIdAndroid = "1000002";
-    std::string attributionDevKey = "quorviLocalDevKey00000";
+    // Keys of the outside services come only from settings.json: the desktop stand-ins need
+    // none, and a real key never lives in the code.
+    std::string attributionDevKey;
     std::string applicationId = "org.quorvi.game";
-    std::string adNetworkKey =
-        "quorvi-local-ad-network-key-0000000000000000000000000000000000000000000000000000000000";
+    std::string adNetworkKey;
 
     // The settings in force for this run (the defaults until install()).
     static const Config& current();

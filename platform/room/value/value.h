@@ -37,11 +37,11 @@ public:
     bool contains(std::string_view key) const { return find(key) != nullptr; }
     bool erase(std::string_view key);
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    const std::vector<Entry>& entries() const { return entries_; }
-    auto begin() const { return entries_.begin(); }
-    auto end() const { return entries_.end(); }
+    std::size_t size() const;
+    bool empty() const;
+    const std::vector<Entry>& entries() const;
+    std::vector<Entry>::const_iterator begin() const;
+    std::vector<Entry>::const_iterator end() const;
 
     // Typed readers of one entry; empty when the key is missing or of another type.
     std::optional<bool> boolAt(std::string_view key) const;
@@ -106,6 +106,15 @@ private:
                  ValueMap>
         v_;
 };
+
+// Defined here, where Value is complete: some compilers instantiate the entries' type eagerly.
+inline std::size_t ValueMap::size() const { return entries_.size(); }
+inline bool ValueMap::empty() const { return entries_.empty(); }
+inline const std::vector<ValueMap::Entry>& ValueMap::entries() const { return entries_; }
+inline std::vector<ValueMap::Entry>::const_iterator ValueMap::begin() const {
+    return entries_.begin();
+}
+inline std::vector<ValueMap::Entry>::const_iterator ValueMap::end() const { return entries_.end(); }
 
 // Parses "-12", "0", "2147483647": an optional '-' and decimal digits, nothing else.
 std::optional<std::int32_t> parseNumberString(std::string_view text);

@@ -1,0 +1,171 @@
+#include "server/api/web_api.h"
+
+#include <nlohmann/json.hpp>
+
+#include "game/state/records/records_json.h"
+#include "server/http/router.h"
+#include "server/service/account_service.h"
+#include "server/service/player_service.h"
+
+namespace server {
+namespace {
+
+using json = nlohmann::json;
+// Replies keep the records' field order, so every body begins with status and message.
+using ordered_json = nlohmann::ordered_json;
+
+template <class Reply>
+HttpResponse reply(const Reply& record) {
+    HttpResponse response;
+    response.body = ordered_json(record).dump();
+    response.apiStatus = record.status;
+    return response;
+}
+
+HttpResponse notJson(const std::string& why) {
+    HttpResponse response;
+    response.status = 400;
+    response.contentType = "text/plain; charset=utf-8";
+    response.body = "Malformed JSON: " + why;
+    return response;
+}
+
+// Parses the body as `Body`. A body that is not JSON (or not an object) is an HTTP 400; a
+// JSON object whose fields have the wrong types is an API refusal with status 400.
+template <class Body, class Reply>
+std::optional<Body> parseBody(const HttpRequest& request, HttpResponse& failure) {
+    json j = json::parse(request.body, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        failure = notJson(j.is_discarded() ? "not JSON" : "expected an object");
+        return std::nullopt;
+    }
+    try {
+        return j.get<Body>();
+    } catch (const game::RecordFormatError& e) {
+        Reply r{};
+        r.status = 400;
+        r.message = std::string("Bad request: ") + e.what();
+        failure = reply(r);
+        return std::nullopt;
+    }
+}
+
+template <class Reply>
+HttpResponse loggedOut() {
+    Reply r{};
+    r.status = 401;
+    r.message = "Please log in again";
+    return reply(r);
+}
+
+// Routes that need a login: the handler gets the player id.
+template <class Reply, class Handler>
+RouteHandler authed(AccountService& accounts, Handler handler) {
+    return [&accounts, handler](const HttpRequest& request, const PathParams& params) {
+        auto playerId = accounts.authenticate(request.authorization);
+        if (!playerId) return loggedOut<Reply>();
+        return handler(*playerId, request, params);
+    };
+}
+
+// Logged-in routes with a body: parse, then call `action(playerId, body)`.
+template <class Body, class Reply, class Action>
+RouteHandler authedWithBody(AccountService& accounts, Action action) {
+    return authed<Reply>(accounts,
+                         [action](int64_t playerId, const HttpRequest& request, const PathParams&) {
+                             HttpResponse failure;
+                             auto body = parseBody<Body, Reply>(request, failure);
+                             if (!body) return failure;
+                             return reply(action(playerId, *body));
+                         });
+}
+
+}  // namespace
+
+void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& players) {
+    using namespace game;
+    PlayerService* p = &players;
+    AccountService* acc = &accounts;
+
+    router.add("POST", "/api/app/version/check",
+               [p](const HttpRequest& request, const PathParams&) {
+                   HttpResponse failure;
+                   auto body = parseBody<VersionCheckBody, VersionCheckResponse>(request, failure);
+                   if (!body) return failure;
+                   return reply(p->versionCheck(*body));
+               });
+    router.add(
+        "POST", "/api/auth/login",
+        [acc](const HttpRequest& request, const PathParams&) {
+            HttpResponse failure;
+            auto body = parseBody<loggedUser, LoginResponse>(request, failure);
+            if (!body) return failure;
+            return reply(acc->login(*body));
+        },
+        true);
+    router.add(
+        "POST", "/api/auth/register",
+        [acc](const HttpRequest& request, const PathParams&) {
+            HttpResponse failure;
+            auto body = parseBody<registeredUser, LoginResponse>(request, failure);
+            if (!body) return failure;
+            return reply(acc->registerAccount(*body));
+        },
+        true);
+
+    router.add(
+        "GET", "/api/player/profile",
+        authed<ProfileResponse>(accounts, [p](int64_t id, const HttpRequest&, const PathParams&) {
+            return reply(p->profile(id));
+        }));
+    router.add("GET", "/api/player/{}/profile",
+               authed<ProfileResponse>(accounts,
+                                       [p](int64_t, const HttpRequest&, const PathParams& params) {
+                                           return reply(p->profileByName(params.at(0)));
+                                       }));
+    router.add(
+        "GET", "/api/hero",
+        authed<HeroResponse>(accounts, [p](int64_t id, const HttpRequest&, const PathParams&) {
+            return reply(p->heroes(id));
+        }));
+    router.add(
+        "POST", "/api/hero/select",
+        authedWithBody<SelectHero, GeneralResponseWithPlayer>(
+            accounts, [p](int64_t id, const SelectHero& b) { return p->selectHero(id, b); }));
+    router.add("POST", "/api/hero/buy",
+               authedWithBody<SelectHero, GeneralResponseWithPlayer>(
+                   accounts, [p](int64_t id, const SelectHero& b) { return p->buyHero(id, b); }));
+    router.add(
+        "POST", "/api/hero/upgrade",
+        authedWithBody<UpgradeHero, GeneralResponseWithPlayer>(
+            accounts, [p](int64_t id, const UpgradeHero& b) { return p->upgradeHero(id, b); }));
+    router.add(
+        "GET", "/api/player/shop",
+        authed<ShopResponse>(accounts, [p](int64_t id, const HttpRequest&, const PathParams&) {
+            return reply(p->shop(id));
+        }));
+    router.add(
+        "POST", "/api/player/shop/buy",
+        authedWithBody<BuyShopItem, GeneralResponseWithPlayer>(
+            accounts, [p](int64_t id, const BuyShopItem& b) { return p->buyShopItem(id, b); }));
+    router.add("GET", "/api/player/friends",
+               authed<GetFriendsResponse>(accounts,
+                                          [p](int64_t id, const HttpRequest&, const PathParams&) {
+                                              return reply(p->friends(id));
+                                          }));
+    router.add("GET", "/api/player/ranking",
+               authed<GetRankingResponse>(accounts,
+                                          [p](int64_t id, const HttpRequest&, const PathParams&) {
+                                              return reply(p->ranking(id));
+                                          }));
+    router.add("POST", "/api/player/game/started",
+               authedWithBody<GameStartedData, GameStartedResponse>(
+                   accounts,
+                   [p](int64_t id, const GameStartedData& b) { return p->startBotMatch(id, b); }));
+    router.add(
+        "POST", "/api/player/game/ended",
+        authedWithBody<GameResultData, MatchFinishedResponse>(
+            accounts, [p](int64_t id, const GameResultData& b) { return p->endBotMatch(id, b); }));
+}
+
+}  // namespace server

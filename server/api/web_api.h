@@ -1,0 +1,15 @@
+#pragma once
+// The web API under "/api": each endpoint reads its request record, proves the bearer token
+// where one is needed, asks the services and writes the reply record. A refusal is HTTP 200
+// with the refusal in `status` and `message`, since the client takes any HTTP error for a
+// broken connection; HTTP 400 is kept for a body that is not JSON at all.
+
+namespace server {
+
+class Router;
+class AccountService;
+class PlayerService;
+
+void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& players);
+
+}  // namespace server

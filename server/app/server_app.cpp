@@ -1,0 +1,96 @@
+#include "server/app/server_app.h"
+
+#include <spdlog/spdlog.h>
+
+#include <cstdlib>
+
+#include "server/api/web_api.h"
+#include "server/http/http_server.h"
+#include "server/http/router.h"
+#include "server/service/account_service.h"
+#include "server/service/player_service.h"
+#include "server/site/web_site.h"
+#include "server/store/sqlite_store.h"
+
+namespace server {
+
+struct ServerApp::Parts {
+    std::unique_ptr<SqliteStore> store;
+    std::unique_ptr<AccountService> accounts;
+    std::unique_ptr<PlayerService> players;
+    Router router;
+    std::unique_ptr<HttpServer> http;
+};
+
+std::string defaultDatabasePath() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        return std::string(xdg) + "/quorvi/quorvi-server.db";
+    }
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return std::string(home) + "/.local/share/quorvi/quorvi-server.db";
+    }
+    return "quorvi-server.db";
+}
+
+ServerApp::ServerApp(Options options)
+    : options_(std::move(options)), parts_(std::make_unique<Parts>()) {
+    initCredentials();
+    if (!options_.clock) options_.clock = systemClock();
+    if (options_.dbPath.empty()) options_.dbPath = defaultDatabasePath();
+    parts_->store = std::make_unique<SqliteStore>(options_.dbPath);
+    parts_->accounts =
+        std::make_unique<AccountService>(*parts_->store, options_.clock, options_.hashCost);
+    parts_->players = std::make_unique<PlayerService>(
+        *parts_->store, options_.clock,
+        PlayerService::Options{options_.maintenance, options_.minVersion});
+    HttpServer::Options http;
+    http.host = options_.host;
+    http.port = options_.port;
+    http.threads = options_.threads;
+    parts_->http = std::make_unique<HttpServer>(http, parts_->router);
+}
+
+ServerApp::~ServerApp() {
+    // The listener goes first: nothing may reach the store once it closes.
+    parts_->http.reset();
+}
+
+uint16_t ServerApp::start() {
+    addWebApiRoutes(parts_->router, *parts_->accounts, *parts_->players);
+    uint16_t port = parts_->http->start();
+    std::string siteUrl = options_.siteUrl.empty() ? baseUrl() : options_.siteUrl;
+    addWebSiteRoutes(parts_->router, *parts_->accounts, *parts_->players, siteUrl);
+    spdlog::info("database {}", options_.dbPath);
+    return port;
+}
+
+void ServerApp::run() {
+    parts_->http->run();
+}
+
+void ServerApp::stop() {
+    parts_->http->stop();
+}
+
+uint16_t ServerApp::port() const {
+    return parts_->http->port();
+}
+
+std::string ServerApp::baseUrl() const {
+    return "http://" + options_.host + ":" + std::to_string(port());
+}
+
+HttpServer& ServerApp::http() {
+    return *parts_->http;
+}
+Store& ServerApp::store() {
+    return *parts_->store;
+}
+AccountService& ServerApp::accounts() {
+    return *parts_->accounts;
+}
+PlayerService& ServerApp::players() {
+    return *parts_->players;
+}
+
+}  // namespace server

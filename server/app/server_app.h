@@ -1,0 +1,63 @@
+#pragma once
+// quorvi-server assembled: the store, the services, the web API and site routes, and the
+// listener. Tests start one in-process on port 0; main() starts one from the command line.
+// The game server plugs in before start(): http().setWebSocketHandler(...), using store()
+// and players() for what it reads and writes.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "server/service/clock.h"
+#include "server/service/credentials.h"
+
+namespace server {
+
+class HttpServer;
+class Router;
+class Store;
+class AccountService;
+class PlayerService;
+
+class ServerApp {
+public:
+    struct Options {
+        std::string host = "127.0.0.1";
+        uint16_t port = 8080;
+        std::string dbPath;   // empty: defaultDatabasePath()
+        std::string siteUrl;  // empty: http://HOST:PORT once bound
+        std::string minVersion;
+        bool maintenance = false;
+        int threads = 0;
+        HashCost hashCost = HashCost::interactive;
+        Clock clock;  // empty: the system clock
+    };
+
+    explicit ServerApp(Options options);
+    ~ServerApp();
+
+    // Binds the port and installs the routes; returns the port. Throws std::runtime_error.
+    uint16_t start();
+    // Serves until stop(); the calling thread joins the pool.
+    void run();
+    // Thread-safe; run() returns once requests in flight are answered.
+    void stop();
+
+    uint16_t port() const;
+    std::string baseUrl() const;  // http://HOST:PORT
+
+    HttpServer& http();
+    Store& store();
+    AccountService& accounts();
+    PlayerService& players();
+
+private:
+    struct Parts;
+    Options options_;
+    std::unique_ptr<Parts> parts_;
+};
+
+// $XDG_DATA_HOME/quorvi/quorvi-server.db, else ~/.local/share/quorvi/quorvi-server.db.
+std::string defaultDatabasePath();
+
+}  // namespace server

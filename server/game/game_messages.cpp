@@ -1,0 +1,158 @@
+#include "server/game/game_messages.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/room/value/value_codec.h"
+
+namespace server::game::messages {
+
+using platform::Value;
+using platform::ValueList;
+using platform::ValueMap;
+
+namespace {
+
+Value byte(int v) {
+    return Value(static_cast<std::uint8_t>(v));
+}
+Value number(int v) {
+    return Value(std::to_string(v));
+}
+
+ValueMap withStatus(const char* type, bool status, ValueMap data) {
+    return ValueMap{{"type", type}, {"status", status}, {"data", std::move(data)}};
+}
+
+}  // namespace
+
+ValueMap participant(const Fighter& fighter, int team) {
+    ValueList boosters;
+    for (int id : fighter.boosters)
+        boosters.push_back(byte(id));
+    return ValueMap{{"id", fighter.playerId},
+                    {"myTeam", byte(team)},
+                    {"heroName", fighter.heroName},
+                    {"username", fighter.username},
+                    {"boosters", std::move(boosters)}};
+}
+
+Value matchStatusIdle() {
+    return withStatus("match_status", true, {{"playerStatus", byte(0)}});
+}
+
+Value matchStatusSearching(const std::string& battleId) {
+    return withStatus("match_status", true, {{"playerStatus", byte(1)}, {"battleId", battleId}});
+}
+
+Value matchStatusInBattle(const Battle& battle, int team) {
+    const int rival = team == 1 ? 2 : 1;
+    ValueMap data{{"time", number(battle.secondsLeft())},
+                  {"battleId", battle.id()},
+                  {"player", participant(battle.side(team), team)},
+                  {"rival", participant(battle.side(rival), rival)}};
+    return withStatus("match_status", true,
+                      {{"playerStatus", byte(2)}, {"battleData", std::move(data)}});
+}
+
+Value matchMakingRefused(int code, std::string_view message) {
+    return withStatus("match_making", false, {{"founded", byte(code)}, {"message", message}});
+}
+
+Value matchMakingWaiting(const std::string& battleId) {
+    return withStatus("match_making", true, {{"founded", byte(0)}, {"battleId", battleId}});
+}
+
+Value matchMakingFound(const Battle& battle, int team) {
+    const int rival = team == 1 ? 2 : 1;
+    return withStatus("match_making", true,
+                      {{"founded", byte(1)},
+                       {"battleId", battle.id()},
+                       {"battleType", byte(0)},
+                       {"player", participant(battle.side(team), team)},
+                       {"rival", participant(battle.side(rival), rival)},
+                       {"message", ""}});
+}
+
+Value inMatchBooster(int booster, const std::string& playerId) {
+    return ValueMap{{"type", "in_match_booster"},
+                    {"data", ValueMap{{"booster", byte(booster)}, {"playerId", playerId}}}};
+}
+
+Value gameReady() {
+    return ValueMap{{"type", "game_ready"}, {"data", ValueMap{}}};
+}
+
+Value leftTheMatch() {
+    return ValueMap{{"type", "left_the_match"}, {"data", ValueMap{}}};
+}
+
+Value matchFinished(const Battle& battle, int team, const RecordedResult& mine, int rivalLevel,
+                    int earnedXp, int earnedCoin) {
+    const Fighter& me = battle.side(team);
+    const Fighter& rival = battle.side(team == 1 ? 2 : 1);
+    ValueMap player{{"heroName", me.heroName},     {"username", me.username},
+                    {"level", number(mine.level)}, {"coin", number(mine.coin)},
+                    {"gem", number(mine.gem)},     {"xp", number(mine.xp)}};
+    ValueMap rivalMap{
+        {"heroName", rival.heroName}, {"username", rival.username}, {"level", number(rivalLevel)}};
+    ValueList heros;
+    for (const std::string& h : mine.newHeros)
+        heros.emplace_back(h);
+    ValueMap data{{"player", std::move(player)},
+                  {"rival", std::move(rivalMap)},
+                  {"earnedXp", number(earnedXp)},
+                  {"earnedCoin", number(earnedCoin)},
+                  {"winnerTeam", byte(battle.winnerTeam())},
+                  {"newLevel", number(mine.newLevel)},
+                  {"newHeros", std::move(heros)}};
+    return ValueMap{{"type", "match_finished"}, {"data", std::move(data)}};
+}
+
+std::string msgFrame(const Value& message) {
+    return platform::encodeValue(ValueMap{{"op", "msg"}, {"message", message}});
+}
+
+std::string inMatchFrame(double ropePosition) {
+    // The double is the frame's last value, written as float64 big-endian.
+    static const std::string prefix = [] {
+        std::string full =
+            msgFrame(ValueMap{{"type", "in_match"}, {"data", ValueMap{{"ropePosition", 0.0}}}});
+        return full.substr(0, full.size() - 8);
+    }();
+    std::string frame;
+    frame.reserve(prefix.size() + 8);
+    frame = prefix;
+    std::uint64_t bits = std::bit_cast<std::uint64_t>(ropePosition);
+    char bytes[8];
+    for (int i = 7; i >= 0; --i) {
+        bytes[i] = static_cast<char>(bits & 0xff);
+        bits >>= 8;
+    }
+    frame.append(bytes, 8);
+    return frame;
+}
+
+std::string joinedFrame(const std::string& sessionId, bool rejoined) {
+    return platform::encodeValue(ValueMap{
+        {"op", "joined"}, {"room", "mainRoom"}, {"sessionId", sessionId}, {"rejoined", rejoined}});
+}
+
+std::string errorFrame(int code, std::string_view message) {
+    return platform::encodeValue(
+        ValueMap{{"op", "error"}, {"code", static_cast<std::int32_t>(code)}, {"message", message}});
+}
+
+std::string stateFrame(const std::string& battleId) {
+    ValueMap battles;
+    if (!battleId.empty()) battles.set(battleId, ValueMap{{"id", battleId}});
+    return platform::encodeValue(
+        ValueMap{{"op", "state"}, {"state", ValueMap{{"battles", std::move(battles)}}}});
+}
+
+std::string leftFrame() {
+    return platform::encodeValue(ValueMap{{"op", "left"}});
+}
+
+}  // namespace server::game::messages

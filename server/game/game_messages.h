@@ -1,0 +1,43 @@
+#pragma once
+// The room messages and protocol frames the game server writes, each value in the exact wire
+// type the clients read (bytes, doubles, number strings), and the frames around them.
+
+#include <string>
+#include <string_view>
+
+#include "platform/room/value/value.h"
+#include "server/game/battle.h"
+#include "server/game/game_store.h"
+
+namespace server::game::messages {
+
+platform::ValueMap participant(const Fighter& fighter, int team);
+
+platform::Value matchStatusIdle();
+platform::Value matchStatusSearching(const std::string& battleId);
+// Seen from the asking side: "player" is always the receiver's own.
+platform::Value matchStatusInBattle(const Battle& battle, int team);
+
+platform::Value matchMakingRefused(int code, std::string_view message);
+platform::Value matchMakingWaiting(const std::string& battleId);
+platform::Value matchMakingFound(const Battle& battle, int team);
+
+platform::Value inMatchBooster(int booster, const std::string& playerId);
+platform::Value gameReady();
+platform::Value leftTheMatch();
+
+// The result as the given side sees it; rivalLevel is the rival's level after the battle.
+platform::Value matchFinished(const Battle& battle, int team, const RecordedResult& mine,
+                              int rivalLevel, int earnedXp, int earnedCoin);
+
+// Encoded frames.
+std::string msgFrame(const platform::Value& message);
+// The hot path: a tap's echo is the same bytes every time but for the rope's eight.
+std::string inMatchFrame(double ropePosition);
+std::string joinedFrame(const std::string& sessionId, bool rejoined);
+std::string errorFrame(int code, std::string_view message);
+// The room state as one session sees it: the battle it is in, if any.
+std::string stateFrame(const std::string& battleId);
+std::string leftFrame();
+
+}  // namespace server::game::messages

@@ -1,0 +1,63 @@
+#pragma once
+// The game server inside quorvi-server: the "mainRoom" of the room protocol on the WebSocket
+// path, matchmaking, and every battle, decided on the server. All game state lives on one game
+// thread of its own, so nothing in it is locked; storage calls run on a worker thread and their
+// answers come back to the game thread.
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "server/game/game_store.h"
+
+namespace server::game {
+
+class GameServer {
+public:
+    struct Settings {
+        bool maintenance = false;
+        std::chrono::steady_clock::duration botRivalAfter = std::chrono::seconds(10);
+        std::chrono::steady_clock::duration searchExpiry = std::chrono::seconds(60);
+        std::chrono::steady_clock::duration sessionGrace = std::chrono::seconds(30);
+        std::chrono::steady_clock::duration joinDeadline = std::chrono::seconds(10);
+        std::uint32_t seed = 0;  // 0: a random seed
+    };
+
+    struct Stats {
+        std::size_t connections = 0;
+        std::size_t sessions = 0;
+        std::size_t searching = 0;
+        std::size_t battles = 0;
+        std::uint64_t battlesFinished = 0;
+    };
+
+    explicit GameServer(GameStore& store);
+    GameServer(GameStore& store, Settings settings);
+    ~GameServer();
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    // Takes over a connection whose HTTP upgrade request for the WebSocket path has been read.
+    // May be called from any thread.
+    void adopt(boost::asio::ip::tcp::socket socket,
+               boost::beast::http::request<boost::beast::http::string_body> request);
+
+    // Listens by itself for WebSocket upgrades on "/ws", for runs without the web API.
+    // Returns the bound port (pass 0 to let the system choose).
+    unsigned short listen(const std::string& address, unsigned short port);
+
+    void setMaintenance(bool on);
+    Stats stats() const;
+    // Closes every connection with 1001 and stops the game thread; also done by the destructor.
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace server::game

@@ -1,0 +1,72 @@
+#pragma once
+// One client's WebSocket on the game server: reads binary frames, decodes each into a room
+// value, queues writes so that they leave in order, and enforces the protocol's transport
+// rules (binary only, frame size, keep-alive, the first join's deadline). What a frame means is
+// the owner's business; every callback runs on the game thread.
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/websocket/stream.hpp>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/room/value/value.h"
+
+namespace server::game {
+
+class RoomConnection : public std::enable_shared_from_this<RoomConnection> {
+public:
+    struct Callbacks {
+        std::function<void(RoomConnection&, platform::ValueMap&&)> frame;
+        std::function<void(RoomConnection&)> closed;
+    };
+
+    RoomConnection(boost::asio::ip::tcp::socket socket, Callbacks& callbacks, std::uint64_t id);
+
+    void start(boost::beast::http::request<boost::beast::http::string_body> request,
+               std::chrono::steady_clock::duration joinDeadline);
+    void send(std::string frame);
+    // Sends what is queued, then closes with the given code.
+    void close(std::uint16_t code);
+    // Drops the connection without a closing handshake.
+    void drop();
+    void cancelJoinDeadline();
+
+    std::uint64_t id() const { return id_; }
+    bool open() const { return state_ == State::Open; }
+
+    // Game state bound to the connection.
+    std::string sessionId;
+    bool joining = false;
+
+private:
+    enum class State { Accepting, Open, Closing, Closed };
+
+    void read();
+    void onRead(boost::beast::error_code ec, std::size_t bytes);
+    void write();
+    void finish();
+    bool allowFrame();
+
+    boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
+    boost::beast::flat_buffer buffer_;
+    boost::asio::steady_timer joinTimer_;
+    std::deque<std::string> queue_;
+    bool writing_ = false;
+    std::uint16_t closeCode_ = 0;
+    State state_ = State::Accepting;
+    Callbacks& callbacks_;
+    std::uint64_t id_;
+    double frameTokens_;
+    std::chrono::steady_clock::time_point frameRefilled_;
+};
+
+}  // namespace server::game

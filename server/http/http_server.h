@@ -1,0 +1,59 @@
+#pragma once
+// The one listening port of quorvi-server: HTTP/1.1 with keep-alive for the API and the pages,
+// and WebSocket upgrades on "/ws" handed to a registered handler. A small pool of threads runs
+// the connections; routes marked slow run on a second pool. Requests over 64 KiB get 413.
+//
+// Status: plain HTTP only (no TLS); the local server listens on a loopback or LAN address.
+// This header pulls in Asio; include it only where the server is assembled.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "server/http/websocket_handler.h"
+
+namespace server {
+
+class Router;
+struct HttpServerImpl;
+
+class HttpServer {
+public:
+    struct Options {
+        std::string host = "127.0.0.1";
+        uint16_t port = 8080;  // 0 picks a free port
+        int threads = 0;       // 0: the machine's cores, at most four
+        int slowThreads = 2;
+    };
+
+    HttpServer(Options options, const Router& router);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Set before start(). Without a handler, "/ws" answers 404. The handler runs on one of
+    // the pool's threads and should return quickly (start its own asynchronous work).
+    void setWebSocketHandler(WebSocketHandler handler);
+
+    // Called once when stop() begins, before waiting for connections to finish: the place for
+    // the game server to close its WebSockets. Set before start().
+    void setStopHandler(std::function<void()> handler);
+
+    // Binds and listens; throws std::runtime_error when the address cannot be bound.
+    // Returns the port that accepts connections.
+    uint16_t start();
+    // Runs the pool until stop() has finished; the calling thread joins the pool.
+    void run();
+    // Thread-safe and idempotent: stops accepting, lets requests in flight finish and closes
+    // idle connections. Connections still busy after a grace period are cut.
+    void stop();
+
+    uint16_t port() const;
+    const std::string& host() const;
+
+private:
+    std::unique_ptr<HttpServerImpl> impl_;
+};
+
+}  // namespace server

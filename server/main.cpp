@@ -1,0 +1,84 @@
+// quorvi-server: the web API, the web site and the game server of Quorvi on one port.
+
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+#include <CLI/CLI.hpp>
+
+#include <pthread.h>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "server/app/server_app.h"
+
+namespace {
+
+// SIGINT and SIGTERM are taken by one thread with sigwait, so that stopping runs as ordinary
+// code rather than inside a signal handler. They are blocked before any other thread starts,
+// and every thread inherits that.
+sigset_t stopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    server::ServerApp::Options options;
+    std::string logLevel = "info";
+    bool fastHash = false;
+
+    CLI::App cli{"quorvi-server: the Quorvi web API, web site and game server"};
+    cli.add_option("--host", options.host, "Address to listen on")->capture_default_str();
+    cli.add_option("--port", options.port, "Port to listen on; 0 picks a free one")
+        ->capture_default_str();
+    cli.add_option("--db", options.dbPath, "SQLite database file (created when missing)")
+        ->default_str(server::defaultDatabasePath());
+    cli.add_option("--site-url", options.siteUrl,
+                   "Address of the web site as players reach it (default: http://HOST:PORT)");
+    cli.add_option("--min-version", options.minVersion,
+                   "Lowest game version that may play, X.Y.Z; older ones are asked to update");
+    cli.add_flag("--maintenance", options.maintenance, "Report a maintenance break; no matches");
+    cli.add_option("--threads", options.threads, "Connection threads (0: the cores, at most 4)")
+        ->capture_default_str();
+    cli.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off")
+        ->capture_default_str();
+    cli.add_flag("--fast-password-hash", fastHash,
+                 "Cheapest argon2id settings, for load tests that create many accounts");
+    CLI11_PARSE(cli, argc, argv);
+
+    // Standard output carries only the "listening on" line, for scripts that wait for it.
+    spdlog::set_default_logger(spdlog::stderr_color_mt("quorvi-server"));
+    spdlog::set_level(spdlog::level::from_str(logLevel));
+    if (fastHash) options.hashCost = server::HashCost::minimal;
+
+    sigset_t signals = stopSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    try {
+        server::ServerApp app(options);
+        // The game server registers its WebSocket handler here, before start().
+        uint16_t port = app.start();
+        std::cout << "listening on http://" << options.host << ":" << port << std::endl;
+
+        std::thread signalWaiter([&app, signals] {
+            int received = 0;
+            sigwait(&signals, &received);
+            spdlog::info("signal {}: stopping", received);
+            app.stop();
+        });
+        app.run();
+        // run() also returns when the pool stops for another reason; wake the waiter then.
+        pthread_kill(signalWaiter.native_handle(), SIGTERM);
+        signalWaiter.join();
+        spdlog::info("stopped");
+    } catch (const std::exception& e) {
+        spdlog::error("{}", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The meta game on top of the store: profile, heroes, shop, bot matches, ranking, friends and
+// the version check, answered as the web API's reply records. The game server uses the
+// second group of operations (selected hero, online entry fee, online results).
+// Every change to a player happens in one write transaction that re-reads the row first, so
+// concurrent calls for the same player never lose an update.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/state/records/request_bodies.h"
+#include "game/state/records/responses.h"
+#include "server/service/clock.h"
+
+namespace server {
+
+class Store;
+class StoreTx;
+struct AccountRow;
+
+class PlayerService {
+public:
+    struct Options {
+        bool maintenance = false;
+        std::string minVersion;  // empty: every version may play
+    };
+
+    PlayerService(Store& store, Clock clock, Options options);
+
+    game::ProfileResponse profile(int64_t playerId);
+    game::ProfileResponse profileByName(std::string_view username);
+    game::HeroResponse heroes(int64_t playerId);
+    game::GeneralResponseWithPlayer selectHero(int64_t playerId, const game::SelectHero& body);
+    game::GeneralResponseWithPlayer buyHero(int64_t playerId, const game::SelectHero& body);
+    game::GeneralResponseWithPlayer upgradeHero(int64_t playerId, const game::UpgradeHero& body);
+    game::ShopResponse shop(int64_t playerId);
+    game::GeneralResponseWithPlayer buyShopItem(int64_t playerId, const game::BuyShopItem& body);
+    game::GameStartedResponse startBotMatch(int64_t playerId, const game::GameStartedData& body);
+    game::MatchFinishedResponse endBotMatch(int64_t playerId, const game::GameResultData& body);
+    game::GetRankingResponse ranking(int64_t playerId);
+    game::GetFriendsResponse friends(int64_t playerId);
+    game::VersionCheckResponse versionCheck(const game::VersionCheckBody& body);
+    // The invitation page: `visitorId` becomes the friend of the player named `referrer`.
+    game::GeneralResponse befriend(int64_t visitorId, std::string_view referrer);
+
+    bool maintenance() const { return options_.maintenance; }
+
+    // --- For the game server ---------------------------------------------------------------
+    struct SelectedHero {
+        game::Player player;
+        game::Hero hero;      // with playerLevel = the player's upgrade level of it
+        float strength = 0;   // at that level
+        double pullStep = 0;  // rope step per tap
+    };
+    std::optional<SelectedHero> selectedHero(int64_t playerId);
+
+    // Charges the online entry fee and the bought boosters, grants free boosters within the
+    // hourly limit, and opens the player's row of the battle. status 200, or 400 (bad
+    // boosters), 403 (not enough gold), 503 (maintenance).
+    struct OnlineEntry {
+        int status = 0;
+        std::string message;
+        std::vector<int> boosters;  // bought and granted, for the match
+        game::Player player;        // after the charge
+    };
+    OnlineEntry chargeOnlineEntry(int64_t playerId, std::string_view battleId,
+                                  const std::vector<int>& boosters,
+                                  const std::vector<int>& freeBoosters, bool hardMode);
+
+    // One player's result of an online battle. The game server decides the amounts.
+    struct OnlineResult {
+        int64_t playerId = 0;
+        int winStatus = 0;  // 1 won, 0 draw, -1 lost
+        int coin = 0;
+        int xp = 0;
+        int gem = 0;
+        double secondsPlayed = 0;
+    };
+    struct OnlineOutcome {
+        int64_t playerId = 0;
+        bool paid = false;  // false when this battle had already paid this player
+        game::Player player;
+        int newLevel = -1;
+        std::vector<std::string> newHeros;
+    };
+    // All results in one transaction; a player already paid for this battle is skipped.
+    std::vector<OnlineOutcome> recordOnlineResults(std::string_view battleId,
+                                                   const std::vector<OnlineResult>& results);
+
+    // The wire form of a stored account (with its heroes read in the same transaction).
+    static game::Player toPlayer(StoreTx& tx, const AccountRow& account);
+
+private:
+    int64_t nowMs() const { return clock_(); }
+
+    Store& store_;
+    Clock clock_;
+    Options options_;
+};
+
+// Compares dotted versions numerically ("1.10.0" > "1.9.2"); missing parts count as 0.
+int compareVersions(std::string_view a, std::string_view b);
+
+}  // namespace server

@@ -1,0 +1,483 @@
+#include "server/store/sqlite_store.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "server/store/migrations.h"
+
+namespace server {
+namespace {
+
+// One SQLite connection with its prepared statements kept for reuse: preparing is a large
+// part of the cost of a short query.
+class Connection {
+public:
+    Connection(const std::string& path, int flags) : db_(path, flags, 5000) {}
+
+    SQLite::Statement& prepare(const char* sql) {
+        auto& slot = statements_[sql];
+        if (!slot) {
+            slot = std::make_unique<SQLite::Statement>(db_, sql);
+        } else {
+            slot->reset();
+            slot->clearBindings();
+        }
+        return *slot;
+    }
+
+    // Statements left mid-way hold read locks; release them all before the transaction ends.
+    void resetAll() {
+        for (auto& [sql, statement] : statements_)
+            statement->reset();
+    }
+
+    SQLite::Database& db() { return db_; }
+
+private:
+    SQLite::Database db_;
+    // Keyed by the text's address: every query is a string literal in this file.
+    std::unordered_map<const char*, std::unique_ptr<SQLite::Statement>> statements_;
+};
+
+const char* kAccountColumns =
+    "id, username, password_hash, email, device_id, level, xp, coin, gem, hero_name, "
+    "total_victory, total_defeat, total_draw, seconds_played, tutorial_upgrade_used, "
+    "free_gold_taken_at, created_at";
+
+AccountRow readAccount(SQLite::Statement& s) {
+    AccountRow a;
+    a.id = s.getColumn(0).getInt64();
+    a.username = s.getColumn(1).getString();
+    a.passwordHash = s.getColumn(2).getString();
+    a.email = s.getColumn(3).getString();
+    a.deviceId = s.getColumn(4).getString();
+    a.level = s.getColumn(5).getInt();
+    a.xp = s.getColumn(6).getInt();
+    a.coin = s.getColumn(7).getInt();
+    a.gem = s.getColumn(8).getInt();
+    a.heroName = s.getColumn(9).getString();
+    a.totalVictory = s.getColumn(10).getInt();
+    a.totalDefeat = s.getColumn(11).getInt();
+    a.totalDraw = s.getColumn(12).getInt();
+    a.secondsPlayed = s.getColumn(13).getDouble();
+    a.tutorialUpgradeUsed = s.getColumn(14).getInt() != 0;
+    a.freeGoldTakenAt = s.getColumn(15).getInt64();
+    a.createdAt = s.getColumn(16).getInt64();
+    return a;
+}
+
+std::string joinBoosters(const std::vector<int>& boosters) {
+    std::string out;
+    for (int b : boosters) {
+        if (!out.empty()) out += ',';
+        out += std::to_string(b);
+    }
+    return out;
+}
+
+std::vector<int> splitBoosters(const std::string& text) {
+    std::vector<int> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        out.push_back(std::stoi(text.substr(start, comma - start)));
+        start = comma + 1;
+    }
+    return out;
+}
+
+// Account queries are built once from the column list; the pointers stay valid for the run.
+struct AccountQueries {
+    std::string byId = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE id = ?";
+    std::string byName =
+        std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE username = ?";
+    std::string leaders = std::string("SELECT ") + kAccountColumns +
+                          " FROM accounts WHERE total_victory + total_defeat + total_draw > 0"
+                          " ORDER BY level DESC, xp DESC, id LIMIT ?";
+    std::string friends = std::string("SELECT ") + kAccountColumns +
+                          " FROM accounts WHERE id IN (SELECT friend_id FROM friends WHERE "
+                          "player_id = ?) ORDER BY level DESC, xp DESC, id";
+};
+
+const AccountQueries& accountQueries() {
+    static const AccountQueries queries;
+    return queries;
+}
+
+class SqliteTx final : public StoreTx {
+public:
+    SqliteTx(Connection& c, bool writable) : c_(c), writable_(writable) {}
+
+    std::optional<int64_t> createAccount(const AccountRow& a) override {
+        mustWrite();
+        auto& s = c_.prepare(
+            "INSERT INTO accounts (username, password_hash, email, device_id, level, xp, coin, "
+            "gem, hero_name, total_victory, total_defeat, total_draw, seconds_played, "
+            "tutorial_upgrade_used, free_gold_taken_at, created_at) VALUES "
+            "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (username) DO NOTHING");
+        s.bind(1, a.username);
+        s.bind(2, a.passwordHash);
+        s.bind(3, a.email);
+        s.bind(4, a.deviceId);
+        s.bind(5, a.level);
+        s.bind(6, a.xp);
+        s.bind(7, a.coin);
+        s.bind(8, a.gem);
+        s.bind(9, a.heroName);
+        s.bind(10, a.totalVictory);
+        s.bind(11, a.totalDefeat);
+        s.bind(12, a.totalDraw);
+        s.bind(13, a.secondsPlayed);
+        s.bind(14, a.tutorialUpgradeUsed ? 1 : 0);
+        s.bind(15, a.freeGoldTakenAt);
+        s.bind(16, a.createdAt);
+        if (s.exec() == 0) return std::nullopt;
+        return c_.db().getLastInsertRowid();
+    }
+
+    std::optional<AccountRow> account(int64_t id) override {
+        auto& s = c_.prepare(accountQueries().byId.c_str());
+        s.bind(1, id);
+        if (!s.executeStep()) return std::nullopt;
+        AccountRow a = readAccount(s);
+        s.reset();
+        return a;
+    }
+
+    std::optional<AccountRow> accountByName(std::string_view username) override {
+        auto& s = c_.prepare(accountQueries().byName.c_str());
+        s.bind(1, std::string(username));
+        if (!s.executeStep()) return std::nullopt;
+        AccountRow a = readAccount(s);
+        s.reset();
+        return a;
+    }
+
+    void updateAccount(const AccountRow& a) override {
+        mustWrite();
+        auto& s = c_.prepare(
+            "UPDATE accounts SET email = ?, device_id = ?, level = ?, xp = ?, coin = ?, gem = ?, "
+            "hero_name = ?, total_victory = ?, total_defeat = ?, total_draw = ?, "
+            "seconds_played = ?, tutorial_upgrade_used = ?, free_gold_taken_at = ? WHERE id = ?");
+        s.bind(1, a.email);
+        s.bind(2, a.deviceId);
+        s.bind(3, a.level);
+        s.bind(4, a.xp);
+        s.bind(5, a.coin);
+        s.bind(6, a.gem);
+        s.bind(7, a.heroName);
+        s.bind(8, a.totalVictory);
+        s.bind(9, a.totalDefeat);
+        s.bind(10, a.totalDraw);
+        s.bind(11, a.secondsPlayed);
+        s.bind(12, a.tutorialUpgradeUsed ? 1 : 0);
+        s.bind(13, a.freeGoldTakenAt);
+        s.bind(14, a.id);
+        s.exec();
+    }
+
+    std::vector<HeroLevelRow> heroLevels(int64_t playerId) override {
+        auto& s = c_.prepare("SELECT hero, level FROM hero_levels WHERE player_id = ?");
+        s.bind(1, playerId);
+        std::vector<HeroLevelRow> rows;
+        while (s.executeStep())
+            rows.push_back({s.getColumn(0).getString(), s.getColumn(1).getInt()});
+        return rows;
+    }
+
+    void setHeroLevel(int64_t playerId, std::string_view hero, int level) override {
+        mustWrite();
+        auto& s = c_.prepare(
+            "INSERT INTO hero_levels (player_id, hero, level) VALUES (?, ?, ?) "
+            "ON CONFLICT (player_id, hero) DO UPDATE SET level = excluded.level");
+        s.bind(1, playerId);
+        s.bind(2, std::string(hero));
+        s.bind(3, level);
+        s.exec();
+    }
+
+    void addToken(std::string_view tokenHash, int64_t playerId, int64_t expiresAt) override {
+        mustWrite();
+        auto& s = c_.prepare("INSERT INTO tokens (hash, player_id, expires_at) VALUES (?, ?, ?)");
+        s.bind(1, std::string(tokenHash));
+        s.bind(2, playerId);
+        s.bind(3, expiresAt);
+        s.exec();
+    }
+
+    std::optional<int64_t> tokenOwner(std::string_view tokenHash, int64_t now) override {
+        auto& s = c_.prepare("SELECT player_id FROM tokens WHERE hash = ? AND expires_at > ?");
+        s.bind(1, std::string(tokenHash));
+        s.bind(2, now);
+        if (!s.executeStep()) return std::nullopt;
+        int64_t id = s.getColumn(0).getInt64();
+        s.reset();
+        return id;
+    }
+
+    void deleteExpiredTokens(int64_t now) override {
+        mustWrite();
+        auto& s = c_.prepare("DELETE FROM tokens WHERE expires_at <= ?");
+        s.bind(1, now);
+        s.exec();
+    }
+
+    void addBattle(const BattleRow& b) override {
+        mustWrite();
+        auto& s = c_.prepare(
+            "INSERT INTO battles (id, player_id, kind, hard_mode, boosters, started_at_ms) "
+            "VALUES (?, ?, ?, ?, ?, ?)");
+        s.bind(1, b.id);
+        s.bind(2, b.playerId);
+        s.bind(3, static_cast<int>(b.kind));
+        s.bind(4, b.hardMode ? 1 : 0);
+        s.bind(5, joinBoosters(b.boosters));
+        s.bind(6, b.startedAtMs);
+        s.exec();
+    }
+
+    std::optional<BattleRow> battle(std::string_view id, int64_t playerId) override {
+        auto& s = c_.prepare(
+            "SELECT id, player_id, kind, hard_mode, boosters, started_at_ms, ended_at_ms, "
+            "win_status FROM battles WHERE id = ? AND player_id = ?");
+        s.bind(1, std::string(id));
+        s.bind(2, playerId);
+        if (!s.executeStep()) return std::nullopt;
+        BattleRow b;
+        b.id = s.getColumn(0).getString();
+        b.playerId = s.getColumn(1).getInt64();
+        b.kind = static_cast<BattleKind>(s.getColumn(2).getInt());
+        b.hardMode = s.getColumn(3).getInt() != 0;
+        b.boosters = splitBoosters(s.getColumn(4).getString());
+        b.startedAtMs = s.getColumn(5).getInt64();
+        if (!s.isColumnNull(6)) b.endedAtMs = s.getColumn(6).getInt64();
+        b.winStatus = s.getColumn(7).getInt();
+        s.reset();
+        return b;
+    }
+
+    void finishBattle(std::string_view id, int64_t playerId, int64_t endedAtMs,
+                      int winStatus) override {
+        mustWrite();
+        auto& s = c_.prepare(
+            "UPDATE battles SET ended_at_ms = ?, win_status = ? WHERE id = ? AND player_id = ?");
+        s.bind(1, endedAtMs);
+        s.bind(2, winStatus);
+        s.bind(3, std::string(id));
+        s.bind(4, playerId);
+        s.exec();
+    }
+
+    void abandonOpenBattles(int64_t playerId, BattleKind kind, int64_t nowMs) override {
+        mustWrite();
+        // An abandoned battle ends with no result; the ended time keeps it from paying later.
+        auto& s = c_.prepare(
+            "UPDATE battles SET ended_at_ms = ?, win_status = 0 "
+            "WHERE player_id = ? AND kind = ? AND ended_at_ms IS NULL");
+        s.bind(1, nowMs);
+        s.bind(2, playerId);
+        s.bind(3, static_cast<int>(kind));
+        s.exec();
+    }
+
+    void addGrant(int64_t playerId, std::string_view kind, int64_t at) override {
+        mustWrite();
+        auto& s = c_.prepare("INSERT INTO grants (player_id, kind, at) VALUES (?, ?, ?)");
+        s.bind(1, playerId);
+        s.bind(2, std::string(kind));
+        s.bind(3, at);
+        s.exec();
+    }
+
+    int countGrants(int64_t playerId, std::string_view kind, int64_t since) override {
+        auto& s =
+            c_.prepare("SELECT COUNT(*) FROM grants WHERE player_id = ? AND kind = ? AND at >= ?");
+        s.bind(1, playerId);
+        s.bind(2, std::string(kind));
+        s.bind(3, since);
+        s.executeStep();
+        int n = s.getColumn(0).getInt();
+        s.reset();
+        return n;
+    }
+
+    std::vector<AccountRow> leaders(int limit) override {
+        auto& s = c_.prepare(accountQueries().leaders.c_str());
+        s.bind(1, limit);
+        std::vector<AccountRow> rows;
+        while (s.executeStep())
+            rows.push_back(readAccount(s));
+        return rows;
+    }
+
+    int rankOf(int64_t playerId) override {
+        auto& s = c_.prepare(
+            "SELECT CASE WHEN a.total_victory + a.total_defeat + a.total_draw = 0 THEN -1 ELSE "
+            "(SELECT COUNT(*) FROM accounts b WHERE b.total_victory + b.total_defeat + "
+            "b.total_draw > 0 AND (b.level > a.level OR (b.level = a.level AND (b.xp > a.xp OR "
+            "(b.xp = a.xp AND b.id < a.id))))) + 1 END FROM accounts a WHERE a.id = ?");
+        s.bind(1, playerId);
+        if (!s.executeStep()) return -1;
+        int rank = s.getColumn(0).getInt();
+        s.reset();
+        return rank;
+    }
+
+    bool addFriends(int64_t a, int64_t b) override {
+        mustWrite();
+        auto& s = c_.prepare(
+            "INSERT INTO friends (player_id, friend_id) VALUES (?, ?) ON CONFLICT DO NOTHING");
+        s.bind(1, a);
+        s.bind(2, b);
+        int added = s.exec();
+        s.reset();
+        s.bind(1, b);
+        s.bind(2, a);
+        added += s.exec();
+        return added > 0;
+    }
+
+    std::vector<AccountRow> friendsOf(int64_t playerId) override {
+        auto& s = c_.prepare(accountQueries().friends.c_str());
+        s.bind(1, playerId);
+        std::vector<AccountRow> rows;
+        while (s.executeStep())
+            rows.push_back(readAccount(s));
+        return rows;
+    }
+
+    bool noteDevice(std::string_view deviceId, int64_t now) override {
+        mustWrite();
+        auto& s =
+            c_.prepare("INSERT INTO devices (id, first_seen) VALUES (?, ?) ON CONFLICT DO NOTHING");
+        s.bind(1, std::string(deviceId));
+        s.bind(2, now);
+        return s.exec() > 0;
+    }
+
+private:
+    void mustWrite() const {
+        if (!writable_) throw std::logic_error("write inside a read transaction");
+    }
+
+    Connection& c_;
+    bool writable_;
+};
+
+void runMigrations(SQLite::Database& db) {
+    const auto& steps = schemaMigrations();
+    int version = db.execAndGet("PRAGMA user_version").getInt();
+    if (version > static_cast<int>(steps.size())) {
+        throw std::runtime_error("the database was written by a newer quorvi-server (schema " +
+                                 std::to_string(version) + ")");
+    }
+    for (int i = version; i < static_cast<int>(steps.size()); ++i) {
+        SQLite::Transaction tx(db);
+        db.exec(steps[static_cast<size_t>(i)]);
+        db.exec("PRAGMA user_version = " + std::to_string(i + 1));
+        tx.commit();
+    }
+}
+
+}  // namespace
+
+struct SqliteStoreImpl {
+    std::string path;
+    std::mutex writeMutex;
+    std::unique_ptr<Connection> writer;
+
+    std::mutex poolMutex;
+    std::vector<std::unique_ptr<Connection>> idleReaders;
+
+    std::unique_ptr<Connection> takeReader() {
+        {
+            std::lock_guard lock(poolMutex);
+            if (!idleReaders.empty()) {
+                auto c = std::move(idleReaders.back());
+                idleReaders.pop_back();
+                return c;
+            }
+        }
+        return std::make_unique<Connection>(path, SQLite::OPEN_READONLY);
+    }
+
+    void giveBack(std::unique_ptr<Connection> c) {
+        std::lock_guard lock(poolMutex);
+        idleReaders.push_back(std::move(c));
+    }
+};
+
+namespace {
+
+// Runs body between BEGIN and COMMIT, rolling back when it throws.
+void inTransaction(Connection& c, const char* begin, bool writable,
+                   const std::function<void(StoreTx&)>& body) {
+    c.db().exec(begin);
+    try {
+        SqliteTx tx(c, writable);
+        body(tx);
+        c.resetAll();
+        c.db().exec("COMMIT");
+    } catch (...) {
+        c.resetAll();
+        c.db().tryExec("ROLLBACK");
+        throw;
+    }
+}
+
+}  // namespace
+
+SqliteStore::SqliteStore(const std::string& path) : impl_(std::make_unique<SqliteStoreImpl>()) {
+    impl_->path = path;
+    std::filesystem::path file(path);
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+    try {
+        impl_->writer =
+            std::make_unique<Connection>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        auto& db = impl_->writer->db();
+        db.exec("PRAGMA journal_mode = WAL");
+        // WAL with NORMAL keeps every committed transaction across a crash of the process;
+        // only a power cut can take back the last few.
+        db.exec("PRAGMA synchronous = NORMAL");
+        db.exec("PRAGMA foreign_keys = ON");
+        runMigrations(db);
+    } catch (const SQLite::Exception& e) {
+        throw std::runtime_error("cannot open database " + path + ": " + e.what());
+    }
+}
+
+SqliteStore::~SqliteStore() {
+    if (impl_ && impl_->writer) {
+        // Folds the log back into the main file so that a stopped server leaves one file.
+        impl_->writer->db().tryExec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+}
+
+void SqliteStore::read(const std::function<void(StoreTx&)>& body) {
+    auto connection = impl_->takeReader();
+    try {
+        inTransaction(*connection, "BEGIN", false, body);
+    } catch (...) {
+        impl_->giveBack(std::move(connection));
+        throw;
+    }
+    impl_->giveBack(std::move(connection));
+}
+
+void SqliteStore::write(const std::function<void(StoreTx&)>& body) {
+    std::lock_guard lock(impl_->writeMutex);
+    inTransaction(*impl_->writer, "BEGIN IMMEDIATE", true, body);
+}
+
+int SqliteStore::schemaVersion() const {
+    std::lock_guard lock(impl_->writeMutex);
+    return impl_->writer->db().execAndGet("PRAGMA user_version").getInt();
+}
+
+}  // namespace server

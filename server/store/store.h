@@ -1,0 +1,74 @@
+#pragma once
+// Storage behind an interface: the rules and the web API speak to `Store` and `StoreTx` only,
+// so that another database can take SQLite's place. A transaction is a callback: it sees a
+// consistent snapshot, and a write transaction commits when the callback returns and rolls
+// back when it throws. Writes are serialised; reads run side by side.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/store/store_records.h"
+
+namespace server {
+
+// The operations inside one transaction. Reads are allowed in both kinds; the write methods
+// throw std::logic_error in a read transaction.
+class StoreTx {
+public:
+    virtual ~StoreTx() = default;
+
+    // Accounts. createAccount returns nullopt when the name is taken (case-insensitive).
+    virtual std::optional<int64_t> createAccount(const AccountRow& account) = 0;
+    virtual std::optional<AccountRow> account(int64_t id) = 0;
+    virtual std::optional<AccountRow> accountByName(std::string_view username) = 0;
+    // Writes every field but id, username, password hash and creation time.
+    virtual void updateAccount(const AccountRow& account) = 0;
+
+    // Heroes owned, in no particular order.
+    virtual std::vector<HeroLevelRow> heroLevels(int64_t playerId) = 0;
+    virtual void setHeroLevel(int64_t playerId, std::string_view hero, int level) = 0;
+
+    // Bearer tokens, kept only as hashes.
+    virtual void addToken(std::string_view tokenHash, int64_t playerId, int64_t expiresAt) = 0;
+    virtual std::optional<int64_t> tokenOwner(std::string_view tokenHash, int64_t now) = 0;
+    virtual void deleteExpiredTokens(int64_t now) = 0;
+
+    // Battles.
+    // A battle is one row per player: an online battle has two rows under one id.
+    virtual void addBattle(const BattleRow& battle) = 0;
+    virtual std::optional<BattleRow> battle(std::string_view id, int64_t playerId) = 0;
+    virtual void finishBattle(std::string_view id, int64_t playerId, int64_t endedAtMs,
+                              int winStatus) = 0;
+    // Closes, unpaid, every battle of the kind that the player left open.
+    virtual void abandonOpenBattles(int64_t playerId, BattleKind kind, int64_t nowMs) = 0;
+
+    // Rate-limited gifts (free boosters, free gold by video): one row per gift.
+    virtual void addGrant(int64_t playerId, std::string_view kind, int64_t at) = 0;
+    virtual int countGrants(int64_t playerId, std::string_view kind, int64_t since) = 0;
+
+    // Ranking among the players who have played at least one match: by level, then
+    // experience, then the older account first.
+    virtual std::vector<AccountRow> leaders(int limit) = 0;
+    // 1-based place in that order; -1 before the first match.
+    virtual int rankOf(int64_t playerId) = 0;
+
+    // Friendship is kept both ways. addFriends returns false when they already were friends.
+    virtual bool addFriends(int64_t a, int64_t b) = 0;
+    virtual std::vector<AccountRow> friendsOf(int64_t playerId) = 0;
+
+    // Devices seen by the version check. Returns true the first time an id is noted.
+    virtual bool noteDevice(std::string_view deviceId, int64_t now) = 0;
+};
+
+class Store {
+public:
+    virtual ~Store() = default;
+    virtual void read(const std::function<void(StoreTx&)>& body) = 0;
+    virtual void write(const std::function<void(StoreTx&)>& body) = 0;
+};
+
+}  // namespace server

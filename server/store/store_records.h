@@ -1,0 +1,52 @@
+#pragma once
+// The rows the store keeps, as plain values. They are the server's own bookkeeping; the wire
+// records (`Player`, `Hero`) are made from them by the service layer.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace server {
+
+struct AccountRow {
+    int64_t id = 0;
+    std::string username;
+    std::string passwordHash;  // argon2id string as libsodium writes it
+    std::string email;
+    std::string deviceId;
+    int level = 1;
+    int xp = 0;
+    int coin = 0;
+    int gem = 0;
+    std::string heroName;
+    int totalVictory = 0;
+    int totalDefeat = 0;
+    int totalDraw = 0;
+    double secondsPlayed = 0;
+    bool tutorialUpgradeUsed = false;
+    int64_t freeGoldTakenAt = 0;  // unix seconds; 0: never taken
+    int64_t createdAt = 0;
+
+    int matchesPlayed() const { return totalVictory + totalDefeat + totalDraw; }
+};
+
+struct HeroLevelRow {
+    std::string hero;  // hero key
+    int level = 1;
+};
+
+enum class BattleKind { bot = 0, online = 1 };
+
+struct BattleRow {
+    std::string id;
+    int64_t playerId = 0;
+    BattleKind kind = BattleKind::bot;
+    bool hardMode = false;
+    std::vector<int> boosters;  // bought and granted, as handed to the match
+    int64_t startedAtMs = 0;
+    std::optional<int64_t> endedAtMs;  // empty while the battle is open
+    int winStatus = 0;                 // 1 won, 0 draw, -1 lost; meaningful once ended
+};
+
+}  // namespace server

@@ -1,0 +1,165 @@
+// Bot matches: opening a battle with boosters, reporting its result, and the rewards.
+
+#include <gtest/gtest.h>
+
+#include "server/rules/game_rules.h"
+#include "test_server.h"
+
+namespace server::testing {
+namespace {
+
+using nlohmann::json;
+
+struct Matches : ::testing::Test {
+    TestServer server;
+    std::string token = server.registerPlayer("ann");
+
+    Reply start(std::vector<int32_t> boosters, std::vector<int32_t> free = {}, bool hard = false) {
+        return server.post("/api/player/game/started",
+                           json(game::GameStartedData{boosters, free, hard}), token);
+    }
+    std::string open(bool hard = false) {
+        auto r = as<game::GameStartedResponse>(start({}, {}, hard));
+        EXPECT_EQ(r.status, 200);
+        return r.battleId;
+    }
+    Reply end(const std::string& battleId, int winStatus) {
+        return server.post("/api/player/game/ended",
+                           json(game::GameResultData{battleId, winStatus}), token);
+    }
+};
+
+TEST_F(Matches, StartingChargesEachBoughtBoosterAndHandsOverBoughtAndFreeOnes) {
+    Reply reply = start({0, 3}, {1});
+    ASSERT_EQ(reply.status(), 200) << reply.body;
+    auto started = as<game::GameStartedResponse>(reply);
+    EXPECT_EQ(started.boosters, (std::vector<int32_t>{0, 3, 1}));
+    EXPECT_FALSE(started.haveMaintenance);
+    EXPECT_EQ(started.battleId.size(), 24u);
+    EXPECT_EQ(server.profile(token).coin, 250 - 2 * rules::kBoosterPrice);
+    EXPECT_NE(as<game::GameStartedResponse>(start({})).battleId, started.battleId);
+}
+
+TEST_F(Matches, StartingRefusesBadBoostersAndTooLittleGold) {
+    EXPECT_EQ(start({4}).status(), 400);
+    EXPECT_EQ(start({-1}).status(), 400);
+    EXPECT_EQ(start({1, 1}).status(), 400);
+    EXPECT_EQ(start({1}, {1}).status(), 400);
+    server.editAccount("ann", [](AccountRow& a) { a.coin = 67; });
+    EXPECT_EQ(start({0, 1}).status(), 403);  // 68 needed
+    EXPECT_EQ(server.profile(token).coin, 67);
+    EXPECT_EQ(start({}).status(), 200);  // a match without boosters is free
+}
+
+TEST_F(Matches, FreeBoostersAreGrantedOnlyAFewTimesAnHour) {
+    std::vector<int32_t> granted;
+    for (int i = 0; i < 3; ++i) {
+        auto r = as<game::GameStartedResponse>(start({}, {0, 1}));
+        granted.insert(granted.end(), r.boosters.begin(), r.boosters.end());
+    }
+    EXPECT_EQ(granted.size(), static_cast<size_t>(rules::kFreeBoostersPerHour));
+    server.advance(3600LL * 1000 + 1);
+    EXPECT_EQ(as<game::GameStartedResponse>(start({}, {2})).boosters, std::vector<int32_t>{2});
+}
+
+TEST_F(Matches, EndingPaysOnceAndOnlyAfterTheBattleHadTimeToBePlayed) {
+    std::string id = open();
+    EXPECT_EQ(end(id, 1).status(), 400);  // at once: not played
+    server.advance(rules::kMinBattleSeconds * 1000 + 30000);
+    EXPECT_EQ(end("not-a-battle", 1).status(), 404);
+    EXPECT_EQ(end(id, 2).status(), 400);
+
+    Reply reply = end(id, 1);
+    ASSERT_EQ(reply.status(), 200) << reply.body;
+    auto won = as<game::MatchFinishedResponse>(reply);
+    auto reward = rules::botMatchReward(1, false);
+    EXPECT_EQ(won.earnedCoin, reward.coin);
+    EXPECT_EQ(won.earnedXp, reward.xp);
+    EXPECT_EQ(won.newLevel, -1);
+    EXPECT_TRUE(won.newHeros.empty());
+    EXPECT_EQ(won.player.coin, 250 + reward.coin);
+    EXPECT_EQ(won.player.xp, 20 + reward.xp);
+    EXPECT_EQ(won.player.totalVictory, 1);
+    EXPECT_GT(won.player.timePlayed, 0.0f);
+    EXPECT_EQ(end(id, 1).status(), 409);
+    EXPECT_EQ(server.profile(token).coin, 250 + reward.coin);
+}
+
+TEST_F(Matches, EveryOutcomePaysAndHardModePaysMore) {
+    struct Case {
+        int winStatus;
+        bool hard;
+    };
+    game::Player before = server.profile(token);
+    int draws = 0, losses = 0;
+    for (const Case c :
+         {Case{1, true}, Case{0, false}, Case{0, true}, Case{-1, false}, Case{-1, true}}) {
+        std::string id = open(c.hard);
+        server.advance(10000);
+        auto r = as<game::MatchFinishedResponse>(end(id, c.winStatus));
+        ASSERT_EQ(r.status, 200);
+        auto normal = rules::botMatchReward(c.winStatus, false);
+        EXPECT_GT(r.earnedXp, 0);
+        if (c.hard) {
+            EXPECT_GT(r.earnedCoin, normal.coin);
+            EXPECT_GT(r.earnedXp, normal.xp);
+        }
+        draws += c.winStatus == 0;
+        losses += c.winStatus < 0;
+    }
+    game::Player after = server.profile(token);
+    EXPECT_EQ(after.totalDraw, draws);
+    EXPECT_EQ(after.totalDefeat, losses);
+    EXPECT_EQ(after.totalVictory, 1);
+    EXPECT_GT(after.coin, before.coin);
+}
+
+TEST_F(Matches, ALevelUpReportsTheNewLevelAndTheHeroesItOpens) {
+    server.editAccount("ann", [](AccountRow& a) { a.xp = 39; });
+    std::string id = open();
+    server.advance(10000);
+    auto r = as<game::MatchFinishedResponse>(end(id, 1));
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.newLevel, 2);
+    EXPECT_EQ(r.player.level, 2);
+    EXPECT_EQ(r.player.xp, 39 + r.earnedXp - 40);
+    EXPECT_EQ(r.newHeros, std::vector<std::string>{"zombie"});
+}
+
+TEST_F(Matches, StartingAnotherBattleAbandonsTheOpenOne) {
+    std::string first = open();
+    std::string second = open();
+    server.advance(10000);
+    EXPECT_EQ(end(first, 1).status(), 409);
+    EXPECT_EQ(end(second, 1).status(), 200);
+}
+
+TEST(LevelRules, ExperienceCarriesOverAcrossSeveralLevels) {
+    EXPECT_EQ(rules::addExperience(1, 20, 19).level, 1);
+    auto once = rules::addExperience(1, 20, 20);
+    EXPECT_EQ(once.level, 2);
+    EXPECT_EQ(once.xp, 0);
+    auto twice = rules::addExperience(1, 30, 10 + 80 + 5);  // fills 1 (40) and 2 (80)
+    EXPECT_EQ(twice.level, 3);
+    EXPECT_EQ(twice.xp, 5);
+    EXPECT_EQ(rules::heroesUnlockedBetween(1, 4), (std::vector<std::string>{"zombie", "pirate"}));
+}
+
+TEST(Maintenance, NoBattleOpensAndTheVersionCheckSaysSo) {
+    TestServer server(TestServer::Setup{.maintenance = true});
+    std::string token = server.registerPlayer("ann");
+    Reply reply =
+        server.post("/api/player/game/started", json(game::GameStartedData{{0}, {}, false}), token);
+    auto r = as<game::GameStartedResponse>(reply);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_TRUE(r.haveMaintenance);
+    EXPECT_TRUE(r.battleId.empty());
+    EXPECT_EQ(server.profile(token).coin, 250);
+    auto v = as<game::VersionCheckResponse>(
+        server.post("/api/app/version/check", json(game::VersionCheckBody{"9.9.9", "dev-1"})));
+    EXPECT_TRUE(v.haveMaintenance);
+    EXPECT_FALSE(v.isFirstTime);
+}
+
+}  // namespace
+}  // namespace server::testing

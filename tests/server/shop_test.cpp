@@ -1,0 +1,133 @@
+// The shop catalogue, the free gold (by time and by video) and purchases paid in gems.
+
+#include <gtest/gtest.h>
+
+#include "test_server.h"
+
+namespace server::testing {
+namespace {
+
+using nlohmann::json;
+
+constexpr int64_t kHourMs = 3600LL * 1000;
+
+struct Shop : ::testing::Test {
+    TestServer server;
+    std::string token = server.registerPlayer("ann");
+
+    game::ShopResponse catalogue() {
+        return as<game::ShopResponse>(server.get("/api/player/shop", token));
+    }
+    Reply buy(const std::string& id, bool withAds = false) {
+        return server.post("/api/player/shop/buy", json(game::BuyShopItem{id, withAds}), token);
+    }
+};
+
+TEST_F(Shop, EverySectionIsFilledAndTheFirstGoldIsTheFreeGold) {
+    Reply reply = server.get("/api/player/shop", token);
+    auto shop = as<game::ShopResponse>(reply);
+    ASSERT_EQ(shop.status, 200);
+    EXPECT_FALSE(shop.specialItems.empty());
+    EXPECT_FALSE(shop.gems.empty());
+    EXPECT_FALSE(shop.golds.empty());
+    EXPECT_FALSE(shop.heros.empty());
+    EXPECT_FALSE(shop.maxHeros.empty());
+    EXPECT_FALSE(shop.packs.empty());
+    const auto& special = shop.specialItems[0];
+    EXPECT_EQ(special.value, "ninja");
+    ASSERT_FALSE(special.extraItems.empty());
+    EXPECT_GT(special.countDownTimestamp, 0);
+    EXPECT_EQ(
+        special.countDownDay * 86400 + special.countDownHour * 3600 + special.countDownMinute * 60,
+        special.countDownTimestamp / 60 * 60);
+    EXPECT_TRUE(shop.golds[0].isAvailable);
+    EXPECT_EQ(shop.golds[0].expireTime, -1);
+    EXPECT_EQ(shop.golds[0].cost, 0.0f);
+}
+
+TEST_F(Shop, FreeGoldComesBackAfterFourHours) {
+    const std::string freeId = catalogue().golds[0].id;
+    Reply taken = buy(freeId);
+    ASSERT_EQ(taken.status(), 200) << taken.body;
+    EXPECT_EQ(as<game::GeneralResponseWithPlayer>(taken).player.coin, 350);
+
+    auto locked = catalogue().golds[0];
+    EXPECT_FALSE(locked.isAvailable);
+    EXPECT_NEAR(locked.expireTime, 4 * 3600, 5);
+    EXPECT_EQ(buy(freeId).status(), 429);
+
+    server.advance(3 * kHourMs);
+    EXPECT_NEAR(catalogue().golds[0].expireTime, 3600, 5);
+    server.advance(kHourMs);
+    EXPECT_TRUE(catalogue().golds[0].isAvailable);
+    EXPECT_EQ(buy(freeId).status(), 200);
+    EXPECT_EQ(server.profile(token).coin, 450);
+}
+
+TEST_F(Shop, FreeGoldByVideoAFewTimesADayAndOnlyForTheFreeGold) {
+    const std::string freeId = catalogue().golds[0].id;
+    ASSERT_EQ(buy(freeId).status(), 200);  // the timed one does not block the videos
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(buy(freeId, true).status(), 200) << i;
+    EXPECT_EQ(buy(freeId, true).status(), 429);
+    EXPECT_EQ(server.profile(token).coin, 250 + 6 * 100);
+    server.advance(24 * kHourMs);
+    EXPECT_EQ(buy(freeId, true).status(), 200);
+    EXPECT_EQ(buy(catalogue().golds[1].id, true).status(), 400);
+}
+
+TEST_F(Shop, GoldHeroesAndMaximumUpgradesArePaidInGems) {
+    auto shop = catalogue();
+    const auto& gold = shop.golds[1];
+    server.editAccount("ann", [&](AccountRow& a) { a.gem = static_cast<int>(gold.cost) - 1; });
+    EXPECT_EQ(buy(gold.id).status(), 403);
+    server.editAccount("ann", [](AccountRow& a) { a.gem = 1000; });
+
+    Reply bought = buy(gold.id);
+    ASSERT_EQ(bought.status(), 200);
+    game::Player p = as<game::GeneralResponseWithPlayer>(bought).player;
+    EXPECT_EQ(p.coin, 250 + gold.amount);
+    EXPECT_EQ(p.gem, 1000 - static_cast<int>(gold.cost));
+
+    // A hero item sells the hero whatever the level; then it is no longer offered.
+    const auto& heroItem = shop.heros.back();
+    ASSERT_EQ(buy(heroItem.id).status(), 200);
+    EXPECT_EQ(buy(heroItem.id).status(), 409);
+    auto after = catalogue();
+    EXPECT_FALSE(after.heros.back().isAvailable);
+
+    // The maximum upgrade needs the hero owned, then takes it to its top level once.
+    std::string maxId;
+    for (const auto& item : after.maxHeros) {
+        if (item.name == heroItem.name) {
+            EXPECT_TRUE(item.isAvailable);
+            maxId = item.id;
+        }
+        if (item.name == "zombie") {
+            EXPECT_FALSE(item.isAvailable);
+        }
+    }
+    ASSERT_EQ(buy(maxId).status(), 200);
+    EXPECT_EQ(buy(maxId).status(), 409);
+    auto heroes = as<game::HeroResponse>(server.get("/api/hero", token));
+    for (const auto& h : heroes.heros) {
+        if (h.name == heroItem.name) {
+            EXPECT_EQ(h.playerLevel, h.maxUpgrade);
+        }
+    }
+    EXPECT_EQ(buy("max-zombie").status(), 403);
+}
+
+TEST_F(Shop, StorePurchasesChangeNothingAndUnknownItemsAreRefused) {
+    auto shop = catalogue();
+    game::Player before = server.profile(token);
+    for (const std::string& id : {shop.gems[0].id, shop.packs[0].id, shop.specialItems[0].id}) {
+        EXPECT_EQ(buy(id).status(), 403) << id;
+    }
+    EXPECT_EQ(buy("no-such-item").status(), 404);
+    EXPECT_EQ(buy("").status(), 404);
+    EXPECT_EQ(server.profile(token), before);
+}
+
+}  // namespace
+}  // namespace server::testing

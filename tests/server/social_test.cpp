@@ -1,0 +1,189 @@
+// Profiles by name, the ranking, friends (at registration and through the invitation page),
+// the version check, and hostile text in names and fields.
+
+#include <gtest/gtest.h>
+
+#include "server/store/store.h"
+#include "test_server.h"
+
+namespace server::testing {
+namespace {
+
+using nlohmann::json;
+
+void playOne(TestServer& server, const std::string& token, int winStatus) {
+    auto started = as<game::GameStartedResponse>(
+        server.post("/api/player/game/started", json(game::GameStartedData{}), token));
+    server.advance(10000);
+    ASSERT_EQ(server
+                  .post("/api/player/game/ended",
+                        json(game::GameResultData{started.battleId, winStatus}), token)
+                  .status(),
+              200);
+}
+
+TEST(Profiles, AnotherPlayersProfileByNameAndNamesThatTryToChangeThePath) {
+    TestServer server;
+    std::string ann = server.registerPlayer("ann");
+    server.registerPlayer("Bob_2");
+    auto bob = as<game::ProfileResponse>(server.get("/api/player/bob_2/profile", ann));
+    EXPECT_EQ(bob.status, 200);
+    EXPECT_EQ(bob.player.username, "Bob_2");
+
+    // Each is one escaped segment; none may reach ann's own profile or another route.
+    for (const char* path : {"/api/player/ann%2Fprofile/profile", "/api/player/ann%3F/profile",
+                             "/api/player/ann%27/profile", "/api/player/ann%22/profile",
+                             "/api/player/%27%20OR%20%271%27%3D%271/profile"}) {
+        Reply reply = server.get(path, ann);
+        EXPECT_EQ(reply.httpStatus, 200) << path;
+        EXPECT_EQ(reply.status(), 404) << path << " " << reply.body;
+        EXPECT_EQ(as<game::ProfileResponse>(reply).player.username, "") << path;
+    }
+}
+
+TEST(Ranking, LeadersByLevelThenExperienceAndNoRankBeforeTheFirstMatch) {
+    TestServer server;
+    std::string ann = server.registerPlayer("ann");
+    std::string bob = server.registerPlayer("bob");
+    std::string cat = server.registerPlayer("cat");
+    auto ranking = [&](const std::string& token) {
+        return as<game::GetRankingResponse>(server.get("/api/player/ranking", token));
+    };
+    auto empty = ranking(ann);
+    EXPECT_EQ(empty.status, 200);
+    EXPECT_EQ(empty.myRank, -1);
+    EXPECT_TRUE(empty.players.empty());
+
+    playOne(server, ann, -1);
+    playOne(server, bob, 1);
+    playOne(server, cat, 0);
+    server.editAccount("ann", [](AccountRow& a) { a.level = 3; });
+    auto r = ranking(bob);
+    ASSERT_EQ(r.players.size(), 3u);
+    EXPECT_EQ(r.players[0].username, "ann");  // higher level beats more experience
+    EXPECT_EQ(r.players[1].username, "bob");
+    EXPECT_EQ(r.players[2].username, "cat");
+    EXPECT_EQ(r.myRank, 2);
+    EXPECT_EQ(r.myXp, r.players[1].xp);
+    EXPECT_EQ(ranking(cat).myRank, 3);
+}
+
+TEST(Ranking, ListsAtMostFiftyButRanksEveryone) {
+    TestServer server;
+    std::string last;
+    for (int i = 0; i < 53; ++i) {
+        std::string token = server.registerPlayer("p" + std::to_string(100 + i));
+        server.editAccount("p" + std::to_string(100 + i), [i](AccountRow& a) {
+            a.totalVictory = 1;
+            a.xp = 100 - i;
+        });
+        last = token;
+    }
+    auto r = as<game::GetRankingResponse>(server.get("/api/player/ranking", last));
+    EXPECT_EQ(r.players.size(), 50u);
+    EXPECT_EQ(r.myRank, 53);
+}
+
+TEST(Friends, AReferrerAtRegistrationBecomesAFriendBothWays) {
+    TestServer server;
+    std::string ann = server.registerPlayer("ann");
+    auto none = as<game::GetFriendsResponse>(server.get("/api/player/friends", ann));
+    EXPECT_EQ(none.status, 200);
+    EXPECT_TRUE(none.friends.empty());
+    std::string bob = server.registerPlayer("bob", "secret1", "ann");
+    auto annFriends = as<game::GetFriendsResponse>(server.get("/api/player/friends", ann)).friends;
+    auto bobFriends = as<game::GetFriendsResponse>(server.get("/api/player/friends", bob)).friends;
+    ASSERT_EQ(annFriends.size(), 1u);
+    EXPECT_EQ(annFriends[0].username, "bob");
+    ASSERT_EQ(bobFriends.size(), 1u);
+    EXPECT_EQ(bobFriends[0].username, "ann");
+}
+
+TEST(Friends, TheInvitationPageSignsTheVisitorInAndEscapesWhatItShows) {
+    TestServer server;
+    std::string ann = server.registerPlayer("ann");
+    std::string bob = server.registerPlayer("bob", "bobs-pass");
+
+    Reply form = server.get("/friends/add?ref=ann");
+    EXPECT_EQ(form.httpStatus, 200);
+    EXPECT_NE(form.body.find("Be friends with ann"), std::string::npos);
+    Reply hostile = server.get("/friends/add?ref=%3Cscript%3Ex%22");
+    EXPECT_EQ(hostile.body.find("<script>"), std::string::npos);
+    EXPECT_NE(hostile.body.find("&lt;script&gt;x&quot;"), std::string::npos);
+
+    Reply wrong = server.postForm("/friends/add", "ref=ann&username=bob&password=nope00");
+    EXPECT_NE(wrong.body.find("Wrong username or password"), std::string::npos);
+    EXPECT_TRUE(
+        as<game::GetFriendsResponse>(server.get("/api/player/friends", ann)).friends.empty());
+    Reply self = server.postForm("/friends/add", "ref=bob&username=bob&password=bobs-pass");
+    EXPECT_NE(self.body.find("your own friend"), std::string::npos);
+
+    Reply ok = server.postForm("/friends/add", "ref=ann&username=bob&password=bobs-pass");
+    EXPECT_EQ(ok.httpStatus, 200);
+    EXPECT_NE(ok.body.find("now friends with ann"), std::string::npos);
+    EXPECT_EQ(as<game::GetFriendsResponse>(server.get("/api/player/friends", ann)).friends.size(),
+              1u);
+    EXPECT_EQ(as<game::GetFriendsResponse>(server.get("/api/player/friends", bob)).friends.size(),
+              1u);
+}
+
+TEST(VersionCheck, UpdateBelowTheMinimumAndFirstTimeOncePerDevice) {
+    TestServer server(TestServer::Setup{.minVersion = "1.2.0"});
+    auto check = [&](const std::string& version, const std::string& device) {
+        return as<game::VersionCheckResponse>(
+            server.post("/api/app/version/check", json(game::VersionCheckBody{version, device})));
+    };
+    struct Case {
+        const char* version;
+        bool update;
+    };
+    for (const Case c : {Case{"1.1.9", true}, Case{"0.9", true}, Case{"1.2.0", false},
+                         Case{"1.2", false}, Case{"1.10.0", false}, Case{"2.0.0", false}}) {
+        auto r = check(c.version, "");
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.haveUpdate, c.update) << c.version;
+        EXPECT_FALSE(r.haveMaintenance);
+    }
+    EXPECT_FALSE(check("1.0.0", "dev-a").isFirstTime);  // sent to update: not yet seen
+    EXPECT_TRUE(check("1.2.0", "dev-a").isFirstTime);
+    EXPECT_FALSE(check("1.2.0", "dev-a").isFirstTime);
+    EXPECT_TRUE(check("1.2.0", "dev-b").isFirstTime);
+}
+
+TEST(HostileText, SqlLookingInputIsStoredAsText) {
+    TestServer server;
+    const std::string sql = "x'||(SELECT/**/1);DROP/**/TABLE/**/accounts;--@example.org";
+    Reply reply = server.post("/api/auth/register",
+                              json(game::registeredUser{"'; DELETE FROM tokens; --", "robert_1",
+                                                        "p' OR '1'='1", sql, "' OR 1=1 --"}));
+    ASSERT_EQ(reply.status(), 200) << reply.body;
+    std::string token = as<game::LoginResponse>(reply).token;
+    EXPECT_EQ(server.profile(token).username, "robert_1");
+    Reply login =
+        server.post("/api/auth/login", json(game::loggedUser{"robert_1", "p' OR '1'='1", "d"}));
+    EXPECT_EQ(login.status(), 200);
+    EXPECT_EQ(server.post("/api/auth/login", json(game::loggedUser{"robert_1", "' OR '1'='1", "d"}))
+                  .status(),
+              401);
+    EXPECT_EQ(
+        server.post("/api/auth/login", json(game::loggedUser{"' OR '1'='1", "x", "d"})).status(),
+        401);
+    auto check = [&](const std::string& device) {
+        return as<game::VersionCheckResponse>(
+            server.post("/api/app/version/check", json(game::VersionCheckBody{"1.0.0", device})));
+    };
+    EXPECT_TRUE(check("'; DROP TABLE devices; --").isFirstTime);
+    EXPECT_FALSE(check("'; DROP TABLE devices; --").isFirstTime);
+    EXPECT_EQ(server.post("/api/hero/select", json(game::SelectHero{"hero-boy' OR '1'='1"}), token)
+                  .status(),
+              404);
+    server.app().store().read([&](StoreTx& tx) {
+        auto row = tx.accountByName("robert_1");
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->email, sql);
+        EXPECT_EQ(row->deviceId, "d");  // the login's device id replaced the registration's
+    });
+}
+
+}  // namespace
+}  // namespace server::testing

@@ -1,0 +1,493 @@
+// Whole battles through the game server, played by scripted protocol clients over real
+// WebSockets on 127.0.0.1.
+#include "server/game/game_server.h"
+
+#include <gtest/gtest.h>
+
+#include "memory_store.h"
+#include "protocol_client.h"
+#include "server/game/online_rules.h"
+
+namespace server::game {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Value;
+using platform::ValueList;
+using platform::ValueMap;
+using testing::dataOf;
+using testing::MemoryStore;
+using testing::messageOf;
+using testing::ProtocolClient;
+
+FighterProfile profile(std::int64_t id, std::string name, int coin, double upgradeStrength = 0,
+                       int heroLevel = 1) {
+    FighterProfile p;
+    p.accountId = id;
+    p.username = std::move(name);
+    p.heroName = "boy";
+    p.heroLevel = heroLevel;
+    p.level = 1;
+    p.xp = 20;
+    p.coin = coin;
+    p.strength = 40;
+    p.upgradeStrength = upgradeStrength;
+    return p;
+}
+
+// A strong hero: s = 40 + 1000 = 1040, a step of 0.26; nine taps pass an end line.
+FighterProfile strong(std::int64_t id, std::string name, int coin = 250) {
+    return profile(id, std::move(name), coin, 1000, 2);
+}
+
+ValueList ints(std::initializer_list<int> ids) {
+    ValueList list;
+    for (int id : ids)
+        list.emplace_back(static_cast<std::int32_t>(id));
+    return list;
+}
+
+struct Player {
+    std::unique_ptr<ProtocolClient> client;
+    std::string token;
+    std::string session;
+    std::string battleId;
+    std::string playerId;
+    int team = 0;
+
+    ProtocolClient& c() { return *client; }
+
+    void search(std::initializer_list<int> bought = {}, std::initializer_list<int> free = {},
+                bool hard = false) {
+        c().message("match_making", ValueMap{{"mode", static_cast<std::int32_t>(0)},
+                                             {"boosters", ints(bought)},
+                                             {"freeBoosters", ints(free)},
+                                             {"hardMode", hard}});
+    }
+    // Waits for the found reply and keeps what the battle needs.
+    ValueMap found() {
+        ValueMap frame = c().waitFor([](const ValueMap& f) {
+            const ValueMap* d = dataOf(f);
+            return d && *messageOf(f)->stringAt("type") == "match_making" && d->byteAt("founded") &&
+                   *d->byteAt("founded") == 1;
+        });
+        const ValueMap* d = dataOf(frame);
+        if (!d) return {};
+        battleId = *d->stringAt("battleId");
+        const ValueMap* me = d->mapAt("player");
+        playerId = *me->stringAt("id");
+        team = *me->byteAt("myTeam");
+        return *d;
+    }
+    void ready() { c().message("game_ready", ValueMap{{"battleId", battleId}}); }
+    void tap() {
+        c().message("in_match", ValueMap{{"battleId", battleId}, {"playerId", playerId}});
+    }
+    void booster(int id) {
+        c().message("active_booster",
+                    ValueMap{{"battleId", battleId}, {"boosterId", static_cast<std::int32_t>(id)}});
+    }
+    void status() { c().message(ValueMap{{"type", "get_match_status"}}); }
+    double nextRope() {
+        ValueMap f = c().waitForMessage("in_match");
+        const ValueMap* d = dataOf(f);
+        return d && d->doubleAt("ropePosition") ? *d->doubleAt("ropePosition") : -99;
+    }
+    // Waits for the rope to reach exactly this position; a position that never comes fails.
+    void ropeReaches(double x) {
+        c().waitFor([x](const ValueMap& f) {
+            const ValueMap* m = messageOf(f);
+            const ValueMap* d = dataOf(f);
+            return m && *m->stringAt("type") == "in_match" && d->doubleAt("ropePosition") == x;
+        });
+    }
+    ValueMap nextBooster() {
+        ValueMap f = c().waitForMessage("in_match_booster");
+        const ValueMap* d = dataOf(f);
+        return d ? *d : ValueMap{};
+    }
+    ValueMap finished(std::chrono::milliseconds timeout = ProtocolClient::patience) {
+        ValueMap f = c().waitForMessage("match_finished", timeout);
+        const ValueMap* d = dataOf(f);
+        return d ? *d : ValueMap{};
+    }
+};
+
+class GameServerTest : public ::testing::Test {
+protected:
+    static GameServer::Settings quick() {
+        GameServer::Settings s;
+        s.seed = 7;
+        return s;
+    }
+
+    void start(GameServer::Settings settings = quick()) {
+        server = std::make_unique<GameServer>(store, settings);
+        port = server->listen("127.0.0.1", 0);
+    }
+
+    Player join(const FighterProfile& p) {
+        Player player;
+        player.token = "token-" + p.username;
+        store.add(player.token, p);
+        player.client = std::make_unique<ProtocolClient>(port);
+        player.session = player.client->joinAndWait(player.token);
+        player.c().waitForOp("state");
+        return player;
+    }
+
+    // Two players paired and their battle started.
+    void startBattle(Player& a, Player& b, std::initializer_list<int> boostersA = {},
+                     std::initializer_list<int> freeA = {},
+                     std::initializer_list<int> boostersB = {},
+                     std::initializer_list<int> freeB = {}) {
+        a.search(boostersA, freeA);
+        a.c().waitForMessage("match_making");
+        b.search(boostersB, freeB);
+        a.found();
+        b.found();
+        for (Player* p : {&a, &b})
+            p->ready();
+        for (Player* p : {&a, &b})
+            p->c().waitForMessage("game_ready");
+    }
+
+    MemoryStore store;
+    std::unique_ptr<GameServer> server;
+    unsigned short port = 0;
+};
+
+int statusOf(Player& p) {
+    p.status();
+    ValueMap f = p.c().waitForMessage("match_status");
+    const ValueMap* d = dataOf(f);
+    return d && d->byteAt("playerStatus") ? *d->byteAt("playerStatus") : -1;
+}
+
+TEST_F(GameServerTest, AWholeBattleToTheEndLineWithExactWireTypes) {
+    start();
+    Player a = join(strong(1, "alice"));
+    Player b = join(profile(2, "bob", 250));
+    EXPECT_EQ(statusOf(a), 0);
+
+    a.search();
+    ValueMap waiting = a.c().waitForMessage("match_making");
+    EXPECT_EQ(messageOf(waiting)->boolAt("status"), true);
+    EXPECT_EQ(dataOf(waiting)->byteAt("founded"), std::uint8_t{0});
+    const std::string battleId = *dataOf(waiting)->stringAt("battleId");
+    EXPECT_EQ(statusOf(a), 1);
+
+    b.search();
+    ValueMap foundA = a.found();
+    ValueMap foundB = b.found();
+    EXPECT_EQ(a.battleId, battleId);
+    EXPECT_EQ(b.battleId, battleId);
+    EXPECT_EQ(foundA.byteAt("battleType"), std::uint8_t{0});
+    // "player" is always the receiver.
+    EXPECT_EQ(*foundA.mapAt("player")->stringAt("username"), "alice");
+    EXPECT_EQ(*foundB.mapAt("player")->stringAt("username"), "bob");
+    EXPECT_EQ(*foundA.mapAt("rival")->stringAt("id"), b.playerId);
+    EXPECT_EQ(a.team, 1);
+    EXPECT_EQ(b.team, 2);
+    EXPECT_EQ(foundA.mapAt("player")->listAt("boosters")->size(), 0u);
+
+    a.ready();
+    EXPECT_EQ(a.nextRope(), 0.0);  // attaches the match screen before the start
+    b.ready();
+    a.c().waitForMessage("game_ready");
+    b.c().waitForMessage("game_ready");
+
+    b.tap();
+    EXPECT_DOUBLE_EQ(b.nextRope(), 0.04);
+    EXPECT_DOUBLE_EQ(a.nextRope(), -0.04);
+    for (int i = 0; i < 9; ++i)
+        a.tap();
+
+    ValueMap result = a.finished();
+    ValueMap rivalResult = b.finished();
+    EXPECT_EQ(result.byteAt("winnerTeam"), std::uint8_t{1});
+    EXPECT_EQ(rivalResult.byteAt("winnerTeam"), std::uint8_t{1});
+    const int fee = rules::entryFee;
+    EXPECT_EQ(result.numberStringAt("earnedCoin"), rules::winReward.coin - fee);
+    EXPECT_EQ(result.numberStringAt("earnedXp"), rules::winReward.xp);
+    EXPECT_EQ(rivalResult.numberStringAt("earnedCoin"), rules::lossReward.coin - fee);
+    const ValueMap* me = result.mapAt("player");
+    ASSERT_TRUE(me);
+    EXPECT_EQ(me->numberStringAt("coin"), 250 - fee + rules::winReward.coin);
+    EXPECT_TRUE(me->numberStringAt("gem"));
+    EXPECT_TRUE(me->numberStringAt("xp"));
+    EXPECT_TRUE(me->numberStringAt("level"));
+    EXPECT_EQ(*result.mapAt("rival")->stringAt("username"), "bob");
+    EXPECT_TRUE(result.mapAt("rival")->numberStringAt("level"));
+    EXPECT_TRUE(result.stringAt("newLevel"));
+    EXPECT_TRUE(result.listAt("newHeros"));
+
+    EXPECT_EQ(store.profile(1).coin, 250 - fee + rules::winReward.coin);
+    EXPECT_EQ(store.profile(2).coin, 250 - fee + rules::lossReward.coin);
+    ASSERT_EQ(store.records().size(), 2u);
+    EXPECT_EQ(store.records()[0].outcome, 1);
+    EXPECT_EQ(store.records()[1].outcome, -1);
+    EXPECT_EQ(statusOf(a), 0);
+}
+
+TEST_F(GameServerTest, EveryBoosterThenTheTimeOut) {
+    start();
+    Player a = join(profile(1, "alice", 250));
+    Player b = join(profile(2, "bob", 250));
+    startBattle(a, b, {rules::extraPower, rules::freezePulling}, {}, {rules::reverseTime},
+                {rules::freezeTime});
+
+    a.booster(rules::extraPower);
+    for (Player* p : {&a, &b}) {
+        ValueMap used = p->nextBooster();
+        EXPECT_EQ(used.byteAt("booster"), std::uint8_t{rules::extraPower});
+        EXPECT_EQ(*used.stringAt("playerId"), a.playerId);
+    }
+    a.tap();
+    a.ropeReaches(0.08);
+
+    a.booster(rules::extraPower);  // a second use is ignored
+    a.booster(rules::freezePulling);
+    EXPECT_EQ(b.nextBooster().byteAt("booster"), std::uint8_t{rules::freezePulling});
+    for (int i = 0; i < 3; ++i)
+        b.tap();  // frozen: none of these counts
+    a.tap();
+    b.ropeReaches(-0.16);
+
+    b.booster(rules::extraPower);  // not brought
+    b.booster(rules::freezeTime);  // earned by video
+    b.booster(rules::reverseTime);
+    for (int expected : {rules::freezeTime, rules::reverseTime}) {
+        // Alice never hears of the freeze of Bob's pulling; her next booster is Bob's.
+        EXPECT_EQ(a.nextBooster().byteAt("booster"), std::uint8_t(expected));
+        EXPECT_EQ(b.nextBooster().byteAt("booster"), std::uint8_t(expected));
+    }
+
+    b.status();
+    ValueMap status = b.c().waitForMessage("match_status");
+    const ValueMap* battle = dataOf(status)->mapAt("battleData");
+    ASSERT_TRUE(battle);
+    EXPECT_LE(*battle->numberStringAt("time"), 30 - rules::reverseTimeSeconds);
+    EXPECT_EQ(*battle->mapAt("player")->stringAt("id"), b.playerId);
+    EXPECT_EQ(*battle->mapAt("rival")->stringAt("id"), a.playerId);
+
+    ValueMap result = a.finished(45s);
+    EXPECT_EQ(result.byteAt("winnerTeam"), std::uint8_t{1});
+    const int paidA = rules::entryFee + 2 * rules::boosterPrice;
+    const int paidB = rules::entryFee + rules::boosterPrice;  // the video booster is free
+    EXPECT_EQ(result.numberStringAt("earnedCoin"), rules::winReward.coin - paidA);
+    EXPECT_EQ(b.finished().numberStringAt("earnedCoin"), rules::lossReward.coin - paidB);
+    EXPECT_EQ(store.profile(2).coin, 250 - paidB + rules::lossReward.coin);
+}
+
+TEST_F(GameServerTest, ADroppedPlayerComesBackToTheRunningBattle) {
+    start();
+    Player a = join(strong(1, "alice"));
+    Player b = join(profile(2, "bob", 250));
+    startBattle(a, b);
+
+    b.c().drop();
+    for (int i = 0; i < 3; ++i)
+        a.tap();
+    a.ropeReaches(0.26 * 3);
+
+    // Another account's token cannot take the session, an unknown session is refused.
+    store.add("token-eve", profile(3, "eve", 250));
+    ProtocolClient eve(port);
+    eve.rejoin(b.session, "token-eve");
+    EXPECT_EQ(eve.waitForOp("error").intAt("code"), 4005);
+    eve.rejoin("no-such-session", "token-eve");
+    EXPECT_EQ(eve.waitForOp("error").intAt("code"), 4006);
+
+    b.client = std::make_unique<ProtocolClient>(port);
+    b.c().rejoin(b.session, b.token);
+    ValueMap joined = b.c().waitForOp("joined");
+    EXPECT_EQ(joined.boolAt("rejoined"), true);
+    EXPECT_EQ(*joined.stringAt("sessionId"), b.session);
+
+    b.status();
+    ValueMap status = b.c().waitForMessage("match_status");
+    EXPECT_EQ(dataOf(status)->byteAt("playerStatus"), std::uint8_t{2});
+    const ValueMap* battle = dataOf(status)->mapAt("battleData");
+    ASSERT_TRUE(battle);
+    EXPECT_EQ(*battle->stringAt("battleId"), b.battleId);
+    EXPECT_EQ(battle->mapAt("player")->byteAt("myTeam"), std::uint8_t{2});
+    const auto left = battle->numberStringAt("time");
+    ASSERT_TRUE(left);
+    EXPECT_GT(*left, 0);
+    EXPECT_LE(*left, 30);
+
+    b.ready();
+    b.ropeReaches(-0.26 * 3);
+    b.c().waitForMessage("game_ready");
+    for (int i = 0; i < 6; ++i)
+        a.tap();
+    EXPECT_EQ(b.finished().byteAt("winnerTeam"), std::uint8_t{1});
+
+    // A fresh join of the same account replaces the session: the old connection is closed.
+    Player again;
+    again.client = std::make_unique<ProtocolClient>(port);
+    again.c().joinAndWait(b.token);
+    EXPECT_EQ(b.c().waitForClose(), 1000);
+}
+
+TEST_F(GameServerTest, CancelledSearchesAndTheCooldown) {
+    start();
+    Player a = join(profile(1, "alice", 250));
+    for (int i = 0; i < rules::cancelsPerMinute; ++i) {
+        a.search();
+        ValueMap waiting = a.c().waitForMessage("match_making");
+        const std::string id = *dataOf(waiting)->stringAt("battleId");
+        a.c().message("left_the_match", ValueMap{{"battleId", id}});
+        a.c().waitForMessage("left_the_match");
+        EXPECT_EQ(statusOf(a), 0);
+    }
+    a.search();
+    ValueMap refused = a.c().waitForMessage("match_making");
+    EXPECT_EQ(messageOf(refused)->boolAt("status"), false);
+    EXPECT_EQ(dataOf(refused)->byteAt("founded"), std::uint8_t{rules::refusedCooldown});
+    EXPECT_EQ(store.records().size(), 0u);
+}
+
+TEST_F(GameServerTest, ALonelyPlayerMeetsTheServerBot) {
+    GameServer::Settings s = quick();
+    s.botRivalAfter = 300ms;
+    start(s);
+    Player a = join(profile(1, "alice", 250));
+    a.search({rules::freezeTime});
+    ValueMap found = a.found();
+    const ValueMap* rival = found.mapAt("rival");
+    ASSERT_TRUE(rival);
+    EXPECT_NE(*rival->stringAt("heroName"), "rostam");
+    EXPECT_FALSE(rival->stringAt("username")->empty());
+    ASSERT_EQ(rival->listAt("boosters")->size(), 1u);
+    EXPECT_EQ((*rival->listAt("boosters"))[0].asByte(), std::uint8_t{rules::reverseTime});
+
+    a.ready();
+    a.c().waitForMessage("game_ready");
+    EXPECT_LT(a.nextRope(), 0.0);  // the bot pulls without being asked
+
+    // Tap about twelve times a second until the battle ends; the bot answers the freeze time
+    // brought with a reverse time of its own.
+    ValueMap result;
+    bool botBoosted = false;
+    const auto deadline = std::chrono::steady_clock::now() + 40s;
+    while (result.empty() && std::chrono::steady_clock::now() < deadline) {
+        a.tap();
+        while (auto f = a.c().next(80ms)) {
+            const ValueMap* m = messageOf(*f);
+            if (!m) continue;
+            const std::string type = *m->stringAt("type");
+            if (type == "in_match_booster") {
+                botBoosted = *m->mapAt("data")->stringAt("playerId") == *rival->stringAt("id");
+            }
+            if (type == "match_finished") result = *m->mapAt("data");
+        }
+    }
+    ASSERT_FALSE(result.empty());
+    EXPECT_TRUE(botBoosted);
+    EXPECT_TRUE(result.mapAt("rival")->numberStringAt("level"));
+    ASSERT_EQ(store.records().size(), 1u);  // the bot has no account
+    EXPECT_EQ(store.records()[0].accountId, 1);
+}
+
+TEST_F(GameServerTest, RefusedSearches) {
+    start();
+    Player poor = join(profile(1, "poor", rules::entryFee + rules::boosterPrice - 1));
+    poor.search({rules::extraPower});
+    ValueMap refused = poor.c().waitForMessage("match_making");
+    EXPECT_EQ(messageOf(refused)->boolAt("status"), false);
+    EXPECT_EQ(*dataOf(refused)->stringAt("message"), "Not enough gold");
+
+    for (Value bad : {Value(ValueMap{{"mode", "0"}}),
+                      Value(ValueMap{{"mode", static_cast<std::int32_t>(0)},
+                                     {"boosters", "none"},
+                                     {"freeBoosters", ValueList{}},
+                                     {"hardMode", false}}),
+                      Value("not a map")}) {
+        poor.c().message(ValueMap{{"type", "match_making"}, {"data", bad}});
+        ValueMap r = poor.c().waitForMessage("match_making");
+        EXPECT_EQ(messageOf(r)->boolAt("status"), false);
+    }
+
+    server->setMaintenance(true);
+    poor.search();
+    EXPECT_EQ(dataOf(poor.c().waitForMessage("match_making"))->byteAt("founded"),
+              std::uint8_t{rules::refusedMaintenance});
+    server->setMaintenance(false);
+    poor.search();  // exactly the entry fee is enough without boosters
+    EXPECT_EQ(messageOf(poor.c().waitForMessage("match_making"))->boolAt("status"), true);
+}
+
+TEST_F(GameServerTest, WithoutBotsASearchExpires) {
+    GameServer::Settings s = quick();
+    s.botRivalAfter = 0s;
+    s.searchExpiry = 300ms;
+    start(s);
+    Player a = join(profile(1, "alice", 250));
+    a.search();
+    a.c().waitForMessage("match_making");
+    ValueMap expired = a.c().waitForMessage("match_making");
+    EXPECT_EQ(messageOf(expired)->boolAt("status"), false);
+    EXPECT_EQ(dataOf(expired)->byteAt("founded"), std::uint8_t{rules::refusedExpired});
+    EXPECT_EQ(statusOf(a), 0);
+}
+
+TEST_F(GameServerTest, BadFramesAreRefusedAndTheServerStaysUp) {
+    GameServer::Settings s = quick();
+    s.joinDeadline = 300ms;
+    start(s);
+
+    ProtocolClient c(port);
+    c.join("wrong token");
+    EXPECT_EQ(c.waitForOp("error").intAt("code"), 4005);
+    c.message(ValueMap{{"type", "get_match_status"}});
+    EXPECT_EQ(c.waitForOp("error").intAt("code"), 4002);
+    c.sendFrame(ValueMap{{"op", "dance"}});
+    EXPECT_EQ(c.waitForOp("error").intAt("code"), 4001);
+    c.sendFrame(ValueMap{{"op", "join"}, {"room", static_cast<std::int32_t>(5)}});
+    EXPECT_EQ(c.waitForOp("error").intAt("code"), 4007);
+    c.sendFrame(ValueMap{{"op", "join"}, {"room", "sideRoom"}});
+    EXPECT_EQ(c.waitForOp("error").intAt("code"), 4004);
+
+    struct Closing {
+        std::string bytes;
+        bool binary;
+        int code;
+    };
+    for (const Closing& k : {Closing{"\x81\xa2op", true, 1007},    // cut short
+                             Closing{"\x92\x01\x02", true, 1007},  // not a map
+                             Closing{"{\"op\":\"join\"}", false, 1003},
+                             Closing{std::string(70000, 'x'), true, 1009}}) {
+        ProtocolClient bad(port);
+        bad.sendRaw(k.bytes, k.binary);
+        EXPECT_EQ(bad.waitForClose(), k.code) << k.code;
+    }
+    ProtocolClient silent(port);
+    EXPECT_EQ(silent.waitForClose(), 1008);
+
+    Player a = join(profile(1, "alice", 250));
+    for (Value junk : {Value(ValueMap{{"type", static_cast<std::int32_t>(5)}}),
+                       Value(ValueMap{{"data", ValueMap{}}}),
+                       Value(ValueMap{{"type", "in_match"}, {"data", "x"}}),
+                       Value(ValueMap{{"type", "active_booster"},
+                                      {"data", ValueMap{{"battleId", 1.5}, {"boosterId", "0"}}}}),
+                       Value(ValueMap{{"type", "no_such_type"}, {"data", ValueMap{}}})}) {
+        a.c().sendFrame(ValueMap{{"op", "msg"}, {"message", junk}});
+    }
+    a.c().sendFrame(ValueMap{{"op", "msg"}, {"message", "not a map"}});
+    EXPECT_EQ(a.c().waitForOp("error").intAt("code"), 4007);
+    EXPECT_EQ(statusOf(a), 0);
+
+    // A flood is cut down to a sane rate, and the connection still works afterwards.
+    for (int i = 0; i < 2000; ++i)
+        a.status();
+    int answers = 0;
+    while (auto f = a.c().next(500ms))
+        answers += messageOf(*f) ? 1 : 0;
+    EXPECT_LT(answers, 1000);
+    EXPECT_EQ(statusOf(a), 0);
+}
+
+}  // namespace
+}  // namespace server::game

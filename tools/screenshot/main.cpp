@@ -1,0 +1,128 @@
+// screenshot SCENE OUT.png [--frames N | --seconds S] [--press NAME@SECONDS ...] [--data-dir DIR]
+//
+// Opens a scene headless, runs it for fixed 1/60 s frames (pressing objects by name on the
+// way, to show a running match or an open popup), draws the last frame with the software
+// renderer and writes it as a 1920 x 1080 PNG. Needs no display.
+#include <SDL.h>
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/registry/register_game.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/rect_transform.h"
+#include "engine/scene_manager.h"
+#include "engine/sdl/font_cache.h"
+#include "engine/sdl/offscreen_canvas.h"
+#include "press_schedule.h"
+#include "screenshot_backend.h"
+
+namespace {
+
+std::optional<engine::Vec2> centreOf(engine::Engine& engine, const std::string& name) {
+    engine::GameObject* o = engine.find(name);
+    if (!o) return std::nullopt;
+    if (o->rect()) {
+        engine::RectF r = o->rect()->screenRect();
+        return engine::Vec2{r.x + r.w / 2, r.y + r.h / 2};
+    }
+    engine::Vec3 p = o->worldPosition();
+    if (auto* camera = engine.findFirst<engine::Camera>()) return camera->worldToScreen({p.x, p.y});
+    return engine::Vec2{engine::kReferenceWidth / 2 + p.x * engine::kReferenceHeight / 10,
+                        engine::kReferenceHeight / 2 - p.y * engine::kReferenceHeight / 10};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Renders a scene headless into a 1920 x 1080 PNG."};
+    std::string scene;
+    std::string out;
+    int frames = 1;
+    double seconds = 0;
+    std::vector<std::string> pressTexts;
+    std::string dataDir;
+    cli.add_option("SCENE", scene, "scene name, e.g. Sandbox")->required();
+    cli.add_option("OUT", out, "PNG file to write")->required();
+    auto* framesOption =
+        cli.add_option("--frames", frames, "frames to run (default 1)")->check(CLI::PositiveNumber);
+    cli.add_option("--seconds", seconds, "game time to run instead of a frame count")
+        ->check(CLI::NonNegativeNumber)
+        ->excludes(framesOption);
+    cli.add_option("--press", pressTexts, "press an object by name at a time: NAME@SECONDS");
+    cli.add_option("--data-dir", dataDir, "where the game's save files are read");
+    CLI11_PARSE(cli, argc, argv);
+
+    if (cli.count("--seconds"))
+        frames = std::max(1, static_cast<int>(std::ceil(seconds * 60 - 1e-6)));
+    std::vector<tools::ScheduledPress> presses;
+    for (const std::string& text : pressTexts) {
+        auto press = tools::parsePress(text);
+        if (!press) {
+            std::fprintf(stderr, "screenshot: --press wants NAME@SECONDS, not \"%s\"\n",
+                         text.c_str());
+            return 2;
+        }
+        presses.push_back(*press);
+    }
+    presses = tools::inTimeOrder(std::move(presses));
+    const double lastFrameTime = frames / 60.0;
+    if (!presses.empty() && presses.back().seconds >= lastFrameTime) {
+        std::fprintf(stderr, "screenshot: a press at %.3f s comes after the last frame (%.3f s)\n",
+                     presses.back().seconds, lastFrameTime);
+        return 2;
+    }
+
+    // A tool, not the game: it picks its own video driver so that it runs without a display.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "screenshot: cannot start SDL: %s\n", SDL_GetError());
+        return 1;
+    }
+    int status = 0;
+    {
+        engine::sdl::FontCache fonts;
+        engine::ContentPaths content = engine::ContentPaths::defaults();
+        engine::EngineOptions options;
+        options.content = content;
+        options.seed = 1;
+        engine::Engine engine(std::make_unique<tools::ScreenshotBackend>(content, fonts), options);
+        auto& backend = static_cast<tools::ScreenshotBackend&>(engine.backend());
+        game::registerGame(engine, {dataDir});
+        if (!engine.scenes().load(scene)) {
+            std::fprintf(stderr, "screenshot: cannot open scene \"%s\"\n", scene.c_str());
+            status = 1;
+        }
+        std::size_t next = 0;
+        for (int frame = 0; status == 0 && frame < frames; ++frame) {
+            // A press is due in the first frame that starts at or after its time.
+            if (next < presses.size() && presses[next].seconds <= engine.time() + 1e-9) {
+                const auto& press = presses[next++];
+                auto point = centreOf(engine, press.object);
+                if (!point) {
+                    std::fprintf(stderr, "screenshot: no object \"%s\" to press at %.3f s\n",
+                                 press.object.c_str(), press.seconds);
+                    status = 1;
+                    break;
+                }
+                engine::InputState& in = backend.nextInput();
+                in.pointer = *point;
+                in.pointerPressed = true;
+                in.pointerReleased = true;
+            }
+            engine.runFrame();
+        }
+        if (status == 0) {
+            engine::sdl::OffscreenCanvas canvas(content, fonts);
+            canvas.draw(engine.buildDrawList());
+            if (!canvas.ok() || !canvas.savePng(out)) status = 1;
+        }
+    }
+    SDL_Quit();
+    return status;
+}
