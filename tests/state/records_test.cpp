@@ -116,7 +116,8 @@ template <class T>
 std::vector<std::string> keysOf() {
     std::vector<std::string> keys;
     const auto json = nlohmann::ordered_json::parse(toJsonText(T{}));
-    for (const auto& [key, value] : json.items()) keys.push_back(key);
+    for (const auto& [key, value] : json.items())
+        keys.push_back(key);
     return keys;
 }
 

@@ -62,9 +62,9 @@ void LoadScenes::MatchWithBot() {
 
 void LoadScenes::MainMenu() {
     open(scenes::kMainMenu);
-    if (sceneController_ && sceneController_->getAudioSource()) {
-        sceneController_->getAudioSource()->play();
-    }
+    // A control may fire before this screen's start() has taken the singleton.
+    SceneController* nav = sceneController_ ? sceneController_ : SceneController::Instance();
+    if (nav && nav->getAudioSource()) nav->getAudioSource()->play();
 }
 
 }  // namespace game
