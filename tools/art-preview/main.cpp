@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "rig_pose.h"
+#include "figure_pose.h"
 
 namespace {
 

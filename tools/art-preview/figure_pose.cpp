@@ -1,4 +1,4 @@
-#include "rig_pose.h"
+#include "figure_pose.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
