@@ -15,11 +15,13 @@ int main() {
     auto backend =
         engine::sdl::SdlBackend::create(content, std::make_unique<engine::HeadlessAudio>(content));
     if (!backend) return 1;
+    engine::sdl::SdlBackend& window = *backend;
 
     engine::EngineOptions options;
     options.content = content;
     options.seed = std::random_device{}();
     engine::Engine engine(std::move(backend), options);
+    window.setPauseHandler([&engine](bool paused) { engine.notifyApplicationPause(paused); });
     game::registerGame(engine);
     if (!engine.scenes().load(game::firstScene())) {
         engine::logError(std::string("cannot open the first scene ") + game::firstScene());

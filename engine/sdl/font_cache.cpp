@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kRegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr int kMaxPixelSize = 512;
+constexpr std::size_t kMaxOpenFonts = 48;
 }  // namespace
 
 FontCache::FontCache() {
@@ -38,6 +39,14 @@ TTF_Font* FontCache::font(int pixelSize, bool bold) const {
     pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
     auto key = std::make_pair(pixelSize, bold);
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+    if (fonts_.size() >= kMaxOpenFonts) {
+        // A window dragged through many sizes opens a font per size; start afresh rather
+        // than keep them all.
+        for (auto& [k, f] : fonts_) {
+            if (f) TTF_CloseFont(f);
+        }
+        fonts_.clear();
+    }
     const char* path = bold ? kBoldPath : kRegularPath;
     TTF_Font* font = TTF_OpenFont(path, pixelSize);
     if (!font && !warned_[bold]) {

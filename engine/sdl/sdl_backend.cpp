@@ -94,6 +94,8 @@ struct SdlBackend::Impl {
     std::set<SDL_FingerID> fingers;
     SDL_FingerID leadFinger = 0;
     bool backHeld = false;
+    bool backgrounded = false;
+    std::function<void(bool)> pauseHandler;
 
     ~Impl() {
         audio.reset();
@@ -118,10 +120,27 @@ struct SdlBackend::Impl {
         return fromWindow(nx * static_cast<float>(w), ny * static_cast<float>(h));
     }
 
+    void setBackgrounded(bool paused) {
+        if (paused == backgrounded) return;
+        backgrounded = paused;
+        if (pauseHandler) pauseHandler(paused);
+    }
+
     void handle(const SDL_Event& e, InputState& in) {
         switch (e.type) {
             case SDL_QUIT:
+            case SDL_APP_TERMINATING:
                 in.quitRequested = true;
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                setBackgrounded(true);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                setBackgrounded(false);
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) setBackgrounded(true);
+                if (e.window.event == SDL_WINDOWEVENT_RESTORED) setBackgrounded(false);
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
@@ -262,6 +281,11 @@ double SdlBackend::frameDuration() {
 }
 
 void SdlBackend::present(const DrawList& list) {
+    if (impl_->backgrounded) {
+        // Nothing is seen (and a phone forbids drawing in the background); don't spin either.
+        SDL_Delay(16);
+        return;
+    }
     impl_->canvas->draw(list);
     if (!impl_->vsync) {
         // Without vsync the loop would spin as fast as it can; hold it near 60 frames a second.
@@ -282,6 +306,10 @@ AudioDevice& SdlBackend::audio() {
 
 const TextMetrics& SdlBackend::textMetrics() const {
     return *impl_->fonts;
+}
+
+void SdlBackend::setPauseHandler(std::function<void(bool)> handler) {
+    impl_->pauseHandler = std::move(handler);
 }
 
 void SdlBackend::setClipboardText(const std::string& text) {

@@ -7,6 +7,7 @@
 // no on-screen keyboard handling beyond SDL's own text input.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,10 @@ public:
     const TextMetrics& textMetrics() const override;
     void setClipboardText(const std::string& text) override;
     void openUrl(const std::string& url) override;
+
+    // Told when the game goes to the background (a phone's home button, a minimised window)
+    // and when it comes back; the app hands this on to the engine.
+    void setPauseHandler(std::function<void(bool paused)> handler);
 
     // The longest frame the game is told about, so a stalled frame does not jump the game.
     static constexpr double kMaxFrameSeconds = 0.1;

@@ -18,6 +18,8 @@ namespace engine::sdl {
 
 namespace {
 
+constexpr long long kMaxTextPixels = 16ll << 20;
+
 Uint8 channel(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
 }
@@ -179,6 +181,14 @@ struct SdlCanvas::Impl {
 
         TTF_Font* font = fonts.font(pixelSize, d.bold);
         if (!font) return nullptr;
+        // A text far larger than any screen (a runaway string) would need a texture of
+        // gigabytes; its area is about that of its one-line form.
+        int lineW = 0;
+        int lineH = 0;
+        if (TTF_SizeUTF8(font, d.text.c_str(), &lineW, &lineH) != 0 ||
+            static_cast<long long>(lineW) * lineH > kMaxTextPixels) {
+            return nullptr;
+        }
         SDL_Color opaque{c.r, c.g, c.b, 255};
         SDL_Surface* surface = nullptr;
         if (multiline) {

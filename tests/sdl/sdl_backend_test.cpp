@@ -148,6 +148,29 @@ TEST_F(SdlBackendTest, KeysBackTextAndQuit) {
     EXPECT_TRUE(poll().quitRequested);
 }
 
+TEST_F(SdlBackendTest, BackgroundAndForegroundAreToldOnce) {
+    std::vector<bool> told;
+    backend_->setPauseHandler([&](bool paused) { told.push_back(paused); });
+    SDL_Event e{};
+    e.type = SDL_APP_WILLENTERBACKGROUND;
+    push(e);
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_MINIMIZED;  // already in the background: no second notice
+    push(e);
+    poll();
+    e.window.event = SDL_WINDOWEVENT_RESTORED;
+    push(e);
+    e.type = SDL_APP_DIDENTERFOREGROUND;
+    push(e);
+    poll();
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+
+    e = {};
+    e.type = SDL_APP_TERMINATING;
+    push(e);
+    EXPECT_TRUE(poll().quitRequested);
+}
+
 TEST_F(SdlBackendTest, DrawsAndTimesFrames) {
     EXPECT_DOUBLE_EQ(backend_->frameDuration(), 1.0 / 60);
     DrawList list;

@@ -155,6 +155,16 @@ TEST_F(CanvasTest, TextIsDrawnAlignedInItsBox) {
     wrapped.wrap = true;
     wrapped.vAlign = VAlign::Top;
     list_.commands.push_back(wrapped);
+    // Text from outside (a name typed or sent by a server) may be anything: no crash.
+    DrawText odd;
+    odd.box = {0, 1000, 100, 80};
+    for (const char* text : {"\xff\xfe\xc3", "\n\n", " "}) {
+        odd.text = text;
+        list_.commands.push_back(odd);
+    }
+    odd.text = std::string(5000, 'W');
+    odd.fontSize = 1e6f;
+    list_.commands.push_back(odd);
     draw();
 
     auto inkIn = [&](float x0, float y0, float x1, float y1) {

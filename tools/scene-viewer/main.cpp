@@ -1,0 +1,71 @@
+// scene-viewer SCENE [--data-dir DIR]
+//
+// Opens one scene of the game in a window, for looking at a layout while the screens that lead
+// to it do not exist yet. The scene reloads by itself when its layout file changes, so a
+// layout can be edited with the window open.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "app/registry/register_game.h"
+#include "engine/engine.h"
+#include "engine/headless/headless_backend.h"
+#include "engine/log.h"
+#include "engine/scene_manager.h"
+#include "engine/sdl/sdl_backend.h"
+
+namespace {
+
+std::optional<std::filesystem::file_time_type> changedAt(const engine::ContentPaths& content,
+                                                         const std::string& scene) {
+    auto path = content.find("scenes/" + scene + ".json");
+    if (!path) return std::nullopt;
+    std::error_code ec;
+    auto time = std::filesystem::last_write_time(*path, ec);
+    if (ec) return std::nullopt;
+    return time;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Opens one scene of the game in a window."};
+    std::string scene;
+    std::string dataDir;
+    cli.add_option("SCENE", scene, "scene name, e.g. Sandbox")->required();
+    cli.add_option("--data-dir", dataDir, "where the game's save files are read");
+    CLI11_PARSE(cli, argc, argv);
+
+    engine::ContentPaths content = engine::ContentPaths::defaults();
+    engine::sdl::SdlBackendOptions window;
+    window.title = "Quorvi - " + scene;
+    auto backend = engine::sdl::SdlBackend::create(
+        content, std::make_unique<engine::HeadlessAudio>(content), window);
+    if (!backend) return 1;
+
+    engine::EngineOptions options;
+    options.content = content;
+    engine::Engine engine(std::move(backend), options);
+    game::registerGame(engine, {dataDir});
+    if (!engine.scenes().load(scene)) {
+        std::fprintf(stderr, "scene-viewer: cannot open scene \"%s\"\n", scene.c_str());
+        return 1;
+    }
+    auto seen = changedAt(content, scene);
+    double nextCheck = 0;
+    while (!engine.quitRequested()) {
+        engine.runFrame();
+        if (engine.time() < nextCheck) continue;
+        nextCheck = engine.time() + 0.5;
+        auto now = changedAt(content, scene);
+        if (now && now != seen) {
+            seen = now;
+            engine::logInfo("scene-viewer: layout changed, reloading " + scene);
+            engine.scenes().reload();
+        }
+    }
+    return 0;
+}
