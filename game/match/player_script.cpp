@@ -28,4 +28,8 @@ void PlayerScript::playSadSound(const std::string& key) {
     gameMusicController_->sadSound();
 }
 
+std::string PlayerScript::sideHero() const {
+    return gameMusicController_ ? gameMusicController_->playerName() : std::string("-1");
+}
+
 }  // namespace game

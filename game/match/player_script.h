@@ -16,6 +16,8 @@ public:
     void playPushingSound(const std::string& key);
     void playHappySound(const std::string& key);
     void playSadSound(const std::string& key);
+    // The hero key the sound desk holds for this side.
+    std::string sideHero() const;
 
     void awake() override;
 

@@ -28,4 +28,8 @@ void RivalScript::playSadSound(const std::string& key) {
     gameMusicController_->rivalSadSound();
 }
 
+std::string RivalScript::sideHero() const {
+    return gameMusicController_ ? gameMusicController_->rivalName() : std::string("-1");
+}
+
 }  // namespace game

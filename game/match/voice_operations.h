@@ -1,5 +1,6 @@
-// Registers a voice relay's three operations for every hero key (and for keys the game does
-// not know, under the bare name), the way the heroes' animation events call them.
+// Registers a voice relay's operations the ways the heroes' animation events call them: with
+// the hero key in the name ("playPushingSound:boy"), without a key ("playPushingSound", which
+// keeps the channel's clip), and as the figures' own events ("pushingSound", for this side's hero).
 #pragma once
 
 #include <string>
@@ -23,6 +24,10 @@ void registerVoiceOperations(Relay& relay) {
     for (std::string_view key : kHeroKeys)
         add(std::string(key));
     add("");
+    // The heroes' animation sets name no key: the side's hero is the one set at set-up.
+    relay.registerOperation("pushingSound", [&relay] { relay.playPushingSound(relay.sideHero()); });
+    relay.registerOperation("happySound", [&relay] { relay.playHappySound(relay.sideHero()); });
+    relay.registerOperation("sadSound", [&relay] { relay.playSadSound(relay.sideHero()); });
 }
 
 }  // namespace game

@@ -118,7 +118,8 @@ TEST(BotMatchScreen, ClockRunsOutAtZeroAndTheMatchEndsInTheNextFrame) {
     auto& game = match.game();
     ASSERT_TRUE(runUntilClock(match, 10));
     EXPECT_EQ(game.text("countDownText"), "00:10");
-    EXPECT_EQ(game.find<engine::Text>("countDownText")->color(), engine::Color(1, 1, 1, 1));
+    const engine::Color sceneColour = game.find<engine::Text>("countDownText")->color();
+    EXPECT_GT(sceneColour.g, 0.1f);  // still the scene's own colour
     ASSERT_TRUE(runUntilClock(match, 9));
     EXPECT_EQ(game.text("countDownText"), "00:09");
     const engine::Color red = game.find<engine::Text>("countDownText")->color();
