@@ -4,6 +4,11 @@
 #include "engine/component_registry.h"
 #include "engine/engine.h"
 #include "engine/scene_manager.h"
+#include "game/match/match_registry.h"
+#include "game/state/navigation/navigation.h"
+#include "game/state/web_api/web_api.h"
+#include "platform/http/http_client.h"
+#include "platform/storage/data_directory.h"
 
 namespace game {
 
@@ -21,8 +26,13 @@ const char* firstScene() {
 }
 
 void registerGame(engine::Engine& engine, const GameOptions& options) {
-    (void)options;  // the save-file area takes its data directory from here once it exists
+    if (!options.dataDir.empty()) platform::setDataDirectory(options.dataDir.string() + "/");
+    if (!WebApi::client())
+        WebApi::setClient(std::make_shared<platform::HttpClient>(engine.poster()));
     registerSandbox(engine);
+    registerMatch(engine);
+    // Last: every screen not registered above gets a placeholder.
+    registerNavigation(engine);
 }
 
 }  // namespace game
