@@ -5,6 +5,10 @@
 #include "engine/engine.h"
 #include "engine/physics/physics.h"
 #include "engine/scene_manager.h"
+#include "game/match/match_registry.h"
+#include "game/state/navigation/navigation.h"
+#include "game/state/web_api/web_api.h"
+#include "platform/http/http_client.h"
 #include "platform/storage/data_directory.h"
 
 namespace game {
@@ -23,9 +27,14 @@ const char* firstScene() {
 }
 
 void registerGame(engine::Engine& engine, const GameOptions& options) {
-    if (!options.dataDir.empty()) platform::setDataDirectory(options.dataDir.string());
+    if (!options.dataDir.empty()) platform::setDataDirectory(options.dataDir.string() + "/");
     engine::registerPhysics(engine.registry());
+    if (!WebApi::client())
+        WebApi::setClient(std::make_shared<platform::HttpClient>(engine.poster()));
     registerSandbox(engine);
+    registerMatch(engine);
+    // Last: every screen not registered above gets a placeholder.
+    registerNavigation(engine);
 }
 
 }  // namespace game

@@ -102,7 +102,10 @@ TEST_F(NavigationTest, EveryLoadOperationOpensItsScene) {
         (nav->*c.load)();
         EXPECT_NE(game.sceneName(), c.scene) << "replaced in the frame of the request";
         ASSERT_TRUE(reach(game, c.scene)) << c.scene;
-        EXPECT_EQ(game.text("sceneName"), c.scene);
+        // Screens that have their own layout by now are not placeholders any more.
+        if (game.object("sceneName")) {
+            EXPECT_EQ(game.text("sceneName"), c.scene);
+        }
         EXPECT_EQ(SceneController::Instance(), nav) << c.scene;
     }
 }

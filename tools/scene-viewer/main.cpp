@@ -16,6 +16,7 @@
 #include "engine/log.h"
 #include "engine/scene_manager.h"
 #include "engine/sdl/sdl_backend.h"
+#include "game/match/bot_match_sample.h"
 
 namespace {
 
@@ -37,6 +38,10 @@ int main(int argc, char** argv) {
     std::string dataDir;
     cli.add_option("SCENE", scene, "scene name, e.g. Sandbox")->required();
     cli.add_option("--data-dir", dataDir, "where the game's save files are read");
+    std::string boosters;
+    cli.add_option("--boosters", boosters,
+                   "bot match sample: store a sample profile in the data directory (if it has "
+                   "none) and hand over these booster ids, e.g. 0,1,2,3");
     CLI11_PARSE(cli, argc, argv);
 
     engine::ContentPaths content = engine::ContentPaths::defaults();
@@ -50,6 +55,14 @@ int main(int argc, char** argv) {
     options.content = content;
     engine::Engine engine(std::move(backend), options);
     game::registerGame(engine, {dataDir});
+    if (cli.count("--boosters")) {
+        auto ids = game::parseBoosterList(boosters);
+        if (!ids) {
+            std::fprintf(stderr, "scene-viewer: --boosters wants ids like 0,1,3\n");
+            return 2;
+        }
+        game::prepareBotMatchSample(*ids);
+    }
     if (!engine.scenes().load(scene)) {
         std::fprintf(stderr, "scene-viewer: cannot open scene \"%s\"\n", scene.c_str());
         return 1;

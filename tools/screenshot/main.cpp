@@ -19,6 +19,7 @@
 #include "engine/scene_manager.h"
 #include "engine/sdl/font_cache.h"
 #include "engine/sdl/offscreen_canvas.h"
+#include "game/match/bot_match_sample.h"
 #include "press_schedule.h"
 #include "screenshot_backend.h"
 
@@ -56,6 +57,10 @@ int main(int argc, char** argv) {
         ->excludes(framesOption);
     cli.add_option("--press", pressTexts, "press an object by name at a time: NAME@SECONDS");
     cli.add_option("--data-dir", dataDir, "where the game's save files are read");
+    std::string boosters;
+    cli.add_option("--boosters", boosters,
+                   "bot match sample: store a sample profile in the data directory (if it has "
+                   "none) and hand over these booster ids, e.g. 0,1,2,3");
     CLI11_PARSE(cli, argc, argv);
 
     if (cli.count("--seconds"))
@@ -94,6 +99,14 @@ int main(int argc, char** argv) {
         engine::Engine engine(std::make_unique<tools::ScreenshotBackend>(content, fonts), options);
         auto& backend = static_cast<tools::ScreenshotBackend&>(engine.backend());
         game::registerGame(engine, {dataDir});
+        if (cli.count("--boosters")) {
+            auto ids = game::parseBoosterList(boosters);
+            if (!ids) {
+                std::fprintf(stderr, "screenshot: --boosters wants ids like 0,1,3\n");
+                return 2;
+            }
+            game::prepareBotMatchSample(*ids);
+        }
         if (!engine.scenes().load(scene)) {
             std::fprintf(stderr, "screenshot: cannot open scene \"%s\"\n", scene.c_str());
             status = 1;

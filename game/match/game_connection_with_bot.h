@@ -1,0 +1,197 @@
+// The bot match screen's controller (scene "GameWithBot"): a tug-of-war against a rival
+// simulated on the device. It owns the rope, both heroes, the match clock, the pull and booster
+// buttons and the result panel, and reports the result to the web API.
+//
+// The whole match is the rope's x: the player pulls towards +x, the bot towards -x, a rope
+// beyond +/-2.2 ends the match at once, otherwise the side it lies on when the 30-second clock
+// runs out wins. The rules themselves (pull step, bot make-up, schedule, outcome) are free
+// functions beside this file; this class wires them to the scene and to time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+#include "game/match/rival_booster_schedule.h"
+#include "game/state/records/player.h"
+#include "game/state/records/request_bodies.h"
+
+namespace engine {
+class Animator;
+class AudioSource;
+class Button;
+class Image;
+class SpriteRenderer;
+class Text;
+}  // namespace engine
+
+namespace game {
+
+class GameMusicController;
+struct LocalPlayerData;
+struct MatchFinishedResponse;
+
+class GameConnectionWithBot : public engine::Component {
+public:
+    // The body of the result report (the web API's record: battleId, winStatus).
+    using GameResultData = ::game::GameResultData;
+
+    // --- the match (called by the intro relay, the buttons and the scene's animations)
+    void onReadPlayerDataComplete(const LocalPlayerData& data);
+    void startGame();
+    void stopGame();
+    void pulling();
+    void showUi();
+    void hideUi();
+    void showRope();
+    void hideRope();
+    void runPlayerHappy();
+    void stopPlayerHappy();
+    void runRivalHappy();
+    void stopRivalHappy();
+    void activeBooster(std::int32_t id);
+    void activeAiBooster(std::int32_t id);
+
+    // --- the result
+    void matchFinished();
+    void timer();
+    void playAgain();
+    void exitTheGame();
+    void showConnectionAlert();
+    void warningOkBtnClick();
+
+    // --- what the screen shows (read by tests and the benchmark through the scene, mostly)
+    std::int32_t time() const { return time_; }
+    bool isGameStarted() const { return isGameStarted_; }
+    bool isMatchFinished() const { return isMatchFinished_; }
+    float playerStrength() const { return playerStrength_; }
+    float rivalStrength() const { return rivalStrength_; }
+    std::int32_t botLevel() const { return botLevel_; }
+    const std::string& playerHeroName() const { return playerHeroName_; }
+    const std::string& rivalHeroName() const { return rivalHeroName_; }
+    const RivalBoosterSchedule& rivalSchedule() const { return schedule_; }
+    bool isExtraPowerActive() const { return isExtraPowerActive_; }
+    bool aiIsExtraPowerActive() const { return AIisExtraPowerActive_; }
+    int chosenBackground() const { return chosenBackground_; }
+
+    void readProperties(const engine::Properties& p) override;
+    void awake() override;
+    void start() override;
+    void update() override;
+    void onDestroy() override;
+
+private:
+    // Timer tasks.
+    engine::Task gameCountDown(unsigned generation);
+    engine::Task botAI();
+    engine::Task playerBoosterTimer(std::int32_t id);
+    engine::Task aiBoosterTimer(std::int32_t id);
+    engine::Task xpTimer(std::int32_t amount);
+    engine::Task coinTimer(std::int32_t amount);
+
+    void setUpBot();
+    void placeHero(engine::GameObject* hero, const std::string& key, bool botSide);
+    void setHeroFlag(engine::Animator* animator, const char* flag, bool value);
+    void tintHero(engine::GameObject* hero, bool extraPower);
+    void enableBoosterButtons();
+    void startMatchClock();
+    void stopMatchClock();
+    void startBot();
+    void consultSchedule(std::int32_t clock);
+    void stepFrame();
+    void cleanUpBoosters();
+    void finishOnce();
+    void fillResultPanel();
+    void sendResult(std::int32_t winStatus);
+    // `openScreen` is null when the answer comes after the screen closed.
+    static void onResult(const MatchFinishedResponse& reply, GameConnectionWithBot* openScreen);
+    void setPullButtonFace(bool active);
+    static void play(engine::AudioSource* source);
+
+    // Scene references.
+    engine::Button* pullBtn_ = nullptr;
+    std::vector<std::string> backgrounds_;
+    std::vector<std::string> avatars_;
+    std::string pullBtnActive_, pullBtnDisActive_;
+    engine::GameObject* reverseTimeImage_ = nullptr;
+    engine::GameObject* freezeTimeImage_ = nullptr;
+    engine::GameObject* player_ = nullptr;
+    engine::GameObject* rival_ = nullptr;
+    engine::Button* booster_[4] = {};
+    std::string introClip_ = "introMusic", mainGameClip_ = "matchMusic";
+    engine::GameObject* gameResultImage_ = nullptr;
+    engine::Image* playerAvatar_ = nullptr;
+    engine::Image* rivalAvatar_ = nullptr;
+    engine::Text* playerUsername_ = nullptr;
+    engine::Text* playerLevel_ = nullptr;
+    engine::Text* rivalUsername_ = nullptr;
+    engine::Text* rivalLevel_ = nullptr;
+    engine::Text* earnedXp_ = nullptr;
+    engine::Text* earnedCoin_ = nullptr;
+    engine::GameObject* playerWinnerFlag_ = nullptr;
+    engine::GameObject* rivalWinnerFlag_ = nullptr;
+    engine::GameObject* victoryTitle_ = nullptr;
+    engine::GameObject* defeatTitle_ = nullptr;
+    engine::Button* playAgainBtn_ = nullptr;
+    engine::Button* exitBtn_ = nullptr;
+    engine::GameObject* warningPopup_ = nullptr;
+    engine::Text* warningTitle_ = nullptr;
+    engine::Text* warningMessage_ = nullptr;
+    engine::Button* warningOkBtn_ = nullptr;
+
+    // Found at set-up.
+    engine::AudioSource* clickSound_ = nullptr;
+    engine::AudioSource* winSound_ = nullptr;
+    engine::AudioSource* looseSound_ = nullptr;
+    engine::AudioSource* counterSound_ = nullptr;
+    engine::AudioSource* mainSound_ = nullptr;
+    engine::GameObject* blackImg_ = nullptr;
+    engine::GameObject* rope_ = nullptr;
+    engine::Text* countDownText_ = nullptr;
+    engine::Animator* gameResultAnimator_ = nullptr;
+    engine::Animator* playerAnimator_ = nullptr;
+    engine::Animator* rivalAnimator_ = nullptr;
+    GameMusicController* gameMusicController_ = nullptr;
+
+    // Match state.
+    Player playerData_;
+    std::int32_t playerLevelValue_ = 0;
+    std::string token_;
+    bool hardMode_ = false;
+    std::string playerHeroName_ = "-1";
+    std::string rivalHeroName_ = "-1";
+    float playerStrength_ = 0.01f;
+    float rivalStrength_ = 0.01f;
+    std::int32_t botLevel_ = 1;
+    std::int32_t time_ = 30;
+    double lastRopePosition_ = 0;
+    int chosenBackground_ = -1;
+    bool isGameStarted_ = false;
+    bool isMatchFinished_ = false;
+    bool isExtraPowerActive_ = false;
+    bool AIisExtraPowerActive_ = false;
+
+    // Booster timers' counters, by booster id: the player's and the bot's.
+    std::int32_t playerCounter_[4] = {5, 5, 5, 5};
+    std::int32_t aiCounter_[4] = {5, 5, 5, 5};
+    bool boosterEnabled_[4] = {};
+    RivalBoosterSchedule schedule_;
+
+    // Rewards.
+    std::int32_t earnedXpValue_ = 0, earnedCoinValue_ = 0;
+    std::int32_t xpTime_ = 0, coinTime_ = 0;
+    bool resultSent_ = false;
+
+    // Every task that may have to be stopped.
+    engine::TaskHandle clockTask_, botTask_;
+    engine::TaskHandle playerBoosterTask_[4], aiBoosterTask_[4];
+    // Bumped whenever the clock is stopped or restarted, so that a clock step that froze
+    // itself (the bot's freeze time fires from inside the clock) knows not to go on.
+    unsigned clockGeneration_ = 0;
+    // Lets a web API answer that arrives after the screen closed know it is gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace game
