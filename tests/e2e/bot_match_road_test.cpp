@@ -62,10 +62,18 @@ TEST_F(BotMatchRoad, WinLossAndDrawArePaidIntoTheNextProfile) {
         EXPECT_EQ(ended.player.coin, 250 - side.goldForBoosters + side.coin);
         ASSERT_TRUE(LocalStorage::savePlayerData({}, ended.player));
 
-        // The same battle is paid once, however often it is reported.
-        refused(post<MatchFinishedResponse>(endpoints::kGameEnded,
-                                            GameResultData{side.battleId, side.winStatus}),
-                409);
+        // The same battle is paid once, however often it is reported: a repeat (a retry whose
+        // reply was lost) gets the same rewards again without a second payment, and another
+        // result for it is refused.
+        auto repeated = accepted(post<MatchFinishedResponse>(
+            endpoints::kGameEnded, GameResultData{side.battleId, side.winStatus}));
+        EXPECT_EQ(repeated.earnedXp, side.xp);
+        EXPECT_EQ(repeated.earnedCoin, side.coin);
+        EXPECT_EQ(repeated.player, ended.player);
+        refused(
+            post<MatchFinishedResponse>(
+                endpoints::kGameEnded, GameResultData{side.battleId, side.winStatus == 1 ? -1 : 1}),
+            409);
 
         Player next = profile();
         EXPECT_EQ(next, LocalStorage::readPlayerData()->player);
