@@ -7,7 +7,6 @@
 #include "game/match/game_music_controller.h"
 #include "game/match/hero_voice.h"
 #include "game/match/intro_game.h"
-#include "game/match/mirrored_figure.h"
 #include "game/match/player_script.h"
 #include "game/match/rival_script.h"
 #include "game/match/xp_timer.h"
@@ -24,7 +23,6 @@ void registerMatch(engine::Engine& engine) {
     r.add<RivalScript>("RivalScript");
     r.add<IntroGame>("IntroGame");
     r.add<XPTimer>("XPTimer");
-    r.add<MirroredFigure>("MirroredFigure");
     r.add<Boy>("Boy");
     r.add<Zombie>("Zombie");
     r.add<Pirate>("Pirate");
