@@ -5,12 +5,16 @@
 
 #include "app/registry/register_game.h"
 #include "engine/engine.h"
+#include "game/state/config/config.h"
+#include "platform/device/device.h"
 #include "engine/headless/headless_backend.h"
 #include "engine/log.h"
 #include "engine/scene_manager.h"
 #include "engine/sdl/sdl_backend.h"
 
 int main() {
+    // Deployment settings: the built-in defaults, overridden by settings.json beside us.
+    game::installConfigFrom(platform::executableDirectory());
     engine::ContentPaths content = engine::ContentPaths::defaults();
     auto backend =
         engine::sdl::SdlBackend::create(content, std::make_unique<engine::HeadlessAudio>(content));

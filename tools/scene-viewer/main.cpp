@@ -12,6 +12,8 @@
 
 #include "app/registry/register_game.h"
 #include "engine/engine.h"
+#include "game/state/config/config.h"
+#include "platform/device/device.h"
 #include "engine/headless/headless_backend.h"
 #include "engine/log.h"
 #include "engine/scene_manager.h"
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
                    "none) and hand over these booster ids, e.g. 0,1,2,3");
     CLI11_PARSE(cli, argc, argv);
 
+    // Deployment settings: the built-in defaults, overridden by settings.json beside us.
+    game::installConfigFrom(platform::executableDirectory());
     engine::ContentPaths content = engine::ContentPaths::defaults();
     engine::sdl::SdlBackendOptions window;
     window.title = "Quorvi - " + scene;
