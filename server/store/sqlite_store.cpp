@@ -19,10 +19,12 @@ namespace server {
 namespace {
 
 // One SQLite connection with its prepared statements kept for reuse: preparing is a large
-// part of the cost of a short query.
+// part of the cost of a short query. A connection is only ever used by one thread at a time
+// (the writer under its mutex, readers taken from the pool), so SQLite's own locking around
+// every call is dropped.
 class Connection {
 public:
-    Connection(const std::string& path, int flags) : db_(path, flags, 5000) {}
+    Connection(const std::string& path, int flags) : db_(path, flags | SQLITE_OPEN_NOMUTEX, 5000) {}
 
     SQLite::Statement& prepare(const char* sql) {
         auto& slot = statements_[sql];
