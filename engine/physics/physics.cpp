@@ -44,6 +44,17 @@ T* fromUserData(uintptr_t pointer) {
     return reinterpret_cast<T*>(pointer);
 }
 
+// Moves the body to its object when game code moved the object since physics last put it.
+void followObject(b2Body& body, BodyLink& link) {
+    if (!link.object || link.object->destroyed()) return;
+    Vec3 p = link.object->worldPosition();
+    float rotation = link.object->worldRotation();
+    if (p.x == link.synced.x && p.y == link.synced.y && rotation == link.syncedRotation) return;
+    body.SetTransform({p.x, p.y}, rotation / kDegPerRad);
+    link.synced = p;
+    link.syncedRotation = rotation;
+}
+
 }  // namespace
 
 struct RigidBody2D::Access {
@@ -136,17 +147,8 @@ void PhysicsWorld::update() {
 
 void PhysicsWorld::step() {
     // Objects moved by game code since the last step carry their bodies along.
-    for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
-        auto* link = fromUserData<BodyLink>(b->GetUserData().pointer);
-        if (!link || !link->object || link->object->destroyed()) continue;
-        Vec3 p = link->object->worldPosition();
-        float rotation = link->object->worldRotation();
-        if (p.x != link->synced.x || p.y != link->synced.y || rotation != link->syncedRotation) {
-            b->SetTransform({p.x, p.y}, rotation / kDegPerRad);
-            link->synced = p;
-            link->syncedRotation = rotation;
-        }
-    }
+    for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext())
+        if (auto* link = fromUserData<BodyLink>(b->GetUserData().pointer)) followObject(*b, *link);
     world_->Step(static_cast<float>(kStep), 8, 3);
     ++steps_;
     for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
@@ -247,15 +249,7 @@ void RigidBody2D::applyMass() {
 b2Body* RigidBody2D::body() {
     make();
     // Joints and colliders made right after game code moved the object must see the new pose.
-    if (body_ && !world_.expired() && link_.object) {
-        Vec3 p = link_.object->worldPosition();
-        float rotation = link_.object->worldRotation();
-        if (p.x != link_.synced.x || p.y != link_.synced.y || rotation != link_.syncedRotation) {
-            body_->SetTransform({p.x, p.y}, rotation / kDegPerRad);
-            link_.synced = p;
-            link_.syncedRotation = rotation;
-        }
-    }
+    if (body_ && !world_.expired()) followObject(*body_, link_);
     return body_;
 }
 
@@ -367,6 +361,17 @@ void Collider2D::onDestroy() {
     }
 }
 
+void Collider2D::attachShape(b2Body& body, const b2Shape& shape) {
+    b2FixtureDef def;
+    def.shape = &shape;
+    def.density = density_;
+    def.friction = friction_;
+    def.restitution = restitution_;
+    def.isSensor = trigger_;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(this);
+    fixture_ = body.CreateFixture(&def);
+}
+
 void BoxCollider2D::readProperties(const Properties& p) {
     Collider2D::readProperties(p);
     p.read("size", size_);
@@ -376,14 +381,7 @@ void BoxCollider2D::addShape(b2Body& body, Vec2 scale, Vec2 offsetInBody) {
     b2PolygonShape shape;
     shape.SetAsBox(std::max(0.001f, size_.x * scale.x / 2), std::max(0.001f, size_.y * scale.y / 2),
                    toB2(offsetInBody), 0);
-    b2FixtureDef def;
-    def.shape = &shape;
-    def.density = density_;
-    def.friction = friction_;
-    def.restitution = restitution_;
-    def.isSensor = trigger_;
-    def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<Collider2D*>(this));
-    fixture_ = body.CreateFixture(&def);
+    attachShape(body, shape);
 }
 
 void CircleCollider2D::readProperties(const Properties& p) {
@@ -395,14 +393,7 @@ void CircleCollider2D::addShape(b2Body& body, Vec2 scale, Vec2 offsetInBody) {
     b2CircleShape shape;
     shape.m_radius = std::max(0.001f, radius_ * std::max(scale.x, scale.y));
     shape.m_p = toB2(offsetInBody);
-    b2FixtureDef def;
-    def.shape = &shape;
-    def.density = density_;
-    def.friction = friction_;
-    def.restitution = restitution_;
-    def.isSensor = trigger_;
-    def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<Collider2D*>(this));
-    fixture_ = body.CreateFixture(&def);
+    attachShape(body, shape);
 }
 
 // ---------------------------------------------------------------- HingeJoint2D

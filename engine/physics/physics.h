@@ -19,6 +19,7 @@
 class b2Body;
 class b2Fixture;
 class b2Joint;
+class b2Shape;
 class b2World;
 
 namespace engine {
@@ -148,6 +149,7 @@ public:
 
 protected:
     virtual void addShape(b2Body& body, Vec2 scale, Vec2 offsetInBody) = 0;
+    void attachShape(b2Body& body, const b2Shape& shape);
     Vec2 offset_;
     bool trigger_ = false;
     float density_ = 1;
