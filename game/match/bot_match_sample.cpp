@@ -53,4 +53,11 @@ void prepareBotMatchSample(const std::vector<std::int32_t>& boosters) {
     LocalTempBattleData::Boosters() = boosters;
 }
 
+bool prepareBotMatchSample(const std::string& boosterList) {
+    auto ids = parseBoosterList(boosterList);
+    if (!ids) return false;
+    prepareBotMatchSample(*ids);
+    return true;
+}
+
 }  // namespace game

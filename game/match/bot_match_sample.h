@@ -15,5 +15,7 @@ std::optional<std::vector<std::int32_t>> parseBoosterList(const std::string& tex
 
 // Writes the sample save files (only where no profile is stored) and hands over `boosters`.
 void prepareBotMatchSample(const std::vector<std::int32_t>& boosters);
+// The same from a tool's "--boosters 0,1,3" option; false (and nothing written) for a bad list.
+bool prepareBotMatchSample(const std::string& boosterList);
 
 }  // namespace game

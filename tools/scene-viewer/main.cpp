@@ -12,13 +12,13 @@
 
 #include "app/registry/register_game.h"
 #include "engine/engine.h"
-#include "game/state/config/config.h"
-#include "platform/device/device.h"
 #include "engine/headless/headless_backend.h"
 #include "engine/log.h"
 #include "engine/scene_manager.h"
 #include "engine/sdl/sdl_backend.h"
 #include "game/match/bot_match_sample.h"
+#include "game/state/config/config.h"
+#include "platform/device/device.h"
 
 namespace {
 
@@ -59,13 +59,9 @@ int main(int argc, char** argv) {
     options.content = content;
     engine::Engine engine(std::move(backend), options);
     game::registerGame(engine, {dataDir});
-    if (cli.count("--boosters")) {
-        auto ids = game::parseBoosterList(boosters);
-        if (!ids) {
-            std::fprintf(stderr, "scene-viewer: --boosters wants ids like 0,1,3\n");
-            return 2;
-        }
-        game::prepareBotMatchSample(*ids);
+    if (cli.count("--boosters") && !game::prepareBotMatchSample(boosters)) {
+        std::fprintf(stderr, "scene-viewer: --boosters wants ids like 0,1,3\n");
+        return 2;
     }
     if (!engine.scenes().load(scene)) {
         std::fprintf(stderr, "scene-viewer: cannot open scene \"%s\"\n", scene.c_str());

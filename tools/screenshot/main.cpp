@@ -99,13 +99,9 @@ int main(int argc, char** argv) {
         engine::Engine engine(std::make_unique<tools::ScreenshotBackend>(content, fonts), options);
         auto& backend = static_cast<tools::ScreenshotBackend&>(engine.backend());
         game::registerGame(engine, {dataDir});
-        if (cli.count("--boosters")) {
-            auto ids = game::parseBoosterList(boosters);
-            if (!ids) {
-                std::fprintf(stderr, "screenshot: --boosters wants ids like 0,1,3\n");
-                return 2;
-            }
-            game::prepareBotMatchSample(*ids);
+        if (cli.count("--boosters") && !game::prepareBotMatchSample(boosters)) {
+            std::fprintf(stderr, "screenshot: --boosters wants ids like 0,1,3\n");
+            return 2;
         }
         if (!engine.scenes().load(scene)) {
             std::fprintf(stderr, "screenshot: cannot open scene \"%s\"\n", scene.c_str());
