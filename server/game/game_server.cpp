@@ -42,6 +42,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto tickInterval = 25ms;
+constexpr auto missedResultKept = 10min;
 constexpr std::uint16_t closeNormal = 1000;
 constexpr std::uint16_t closeGoingAway = 1001;
 
@@ -146,6 +147,11 @@ struct GameServer::Impl {
     std::unordered_set<std::int64_t> searchPending;
     // Paired players whose entry is being charged, with the battle they will be in.
     std::unordered_map<std::int64_t, std::string> startingOf;
+    struct MissedResult {
+        std::string frame;
+        TimePoint at;
+    };
+    std::unordered_map<std::int64_t, MissedResult> missedResults;
     Matchmaker matchmaker;
     TimePoint lastSweep{};
 
@@ -425,6 +431,7 @@ struct GameServer::Impl {
     }
 
     void matchStatus(std::int64_t account) {
+        deliverMissedResult(account);
         if (auto it = seats.find(account); it != seats.end()) {
             Battle& b = it->second.slot->battle;
             b.advance(GameClock::now());
@@ -493,10 +500,20 @@ struct GameServer::Impl {
         searchPending.erase(account);
     }
 
+    // A cancel that crosses the found reply comes after the entry was charged: undoing the
+    // battle would cost the rival theirs, so the cancel is answered with the found reply again
+    // and the player goes into the battle they paid for. Every other cancel is confirmed, also
+    // one with nothing left to cancel, so that the client never waits in vain.
     void cancelSearch(std::int64_t account) {
+        if (auto seat = seats.find(account); seat != seats.end()) {
+            const Battle& b = seat->second.slot->battle;
+            sendMessage(account, messages::matchMakingFound(b, seat->second.team));
+            return;
+        }
+        // Being charged: the found reply, or the refusal of a failed charge, follows.
+        if (startingOf.count(account)) return;
         searchPending.erase(account);
-        if (!matchmaker.cancel(account, GameClock::now())) return;
-        entrants.erase(account);
+        if (matchmaker.cancel(account, GameClock::now())) entrants.erase(account);
         sendMessage(account, messages::leftTheMatch());
     }
 
@@ -714,13 +731,33 @@ struct GameServer::Impl {
             const int paid = entryPrice(slot.battle.side(team).boughtBoosters);
             const int xp = stored ? records[i].earnedXp : 0;
             const int coin = (stored ? records[i].earnedCoin : 0) - paid;
-            sendMessage(
-                records[i].accountId,
-                messages::matchFinished(slot.battle, team, byTeam[team - 1], rivalLevel, xp, coin));
+            const Value result =
+                messages::matchFinished(slot.battle, team, byTeam[team - 1], rivalLevel, xp, coin);
+            if (connectionOf(records[i].accountId)) {
+                sendMessage(records[i].accountId, result);
+            } else {
+                missedResults[records[i].accountId] = {messages::msgFrame(result),
+                                                       GameClock::now()};
+            }
             sendTo(records[i].accountId, messages::stateFrame(""));
         }
         battles.erase(it);
         ++statFinished;
+    }
+
+    // A result whose player had no connection when the battle ended is sent once, right before
+    // the answer to their next "get_match_status" (a join asks at once), so that a player who
+    // comes back still sees it. Kept for a while only.
+    void deliverMissedResult(std::int64_t account) {
+        auto it = missedResults.find(account);
+        if (it == missedResults.end()) return;
+        if (GameClock::now() - it->second.at < missedResultKept) sendTo(account, it->second.frame);
+        missedResults.erase(it);
+    }
+
+    void sweepMissedResults(TimePoint now) {
+        for (auto it = missedResults.begin(); it != missedResults.end();)
+            it = now - it->second.at >= missedResultKept ? missedResults.erase(it) : std::next(it);
     }
 
     // ---- the tick ---------------------------------------------------------------------------
@@ -751,6 +788,7 @@ struct GameServer::Impl {
         if (now - lastSweep >= 1s) {
             lastSweep = now;
             sweepSessions(now);
+            sweepMissedResults(now);
         }
         statConnections = connections.size();
         statSessions = sessions.size();
