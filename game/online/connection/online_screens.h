@@ -39,6 +39,8 @@ public:
     virtual void waitForOthers() = 0;
     // The main room after each join.
     virtual void setMainRoom(std::shared_ptr<platform::Room> room) = 0;
+    // The server's result is shown: the screen no longer needs the battle.
+    virtual bool isMatchFinished() const { return false; }
 };
 
 }  // namespace game
