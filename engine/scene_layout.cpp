@@ -51,6 +51,15 @@ bool extendLayout(json& base, const json& extension, std::string* error) {
                 return fail(error, "\"remove\": no object " + name.dump());
         }
     }
+    if (auto rename = extension.find("rename"); rename != extension.end()) {
+        if (!rename->is_object()) return fail(error, "\"rename\" must map names to names");
+        for (const auto& [from, to] : rename->items()) {
+            json* object = findObject(objects, from);
+            if (!object || !to.is_string())
+                return fail(error, "\"rename\": no object \"" + from + "\"");
+            (*object)["name"] = to;
+        }
+    }
     if (auto set = extension.find("set"); set != extension.end()) {
         if (!set->is_object()) return fail(error, "\"set\" must be a map of objects");
         for (const auto& [objectName, components] : set->items()) {
@@ -59,7 +68,8 @@ bool extendLayout(json& base, const json& extension, std::string* error) {
                 return fail(error, "\"set\": no object \"" + objectName + "\"");
             for (const auto& [type, values] : components.items()) {
                 json* target = nullptr;
-                if (auto list = object->find("components"); list != object->end() && list->is_array())
+                if (auto list = object->find("components");
+                    list != object->end() && list->is_array())
                     for (json& c : *list)
                         if (c.is_object() && c.value("type", "") == type) {
                             target = &c;

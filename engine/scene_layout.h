@@ -3,14 +3,16 @@
 // only its differences:
 //
 //     { "extends": "GameWithBot",
-//       "remove":  ["GameConnectionWithBot"],                 // objects, wherever they are
+//       "remove":  ["botOnly"],                               // objects, wherever they are
+//       "rename":  { "GameConnectionWithBot": "GameConnection" },
 //       "set":     { "Intro": { "IntroGame": { "gameConnectionWithBot": "GameConnection" } } },
 //       "objects": [ { "name": "GameConnection", ... },       // new roots, or children of
 //                    { "parent": "Canvas", "name": "waitingText", ... } ],   // a named object
 //       "keys":    { "Enter": "playAgainBtn" } }              // added to the base's keys
 //
 // "set" merges values into the first component of that type on the first object of that
-// name. Templates are appended to the base's.
+// name (after renaming; a "type" among the values swaps the component for another kind that
+// reads the same values). Templates are appended to the base's.
 #pragma once
 
 #include <string>

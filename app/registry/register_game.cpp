@@ -6,6 +6,8 @@
 #include "engine/physics/physics.h"
 #include "engine/scene_manager.h"
 #include "game/match/match_registry.h"
+#include "game/online/match_making/match_making_connection.h"
+#include "game/online/online_match/game_connection.h"
 #include "game/state/navigation/navigation.h"
 #include "game/state/web_api/web_api.h"
 #include "platform/http/http_client.h"
@@ -33,6 +35,8 @@ void registerGame(engine::Engine& engine, const GameOptions& options) {
         WebApi::setClient(std::make_shared<platform::HttpClient>(engine.poster()));
     registerSandbox(engine);
     registerMatch(engine);
+    registerMatchMaking(engine);
+    registerOnlineMatch(engine);
     // Last: every screen not registered above gets a placeholder.
     registerNavigation(engine);
 }

@@ -109,6 +109,7 @@ struct GameServer::Impl {
         std::array<FighterProfile, 2> profiles{};
         bool hardMode = false;
         bool recording = false;
+        TimePoint ropeSent{};
     };
 
     struct Seat {
@@ -572,7 +573,8 @@ struct GameServer::Impl {
         } else {
             f2 = ServerBot::makeFighter(sides[0].fighter, p.hardMode, randomId(12), rng);
         }
-        auto slot = std::make_unique<Slot>(Slot{Battle(p.battleId, sides[0].fighter, f2, now)});
+        auto slot = std::make_unique<Slot>(
+            Slot{Battle(p.battleId, sides[0].fighter, f2, now, settings.battleSeconds)});
         slot->profiles = {sides[0].profile, p2};
         slot->hardMode = p.hardMode;
         if (f2.isBot) slot->bot.emplace(2, slot->battle.side(2), rng, now);
@@ -644,13 +646,13 @@ struct GameServer::Impl {
         for (const BattleEvent& e : slot.battle.takeEvents()) {
             switch (e.kind) {
                 case BattleEvent::Kind::Started:
+                    slot.ropeSent = now;
                     for (int team : {1, 2})
                         toTeam(slot, team, messages::msgFrame(messages::gameReady()));
                     break;
                 case BattleEvent::Kind::Rope:
                 case BattleEvent::Kind::Tick:
-                    for (int team : {1, 2})
-                        toTeam(slot, team, messages::inMatchFrame(slot.battle.ropeFor(team)));
+                    sendRope(slot, now);
                     break;
                 case BattleEvent::Kind::Booster: {
                     const std::string frame = messages::msgFrame(
@@ -669,6 +671,12 @@ struct GameServer::Impl {
                     return;
             }
         }
+    }
+
+    void sendRope(Slot& slot, TimePoint now) {
+        slot.ropeSent = now;
+        for (int team : {1, 2})
+            toTeam(slot, team, messages::inMatchFrame(slot.battle.ropeFor(team)));
     }
 
     void finishBattle(Slot& slot) {
@@ -784,6 +792,10 @@ struct GameServer::Impl {
             if (slot->recording) continue;
             if (slot->bot) slot->bot->act(slot->battle, now);
             pump(*slot, now);
+            // Also while the clock stands still: a client hears from its battle every second.
+            if (!slot->recording && slot->battle.phase() == Battle::Phase::Running &&
+                now - slot->ropeSent >= 1s)
+                sendRope(*slot, now);
         }
         if (now - lastSweep >= 1s) {
             lastSweep = now;

@@ -229,16 +229,18 @@ TEST_F(Scenes, LayoutFilesCanBeRegisteredUnderAnotherName) {
 TEST_F(Scenes, ALayoutExtendsAnotherByItsDifferences) {
     content.scene("Menu2", R"({ "extends": "Menu",
         "remove": ["MenuScreen"],
-        "set": { "Title": { "Text": { "text": "Second" } } },
+        "rename": { "Title": "Heading" },
+        "set": { "Heading": { "Text": { "text": "Second" } } },
         "objects": [
             { "name": "Screen2", "components": [ { "type": "Screen", "label": "two", "title": "Subtitle" } ] },
             { "parent": "Canvas", "name": "Subtitle", "components": [ { "type": "Text", "text": "Sub" } ] } ],
         "keys": { "Enter": "Title" } })");
     ASSERT_TRUE(game.open("Menu2"));
     EXPECT_EQ(game.object("MenuScreen"), nullptr);
-    EXPECT_EQ(game.text("Canvas/Title"), "Second");
+    EXPECT_EQ(game.text("Canvas/Heading"), "Second");
     EXPECT_EQ(game.text("Canvas/Subtitle"), "Sub");
     EXPECT_EQ(gTrace, (std::vector<std::string>{"keeper kept", "awake two title=Sub", "start two"}));
+    EXPECT_EQ(game.object("Canvas/Title"), nullptr);
     ASSERT_EQ(game.engine().activeScene().keyMappings().size(), 1u);
     // The base itself is untouched.
     ASSERT_TRUE(game.open("Menu"));

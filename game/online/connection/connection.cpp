@@ -137,8 +137,14 @@ void Connection::watchRoom(const std::shared_ptr<platform::Room>& room, bool rej
         engine::logInfo("Ready to connect to room!");
         r->connect();
     });
-    room->onError([this, generation, weak, rejoin](int, const std::string& message) {
+    room->onError([this, generation, weak, rejoin](int code, const std::string& message) {
         if (!isCurrent(generation)) return;
+        if (code == kRoomErrorFrameDropped) {
+            // Only that frame is lost: the match screen offers a dropped booster again.
+            engine::logWarning(message);
+            if (auto* match = engine().findFirst<OnlineMatchScreen>()) match->frameDropped();
+            return;
+        }
         if (rejoin) {
             engine::logError(message);
             return;
