@@ -7,6 +7,7 @@
 #include "engine/scene_manager.h"
 #include "game/match/match_registry.h"
 #include "game/state/account/account_registry.h"
+#include "game/state/settings/settings_registry.h"
 #include "game/state/navigation/navigation.h"
 #include "game/state/web_api/web_api.h"
 #include "platform/http/http_client.h"
@@ -35,6 +36,7 @@ void registerGame(engine::Engine& engine, const GameOptions& options) {
     registerSandbox(engine);
     registerMatch(engine);
     registerAccount(engine);
+    registerSettings(engine);
     // Last: every screen not registered above gets a placeholder.
     registerNavigation(engine);
 }
