@@ -9,6 +9,7 @@
 #include "engine/headless/harness.h"
 #include "engine/input_field.h"
 #include "game/state/account/account_controller.h"
+#include "game/furniture/furniture.h"
 #include "game/state/account/account_registry.h"
 #include "game/state/local_state/local_state.h"
 #include "game/state/navigation/navigation.h"
@@ -18,6 +19,7 @@
 namespace game::testing {
 
 inline void registerAccountForTests(engine::Engine& e) {
+    registerFurniture(e);
     registerAccount(e);
     registerNavigation(e);
 }

@@ -51,7 +51,7 @@ TEST_F(AccountAgainstServer, RegisterThenLogOutAndLogInAgain) {
     fill(true, "rePasswordInput", "secret1");
     game_.press("registerBtn");
     ASSERT_TRUE(waitForMenuOrPopup());
-    ASSERT_EQ(game_.sceneName(), "MainMenu") << game_.text("warningMessage");
+    ASSERT_EQ(game_.sceneName(), "MainMenu") << game_.text("warningPopup/Frame/message");
     const auto registered = LocalStorage::readAuthData();
     ASSERT_TRUE(registered);
     EXPECT_TRUE(registered->isLogged);
@@ -67,17 +67,17 @@ TEST_F(AccountAgainstServer, RegisterThenLogOutAndLogInAgain) {
     game_.press("registerBtn");
     ASSERT_TRUE(waitForMenuOrPopup());
     EXPECT_EQ(game_.sceneName(), "Auth");
-    EXPECT_EQ(game_.text("warningTitle"), "Ooopss!");
-    EXPECT_FALSE(game_.text("warningMessage").empty());
-    game_.press("okBtn");
+    EXPECT_EQ(game_.text("warningPopup/Frame/Title/titleText"), "Ooopss!");
+    EXPECT_FALSE(game_.text("warningPopup/Frame/message").empty());
+    game_.press("warningPopup/Frame/okBtn");
 
     game_.press("goToLoginBtn");
     fill(false, "usernameInput", "ann");
     fill(false, "passwordInput", "not-it");
     game_.press("logInBtn");
     ASSERT_TRUE(waitForMenuOrPopup());
-    EXPECT_EQ(game_.text("warningMessage"), "Wrong username or password");
-    game_.press("okBtn");
+    EXPECT_EQ(game_.text("warningPopup/Frame/message"), "Wrong username or password");
+    game_.press("warningPopup/Frame/okBtn");
 
     fill(false, "passwordInput", "secret1");
     game_.press("logInBtn");

@@ -83,12 +83,12 @@ TEST_F(AccountScreen, MismatchedPasswordsSendNothing) {
         ASSERT_TRUE(game_.press("registerBtn"));
         game_.runSeconds(0.5);
         EXPECT_TRUE(game_.active("warningPopup")) << c.password << " / " << c.repeated;
-        EXPECT_EQ(game_.text("warningTitle"), "Ooopss!");
-        EXPECT_EQ(game_.text("warningMessage"),
+        EXPECT_EQ(game_.text("warningPopup/Frame/Title/titleText"), "Ooopss!");
+        EXPECT_EQ(game_.text("warningPopup/Frame/message"),
                   "your password doesn't match with repeated password");
         EXPECT_TRUE(game_.interactable("registerBtn"));
         EXPECT_FALSE(game_.active("registerBtn/spinner"));
-        game_.press("okBtn");
+        game_.press("warningPopup/Frame/okBtn");
         EXPECT_FALSE(game_.active("warningPopup"));
     }
     EXPECT_TRUE(api_.server.requests().empty());
@@ -109,8 +109,8 @@ TEST_F(AccountScreen, ALoginOutIsSentOnceAndARefusalShowsTheServersWords) {
     game_.key(engine::Key::Enter);
     ASSERT_TRUE(pumpUntil(game_, [&] { return game_.active("warningPopup"); }));
     EXPECT_EQ(requestsTo(kLogin), 1u);
-    EXPECT_EQ(game_.text("warningTitle"), "Ooopss!");
-    EXPECT_EQ(game_.text("warningMessage"), "Wrong username or password");
+    EXPECT_EQ(game_.text("warningPopup/Frame/Title/titleText"), "Ooopss!");
+    EXPECT_EQ(game_.text("warningPopup/Frame/message"), "Wrong username or password");
     EXPECT_TRUE(game_.interactable("logInBtn"));
     EXPECT_FALSE(game_.active("logInBtn/spinner"));
     EXPECT_TRUE(game_.active("logInBtn/label"));
@@ -125,8 +125,8 @@ TEST_F(AccountScreen, ATransportFailureShowsTheFixedPopupAndTheButtonWorksAgain)
     typeInto(inPage(true, "rePasswordInput"), "same");
     ASSERT_TRUE(game_.press("registerBtn"));
     ASSERT_TRUE(pumpUntil(game_, [&] { return game_.active("warningPopup"); }));
-    EXPECT_EQ(game_.text("warningTitle"), "Oops!!!!\nSomething Went Wrong");
-    EXPECT_EQ(game_.text("warningMessage"), "Dont Panic! Just Contact us & Report Your Problem");
+    EXPECT_EQ(game_.text("warningPopup/Frame/Title/titleText"), "Oops!!!!\nSomething Went Wrong");
+    EXPECT_EQ(game_.text("warningPopup/Frame/message"), "Dont Panic! Just Contact us & Report Your Problem");
     EXPECT_TRUE(game_.interactable("registerBtn"));
     // Enter closes the popup; the next Enter sends the page again.
     game_.key(engine::Key::Enter);

@@ -9,6 +9,7 @@
 #include "engine/headless/harness.h"
 #include "engine/image.h"
 #include "engine/scene_manager.h"
+#include "game/furniture/furniture.h"
 #include "game/online/connection/connection.h"
 #include "game/state/config/config.h"
 #include "game/state/local_state/local_storage.h"
@@ -24,6 +25,7 @@ namespace game::testing {
 namespace {
 
 void registerForTests(engine::Engine& e) {
+    registerFurniture(e);
     registerSettings(e);
     e.registry().add<Connection>("Connection");
     e.scenes().registerScene("MainMenu", "scenes/SettingsTestMainMenu.json", {});
@@ -181,15 +183,23 @@ TEST_F(SettingsScreen, LogoutLeavesNoSaveFileAndNothingReconnects) {
     ASSERT_TRUE(game_.open("Setting"));
     ASSERT_NE(Connection::Instance(), nullptr);
 
-    // Cancel keeps everything.
+    // Cancel, or Back, keeps everything.
     ASSERT_TRUE(game_.press("accountBtn"));
-    EXPECT_TRUE(game_.active("logOutPanel"));
-    game_.press("cancelBtn");
-    EXPECT_FALSE(game_.active("logOutPanel"));
+    game_.runSeconds(0.5);
+    EXPECT_TRUE(game_.active("confirmPopup"));
+    game_.press("confirmPopup/Frame/cancelBtn");
+    EXPECT_FALSE(game_.active("confirmPopup"));
+    game_.press("accountBtn");
+    game_.runSeconds(0.5);
+    game_.back();
+    game_.runFrames(2);
+    EXPECT_FALSE(game_.active("confirmPopup"));
+    EXPECT_EQ(game_.sceneName(), "Setting");
     EXPECT_TRUE(LocalStorage::readAuthData());
 
     game_.press("accountBtn");
-    ASSERT_TRUE(game_.press("logoutBtn"));
+    game_.runSeconds(0.5);
+    ASSERT_TRUE(game_.press("confirmPopup/Frame/yesBtn"));
     ASSERT_TRUE(game_.runUntil([&] { return game_.sceneName() == "Auth"; }, 2));
     for (const char* file : {LocalStorage::kAuthFile, LocalStorage::kPlayerFile,
                              LocalStorage::kHerosFile, LocalStorage::kShopFile,

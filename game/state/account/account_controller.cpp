@@ -8,7 +8,8 @@
 #include "engine/input_field.h"
 #include "engine/log.h"
 #include "engine/properties.h"
-#include "engine/text.h"
+#include "game/furniture/popup.h"
+#include "game/furniture/sounds.h"
 #include "game/online/connection/connection.h"
 #include "game/state/local_state/local_state.h"
 #include "game/state/navigation/scene_controller.h"
@@ -63,15 +64,12 @@ void AccountController::readProperties(const engine::Properties& p) {
     p.ref("socialBtnA", socialBtnA_);
     p.ref("socialBtnB", socialBtnB_);
     p.ref("warningPopup", warningPopup_);
-    p.ref("warningTitle", warningTitle_);
-    p.ref("warningMessage", warningMessage_);
-    p.ref("okBtn", okBtn_);
 }
 
 void AccountController::start() {
     sceneController_ = SceneController::Instance();
-    clickSound_ = soundOf(find("buttonClickSound"));
-    warningSound_ = soundOf(find("warningSound"));
+    clickSound_ = soundOf(find(furniture::kClickSound));
+    warningSound_ = soundOf(find(furniture::kWarningSound));
 
     // Whoever reaches this screen is logged out, with nothing of the last account left.
     LocalStorage::clearData();
@@ -89,7 +87,6 @@ void AccountController::start() {
     ShowRegistration() = false;
     setActive(signInPage_, !registration);
     setActive(signUpPage_, registration);
-    setActive(warningPopup_, false);
 
     if (logInBtn_) logInBtn_->onClick().replace([this] { onLoginBtnClicked(); });
     if (registerBtn_) registerBtn_->onClick().replace([this] { onRegisterBtnClicked(); });
@@ -97,7 +94,6 @@ void AccountController::start() {
     if (goToRegisterBtn_) goToRegisterBtn_->onClick().replace([this] { goToRegister(); });
     for (engine::Button* social : {socialBtnA_, socialBtnB_})
         if (social) social->onClick().replace([this] { play(clickSound_); });
-    if (okBtn_) okBtn_->onClick().replace([this] { onOkBtnClicked(); });
 }
 
 void AccountController::onDestroy() {
@@ -109,8 +105,8 @@ void AccountController::onDestroy() {
 
 void AccountController::update() {
     const engine::Input& in = input();
-    if (warningPopup_ && warningPopup_->activeInHierarchy()) {
-        if (in.keyPressed(engine::Key::Enter)) onOkBtnClicked();
+    if (warningPopup_ && warningPopup_->isShown()) {
+        if (in.keyPressed(engine::Key::Enter)) warningPopup_->okButton()->click();
         return;
     }
     if (in.keyPressed(engine::Key::Tab)) moveFocus();
@@ -260,21 +256,12 @@ void AccountController::setSending(engine::Button* button, bool sending) {
 
 void AccountController::showSoftErrorPopup(const std::string& message) {
     play(warningSound_);
-    if (warningTitle_) warningTitle_->setText(kSoftTitle);
-    if (warningMessage_) warningMessage_->setText(message);
-    setActive(warningPopup_, true);
+    if (warningPopup_) warningPopup_->show(kSoftTitle, message);
 }
 
 void AccountController::showErrorPopup() {
     play(warningSound_);
-    if (warningTitle_) warningTitle_->setText(kErrorTitle);
-    if (warningMessage_) warningMessage_->setText(kErrorMessage);
-    setActive(warningPopup_, true);
-}
-
-void AccountController::onOkBtnClicked() {
-    play(clickSound_);
-    setActive(warningPopup_, false);
+    if (warningPopup_) warningPopup_->show(kErrorTitle, kErrorMessage);
 }
 
 void AccountController::play(engine::AudioSource* sound) {

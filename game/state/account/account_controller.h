@@ -18,11 +18,13 @@ namespace engine {
 class AudioSource;
 class Button;
 class InputField;
-class Text;
 }  // namespace engine
 
 namespace game {
 
+namespace furniture {
+class WarningPopup;
+}
 class SceneController;
 struct LoginResponse;
 
@@ -36,7 +38,6 @@ public:
     void onRegisterBtnClicked();
     void goToLogin();
     void goToRegister();
-    void onOkBtnClicked();
     void showSoftErrorPopup(const std::string& message);
     void showErrorPopup();
 
@@ -70,10 +71,7 @@ private:
     engine::Button* goToRegisterBtn_ = nullptr;
     engine::Button* socialBtnA_ = nullptr;
     engine::Button* socialBtnB_ = nullptr;
-    engine::GameObject* warningPopup_ = nullptr;
-    engine::Text* warningTitle_ = nullptr;
-    engine::Text* warningMessage_ = nullptr;
-    engine::Button* okBtn_ = nullptr;
+    furniture::WarningPopup* warningPopup_ = nullptr;
 
     engine::AudioSource* clickSound_ = nullptr;
     engine::AudioSource* warningSound_ = nullptr;

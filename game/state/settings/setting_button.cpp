@@ -3,6 +3,8 @@
 #include "engine/audio_source.h"
 #include "engine/button.h"
 #include "engine/properties.h"
+#include "game/furniture/popup.h"
+#include "game/furniture/sounds.h"
 #include "game/online/connection/connection.h"
 #include "game/state/local_state/local_storage.h"
 #include "game/state/navigation/scene_controller.h"
@@ -12,33 +14,31 @@ namespace game {
 void SettingButton::readProperties(const engine::Properties& p) {
     p.ref("logOut", logOut_);
     p.ref("accountBtn", accountBtn_);
-    p.ref("logoutBtn", logoutBtn_);
-    p.ref("cancelBtn", cancelBtn_);
 }
 
 void SettingButton::start() {
     sceneController_ = SceneController::Instance();
-    clickSound_ = findComponent<engine::AudioSource>("buttonClickSound");
-    if (logOut_) logOut_->setActive(false);
+    clickSound_ = findComponent<engine::AudioSource>(furniture::kClickSound);
     if (accountBtn_) accountBtn_->onClick().replace([this] { onAccountBtnClick(); });
-    if (logoutBtn_) logoutBtn_->onClick().replace([this] { logout(); });
-    if (cancelBtn_) cancelBtn_->onClick().replace([this] { cancel(); });
 }
 
 void SettingButton::onAccountBtnClick() {
     play();
-    if (logOut_) logOut_->setActive(true);
+    // The popup's buttons play the click sound themselves; Back is its cancel.
+    if (logOut_)
+        logOut_->ask("Log out?",
+                     "You will need your user name and password to play on this device again.",
+                     {"Log out", [this] { logout(); }}, {"Cancel", {}});
 }
 
 void SettingButton::cancel() {
     play();
-    if (logOut_) logOut_->setActive(false);
+    if (logOut_) logOut_->hide();
 }
 
 void SettingButton::logout() {
     if (loggedOut_) return;
     loggedOut_ = true;
-    play();
     LocalStorage::clearAuthData();
     LocalStorage::clearData();
     LocalStorage::clearSetting();

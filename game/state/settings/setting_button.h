@@ -1,5 +1,5 @@
-// The settings screen's account section: the account button opens the logout confirmation,
-// whose buttons log out or cancel. Logging out deletes every save file, stops the main-room
+// The settings screen's account section: the account button asks whether to log out (the
+// furniture's confirmation popup, whose buttons log out or cancel). Logging out deletes every save file, stops the main-room
 // connection (nothing reconnects until the next login) and opens the account screen.
 #pragma once
 
@@ -12,6 +12,9 @@ class Button;
 
 namespace game {
 
+namespace furniture {
+class ConfirmPopup;
+}
 class SceneController;
 
 class SettingButton : public engine::Component {
@@ -26,10 +29,8 @@ public:
 private:
     void play();
 
-    engine::GameObject* logOut_ = nullptr;
+    furniture::ConfirmPopup* logOut_ = nullptr;
     engine::Button* accountBtn_ = nullptr;
-    engine::Button* logoutBtn_ = nullptr;
-    engine::Button* cancelBtn_ = nullptr;
     engine::AudioSource* clickSound_ = nullptr;
     SceneController* sceneController_ = nullptr;
     bool loggedOut_ = false;

@@ -7,7 +7,9 @@
 #include "engine/button.h"
 #include "engine/input.h"
 #include "engine/properties.h"
-#include "engine/text.h"
+#include "game/furniture/back_key.h"
+#include "game/furniture/balance_pills.h"
+#include "game/furniture/sounds.h"
 #include "game/state/config/config.h"
 #include "game/state/local_state/local_storage.h"
 #include "game/state/navigation/scene_controller.h"
@@ -30,7 +32,6 @@ void setActive(engine::GameObject* object, bool active) {
 void SettingController::readProperties(const engine::Properties& p) {
     p.ref("panel", panel_);
     p.ref("creditPanel", creditPanel_);
-    p.ref("logOutPanel", logOutPanel_);
     p.ref("creditsBtn", creditsBtn_);
     p.ref("termsBtn", termsBtn_);
     p.ref("privacyBtn", privacyBtn_);
@@ -42,18 +43,16 @@ void SettingController::awake() {
 }
 
 void SettingController::start() {
-    clickSound_ = soundOf(find("buttonClickSound"));
-    backSound_ = soundOf(find("backClickSound"));
+    clickSound_ = soundOf(find(furniture::kClickSound));
     sceneController_ = SceneController::Instance();
     if (const auto stored = LocalStorage::readPlayerData()) {
-        if (auto* coin = findComponent<engine::Text>("coinAmount"))
-            coin->setText(std::to_string(stored->player.coin));
-        if (auto* gem = findComponent<engine::Text>("gemAmount"))
-            gem->setText(std::to_string(stored->player.gem));
+        if (auto* pills = findComponent<furniture::BalancePills>("balancePills"))
+            pills->set(stored->player);
     }
     showCredits(false);
+    // "backBtn" is the furniture's BackButton: a press or the Back key opens the main menu,
+    // once, with the back sound.
     shopBtn_ = findComponent<engine::Button>("shopBtn");
-    backBtn_ = findComponent<engine::Button>("backBtn");
     if (shopBtn_)
         shopBtn_->onClick().replace([this] {
             if (leaving_) return;
@@ -61,7 +60,6 @@ void SettingController::start() {
             play(clickSound_);
             if (sceneController_) sceneController_->loadShopScene();
         });
-    if (backBtn_) backBtn_->onClick().replace([this] { goBack(); });
     if (creditsBtn_) creditsBtn_->onClick().replace([this] { creditsClick(); });
     if (termsBtn_) termsBtn_->onClick().replace([this] { termsClicked(); });
     if (privacyBtn_) privacyBtn_->onClick().replace([this] { privacyClicked(); });
@@ -75,25 +73,9 @@ void SettingController::update() {
         else if (in.pointerPressed())
             isEnd();
     }
-    // Back acts once, on the press; with the credits or the logout question up it only
-    // closes them.
-    if (!in.backPressed()) return;
-    if (isCreditShow_) {
-        isEnd();
-    } else if (logOutPanel_ && logOutPanel_->activeSelf()) {
-        play(backSound_);
-        logOutPanel_->setActive(false);
-    } else {
-        goBack();
-    }
-}
-
-void SettingController::goBack() {
-    // A second press while the menu loads would start a second load.
-    if (leaving_) return;
-    leaving_ = true;
-    play(backSound_);
-    if (sceneController_) sceneController_->loadMainScene();
+    // With the credits up, Back only closes them (this runs before the back button's step,
+    // which then finds the key taken).
+    if (isCreditShow_ && furniture::takeBackKey(engine())) isEnd();
 }
 
 void SettingController::creditsClick() {

@@ -1,6 +1,7 @@
 // The settings screen's controller (scene "Setting"): the balances, the credits, the links to
 // the terms and privacy pages, and the way out (shop, back). The switches and the logout have
-// components of their own (ToggleHardModeController, SettingButton).
+// components of their own (ToggleHardModeController, SettingButton); the back button is the
+// furniture's.
 #pragma once
 
 #include "engine/component.h"
@@ -31,25 +32,21 @@ public:
 
 private:
     void showCredits(bool show);
-    void goBack();
     void openSitePage(const char* page);
     void play(engine::AudioSource* sound);
 
     engine::GameObject* panel_ = nullptr;
     engine::GameObject* creditPanel_ = nullptr;
-    engine::GameObject* logOutPanel_ = nullptr;
     engine::Button* creditsBtn_ = nullptr;
     engine::Button* termsBtn_ = nullptr;
     engine::Button* privacyBtn_ = nullptr;
     engine::Button* shopBtn_ = nullptr;
-    engine::Button* backBtn_ = nullptr;
     engine::Animator* creditsAnimator_ = nullptr;
     bool isCreditShow_ = false;
     // The press that opened the credits must not also close them.
     bool creditsJustOpened_ = false;
     bool leaving_ = false;
     engine::AudioSource* clickSound_ = nullptr;
-    engine::AudioSource* backSound_ = nullptr;
     SceneController* sceneController_ = nullptr;
 };
 
