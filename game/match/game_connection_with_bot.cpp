@@ -21,6 +21,7 @@ namespace {
 
 constexpr double kEndLine = 2.2;
 constexpr std::int32_t kExtraPower = 0, kFreezePulling = 1, kReverseTime = 2, kFreezeTime = 3;
+constexpr int kBotBoosterSeconds = 4;
 
 }  // namespace
 
@@ -334,31 +335,31 @@ void GameConnectionWithBot::activeAiBooster(std::int32_t id) {
     }
 }
 
+// A bot's booster lasts four seconds, counted from its own use: the shared counter only
+// feeds the log, so a booster can never outlive its time whatever the counter held before.
 engine::Task GameConnectionWithBot::aiBoosterTimer(std::int32_t id) {
     std::int32_t& counter = aiCounter_[id];
-    while (counter >= 0) {
+    for (int second = 0; second < kBotBoosterSeconds; ++second) {
         co_await engine::wait(1.0);
         --counter;
         if (id == kFreezePulling || id == kFreezeTime) engine::logInfo(std::to_string(counter));
-        if (counter != 1) continue;
-        switch (id) {
-            case kExtraPower:
-                AIisExtraPowerActive_ = false;
-                stage_.tintHero(MatchSide::Rival, false);
-                break;
-            case kFreezePulling:
-                stage_.setPullButtonFace(true);
-                stage_.setPullButtonActive(true);
-                break;
-            case kReverseTime:
-                stage_.setReverseMark(false);
-                break;
-            case kFreezeTime:
-                stage_.setFreezeMark(false);
-                startMatchClock();
-                break;
-        }
-        co_return;
+    }
+    switch (id) {
+        case kExtraPower:
+            AIisExtraPowerActive_ = false;
+            stage_.tintHero(MatchSide::Rival, false);
+            break;
+        case kFreezePulling:
+            stage_.setPullButtonFace(true);
+            stage_.setPullButtonActive(true);
+            break;
+        case kReverseTime:
+            stage_.setReverseMark(false);
+            break;
+        case kFreezeTime:
+            stage_.setFreezeMark(false);
+            startMatchClock();
+            break;
     }
 }
 
