@@ -47,9 +47,12 @@ void play(engine::AudioSource* source) {
     if (source) source->play();
 }
 
+// Long names first get the smaller font; a name still too wide for its box (16 characters
+// reach the VS badge) is drawn smaller again until it fits.
 void writeName(engine::Text* text, const std::string& name) {
     if (!text) return;
     if (characterCount(name) > 9) text->setFontSize(25);
+    text->setShrinkToFit(true);
     text->setText(name);
 }
 
