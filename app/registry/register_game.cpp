@@ -9,6 +9,7 @@
 #include "game/match/match_registry.h"
 #include "game/state/account/account_registry.h"
 #include "game/state/settings/settings_registry.h"
+#include "game/state/local_state/local_storage.h"
 #include "game/state/navigation/navigation.h"
 #include "game/state/web_api/web_api.h"
 #include "platform/http/http_client.h"
@@ -31,6 +32,7 @@ const char* firstScene() {
 
 void registerGame(engine::Engine& engine, const GameOptions& options) {
     if (!options.dataDir.empty()) platform::setDataDirectory(options.dataDir.string() + "/");
+    LocalStorage::removeStrayTemporaryFiles();
     engine::registerPhysics(engine.registry());
     if (!WebApi::client())
         WebApi::setClient(std::make_shared<platform::HttpClient>(engine.poster()));
