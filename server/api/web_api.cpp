@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/state/records/json_depth.h"
 #include "game/state/records/records_json.h"
 #include "server/http/router.h"
 #include "server/service/account_service.h"
@@ -34,6 +35,10 @@ HttpResponse notJson(const std::string& why) {
 // JSON object whose fields have the wrong types is an API refusal with status 400.
 template <class Body, class Reply>
 std::optional<Body> parseBody(const HttpRequest& request, HttpResponse& failure) {
+    if (auto nesting = game::jsonNestingProblem(request.body)) {
+        failure = notJson(*nesting);
+        return std::nullopt;
+    }
     json j = json::parse(request.body, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         failure = notJson(j.is_discarded() ? "not JSON" : "expected an object");
