@@ -5,10 +5,14 @@
 #include "engine/engine.h"
 #include "engine/physics/physics.h"
 #include "engine/scene_manager.h"
+#include "game/furniture/furniture.h"
 #include "game/match/match_registry.h"
 #include "game/online/match_making/match_making_connection.h"
 #include "game/online/online_match/game_connection.h"
+#include "game/state/account/account_registry.h"
+#include "game/state/local_state/local_storage.h"
 #include "game/state/navigation/navigation.h"
+#include "game/state/settings/settings_registry.h"
 #include "game/state/web_api/web_api.h"
 #include "platform/http/http_client.h"
 #include "platform/storage/data_directory.h"
@@ -30,13 +34,17 @@ const char* firstScene() {
 
 void registerGame(engine::Engine& engine, const GameOptions& options) {
     if (!options.dataDir.empty()) platform::setDataDirectory(options.dataDir.string() + "/");
+    LocalStorage::removeStrayTemporaryFiles();
     engine::registerPhysics(engine.registry());
     if (!WebApi::client())
         WebApi::setClient(std::make_shared<platform::HttpClient>(engine.poster()));
+    registerFurniture(engine);
     registerSandbox(engine);
     registerMatch(engine);
     registerMatchMaking(engine);
     registerOnlineMatch(engine);
+    registerAccount(engine);
+    registerSettings(engine);
     // Last: every screen not registered above gets a placeholder.
     registerNavigation(engine);
 }
