@@ -10,6 +10,9 @@
 #include "engine/properties.h"
 #include "engine/scene_manager.h"
 #include "engine/text.h"
+#include "game/furniture/back_key.h"
+#include "game/furniture/popup.h"
+#include "game/furniture/sounds.h"
 #include "game/online/connection/connection.h"
 #include "game/online/room_messages/room_messages.h"
 #include "game/state/local_state/local_storage.h"
@@ -55,9 +58,6 @@ void MatchMakingConnection::readProperties(const engine::Properties& p) {
     p.ref("foundAnimator", foundAnimator_);
     p.ref("searchTimeTxt", searchTimeTxt_);
     p.ref("warningPopup", warningPopup_);
-    p.ref("warningTitle", warningTitle_);
-    p.ref("warningMessage", warningMessage_);
-    p.ref("warningOkBtn", warningOkBtn_);
     p.ref("cancelBtn", cancelBtn_);
     p.read("expiredMessage", expiredMessage_);
 }
@@ -76,7 +76,6 @@ void MatchMakingConnection::start() {
     setActive(find("hardModeText"), hardMode_);
 
     if (cancelBtn_) cancelBtn_->onClick().replace([this] { leftTheMatch(); });
-    if (warningOkBtn_) warningOkBtn_->onClick().replace([this] { warningOkBtnClick(); });
 
     auto room = Connection::getMainRoom();
     if (!room) {
@@ -101,6 +100,11 @@ void MatchMakingConnection::start() {
     refreshCancel();
     check_ = startTask(connectionCheck());
     startTask(searchClock());
+}
+
+void MatchMakingConnection::update() {
+    // Back is the cancel button, once, on the press (an open popup takes it first).
+    if (furniture::takeBackKey(engine())) leftTheMatch();
 }
 
 void MatchMakingConnection::onDestroy() {
@@ -285,9 +289,8 @@ void MatchMakingConnection::onMessage(const platform::ValueMap& message) {
 // Cancel, refusals and the way back
 
 void MatchMakingConnection::leftTheMatch() {
-    if (cancelBtn_)
-        if (auto* sound = cancelBtn_->getComponent<engine::AudioSource>()) sound->play();
     if (!canCancel()) return;
+    furniture::playSound(engine(), furniture::kBackClickSound);
     if (battleId_.empty()) {
         // No search went out yet: there is nothing to cancel on the server.
         searchPending_ = false;
@@ -315,11 +318,8 @@ engine::Task MatchMakingConnection::cancelFallback() {
 }
 
 void MatchMakingConnection::refuse(const std::string& title, const std::string& message) {
-    setActive(warningPopup_, true);
-    if (warningTitle_) warningTitle_->setText(title);
-    if (warningMessage_) warningMessage_->setText(message);
-    if (auto* sound = find("warningSound"))
-        if (auto* source = sound->getComponent<engine::AudioSource>()) source->play();
+    furniture::playSound(engine(), furniture::kWarningSound);
+    if (warningPopup_) warningPopup_->show(title, message, [this] { warningOkBtnClick(); });
 }
 
 void MatchMakingConnection::showConnectionAlert() {
@@ -327,7 +327,7 @@ void MatchMakingConnection::showConnectionAlert() {
 }
 
 void MatchMakingConnection::warningOkBtnClick() {
-    setActive(warningPopup_, false);
+    if (warningPopup_) warningPopup_->hide();
     LocalTempBattleData::ClearData();
     backToMenu();
 }

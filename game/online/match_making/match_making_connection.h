@@ -28,6 +28,10 @@ class Text;
 
 namespace game {
 
+namespace furniture {
+class WarningPopup;
+}
+
 class MatchMakingConnection : public engine::Component, public MatchMakingScreen {
 public:
     // Every "match_making" reply, passed on by the main-room connection.
@@ -46,6 +50,7 @@ public:
     void readProperties(const engine::Properties& p) override;
     void awake() override;
     void start() override;
+    void update() override;
     void onDestroy() override;
 
 private:
@@ -76,10 +81,7 @@ private:
     engine::GameObject* matchMakingLogo_ = nullptr;
     engine::Animator* foundAnimator_ = nullptr;
     engine::Text* searchTimeTxt_ = nullptr;
-    engine::GameObject* warningPopup_ = nullptr;
-    engine::Text* warningTitle_ = nullptr;
-    engine::Text* warningMessage_ = nullptr;
-    engine::Button* warningOkBtn_ = nullptr;
+    furniture::WarningPopup* warningPopup_ = nullptr;
     engine::Button* cancelBtn_ = nullptr;
     std::string expiredMessage_ = "No rival was found in time. Try again!";
 

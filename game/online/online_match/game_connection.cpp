@@ -123,7 +123,7 @@ void GameConnection::start() {
     mainRoom_ = Connection::getMainRoom();
     attachHandler();
     isOnMessageListenerSetup_ = true;
-    lastHeard_ = time();
+    lastHeard_ = now();
     if (isResumed_) {
         stage_.setHeroFlag(MatchSide::Player, "isHappy", false);
         stage_.setHeroFlag(MatchSide::Rival, "isHappy", false);
@@ -176,7 +176,7 @@ void GameConnection::connectToServer() {
 void GameConnection::onMessage(const platform::ValueMap& message) {
     const std::string* type = messageType(message);
     if (!type) return;
-    lastHeard_ = time();
+    lastHeard_ = now();
     if (*type == room_message_types::kGameReady) {
         if (!isGameStarted_ && !isMatchFinished_) startGame();
     } else if (*type == room_message_types::kInMatch) {
@@ -191,7 +191,7 @@ void GameConnection::onMessage(const platform::ValueMap& message) {
 void GameConnection::frameDropped() {
     // The booster that was sent and never came back is offered again.
     for (std::int32_t id = 0; id < 4; ++id) {
-        if (boosterSentAt_[id] < 0 || time() - boosterSentAt_[id] > kDropAnswerSeconds) continue;
+        if (boosterSentAt_[id] < 0 || now() - boosterSentAt_[id] > kDropAnswerSeconds) continue;
         boosterSentAt_[id] = -1;
         if (isGameStarted_) stage_.enableBoosterButton(id, [this, id] { activeBooster(id); });
     }
@@ -228,7 +228,7 @@ void GameConnection::startGame() {
     startMatchClock();
     showRope();
     showUi();
-    lastHeard_ = time();
+    lastHeard_ = now();
 }
 
 void GameConnection::stopGame() {
@@ -311,7 +311,7 @@ void GameConnection::activeBooster(std::int32_t id) {
     }
     if (!mainRoom_->send(activeBoosterMessage(battleId_, id))) return;
     stage_.useBoosterButton(id);
-    boosterSentAt_[id] = time();
+    boosterSentAt_[id] = now();
 }
 
 void GameConnection::onRope(double x) {
@@ -466,8 +466,7 @@ void GameConnection::feel() {
             engine::GameObject* part = rope->child(i);
             part->setPosition(ropePartsX_[i] + static_cast<float>(ropeEase_), part->position().y);
         }
-    const bool silent =
-        isGameStarted_ && !isMatchFinished_ && time() - lastHeard_ > kSilenceSeconds;
+    const bool silent = isGameStarted_ && !isMatchFinished_ && now() - lastHeard_ > kSilenceSeconds;
     setActive(reconnectingBadge_, silent);
     setActive(timeBanner_, isTimesUp_ && !isMatchFinished_);
     stage_.spinReverseMark(static_cast<float>(-360 * deltaTime()));

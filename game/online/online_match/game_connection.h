@@ -76,6 +76,8 @@ public:
     void onDestroy() override;
 
 private:
+    // Game time (time() is the match clock).
+    double now() const { return engine::Component::time(); }
     void attachHandler();
     void onMessage(const platform::ValueMap& message);
     void onRope(double x);
