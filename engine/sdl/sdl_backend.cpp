@@ -63,6 +63,8 @@ std::optional<Key> keyOf(SDL_Keycode code) {
         case SDLK_0:
         case SDLK_KP_0:
             return Key::Num0;
+        case SDLK_F3:
+            return Key::F3;
         default:
             return std::nullopt;
     }
