@@ -7,6 +7,7 @@
 #include "engine/scene_manager.h"
 #include "game/furniture/furniture.h"
 #include "game/match/match_registry.h"
+#include "game/screens/shop/shop_registry.h"
 #include "game/state/navigation/navigation.h"
 #include "game/state/web_api/web_api.h"
 #include "platform/http/http_client.h"
@@ -35,6 +36,7 @@ void registerGame(engine::Engine& engine, const GameOptions& options) {
     registerFurniture(engine);
     registerSandbox(engine);
     registerMatch(engine);
+    registerShop(engine);
     // Last: every screen not registered above gets a placeholder.
     registerNavigation(engine);
 }
