@@ -9,7 +9,14 @@
 #include "game/state/navigation/scene_controller.h"
 #include "game/screens/shop/shop_controller.h"
 #include "game/screens/shop/shop_texts.h"
+#include "game/state/config/config.h"
+#include "game/state/web_api/web_api.h"
+#include "platform/http/http_client.h"
 #include "shop_fixture.h"
+#include "tests/fixtures/scripted_http_server.h"
+
+#include <chrono>
+#include <thread>
 
 namespace game::testing {
 namespace {
@@ -195,6 +202,70 @@ TEST_F(ShopScreen, FreeGoldWithoutACountdownStaysLockedWithNoTimer) {
     EXPECT_TRUE(game.active("goldBoxLockedImg"));
     EXPECT_FALSE(game.active("coinTimerTxt"));
     EXPECT_FALSE(game.interactable("freeGoldBox"));
+}
+
+// Replies the real server never gives on cue: slow ones and a catalogue that fails after a sale.
+class ShopWithScriptedServer : public ShopScreen {
+protected:
+    ShopWithScriptedServer() {
+        Config config;
+        config.mainUrl = server.baseUrl() + "/api";
+        Config::install(config);
+        WebApi::setClient(std::make_shared<platform::HttpClient>(game.engine().poster()));
+    }
+    ~ShopWithScriptedServer() override {
+        WebApi::setClient(nullptr);
+        Config::install(Config{});
+    }
+    bool pump(const std::function<bool()>& condition) {
+        for (int i = 0; i < 5000 && !condition(); ++i) {
+            game.runFrames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return condition();
+    }
+    static std::string soldReply(int coin) {
+        return R"({"status":200,"message":"Thank you","player":{"username":"shopper","coin":)" +
+               std::to_string(coin) + R"(,"gem":120}})";
+    }
+
+    fixtures::ScriptedHttpServer server;
+};
+
+TEST_F(ShopWithScriptedServer, LeavingDuringAPurchaseStoresTheSaleAndTouchesNothingElse) {
+    server.reply("/api/player/shop/buy", {.body = soldReply(500), .delaySeconds = 0.5});
+    server.reply("/api/player/shop", {.body = R"({"status":200,"golds":[)"
+                                              R"({"id":"gold-free","amount":100,"isAvailable":false,"expireTime":14400}]})"});
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(tap(game, "freeGoldBox"));
+    EXPECT_FALSE(game.interactable("freeGoldBox"));
+    ASSERT_TRUE(game.press("backBtn"));
+    ASSERT_TRUE(game.runUntil([&] { return game.sceneName() == "MainMenu"; }, 2));
+    ASSERT_TRUE(pump([&] { return LocalStorage::readPlayerData()->player.coin == 500; }));
+    ASSERT_TRUE(pump([&] {
+        auto shop = LocalStorage::readShopData();
+        return shop && !shop->golds.empty() && !shop->golds[0].isAvailable;
+    }));
+    game.runSeconds(3);
+    EXPECT_EQ(game.sceneName(), "MainMenu");  // nothing reloaded the screen that is open now
+    EXPECT_FALSE(effectPlaying());
+}
+
+TEST_F(ShopWithScriptedServer, AFailedCatalogueRefreshLeavesAUsableScreenWithTheStoredBalances) {
+    server.reply("/api/player/shop/buy", {.body = soldReply(900)});
+    server.reply("/api/player/shop", {.status = 500, .body = "down"});
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(tap(game, "goldBox1"));
+    game.runSeconds(0.4);
+    ASSERT_TRUE(game.press("popUpObj/Frame/buyBtn"));
+    ASSERT_TRUE(pump([&] { return !game.active("popUpObj"); }));
+    EXPECT_EQ(game.sceneName(), "Shop");
+    EXPECT_FALSE(game.active("warningPopup"));
+    EXPECT_TRUE(game.interactable("backBtn"));
+    game.runSeconds(1);
+    EXPECT_EQ(game.text("coinAmount"), "900");
+    ASSERT_TRUE(game.press("backBtn"));
+    EXPECT_TRUE(game.runUntil([&] { return game.sceneName() == "MainMenu"; }, 2));
 }
 
 }  // namespace
