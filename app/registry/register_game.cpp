@@ -7,8 +7,11 @@
 #include "engine/scene_manager.h"
 #include "game/furniture/furniture.h"
 #include "game/match/match_registry.h"
+#include "game/screens/shop/shop_registry.h"
+#include "game/state/account/account_registry.h"
 #include "game/state/local_state/local_storage.h"
 #include "game/state/navigation/navigation.h"
+#include "game/state/settings/settings_registry.h"
 #include "game/state/web_api/web_api.h"
 #include "platform/http/http_client.h"
 #include "platform/storage/data_directory.h"
@@ -37,6 +40,9 @@ void registerGame(engine::Engine& engine, const GameOptions& options) {
     registerFurniture(engine);
     registerSandbox(engine);
     registerMatch(engine);
+    registerShop(engine);
+    registerAccount(engine);
+    registerSettings(engine);
     // Last: every screen not registered above gets a placeholder.
     registerNavigation(engine);
 }
