@@ -6,6 +6,7 @@
 #include "engine/physics/physics.h"
 #include "engine/scene_manager.h"
 #include "game/match/match_registry.h"
+#include "game/screens/heroes/heroes_registry.h"
 #include "game/state/navigation/navigation.h"
 #include "game/state/web_api/web_api.h"
 #include "platform/http/http_client.h"
@@ -33,6 +34,7 @@ void registerGame(engine::Engine& engine, const GameOptions& options) {
         WebApi::setClient(std::make_shared<platform::HttpClient>(engine.poster()));
     registerSandbox(engine);
     registerMatch(engine);
+    registerHeroScreens(engine);
     // Last: every screen not registered above gets a placeholder.
     registerNavigation(engine);
 }

@@ -95,6 +95,8 @@ const Expected kSounds[] = {
     {"boosterFreezeTime", 0.3, 1.5, false},
     {"coinCount", 0.05, 0.4, false},
     {"levelUp", 0.6, 2.5, false},
+    {"heroBuy", 0.4, 1.5, false},
+    {"heroUpgrade", 0.6, 2.0, false},
     {"boy_voice", 0.15, 1.2, false},
     {"boy_happy", 0.15, 1.2, false},
     {"zombie_voice", 0.15, 1.2, false},
