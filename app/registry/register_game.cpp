@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/physics/physics.h"
 #include "engine/scene_manager.h"
+#include "game/furniture/furniture.h"
 #include "game/match/match_registry.h"
 #include "game/screens/heroes/heroes_registry.h"
 #include "game/state/navigation/navigation.h"
@@ -32,6 +33,7 @@ void registerGame(engine::Engine& engine, const GameOptions& options) {
     engine::registerPhysics(engine.registry());
     if (!WebApi::client())
         WebApi::setClient(std::make_shared<platform::HttpClient>(engine.poster()));
+    registerFurniture(engine);
     registerSandbox(engine);
     registerMatch(engine);
     registerHeroScreens(engine);
