@@ -10,6 +10,9 @@
 #include "engine/properties.h"
 #include "engine/sprite_renderer.h"
 #include "engine/text.h"
+#include "game/furniture/back_key.h"
+#include "game/furniture/sounds.h"
+#include "game/furniture/speech_bubble.h"
 #include "game/screens/heroes/hero_list_controller.h"
 #include "game/screens/heroes/hero_requests.h"
 #include "game/screens/heroes/hero_rules.h"
@@ -84,10 +87,6 @@ void HeroController::readProperties(const engine::Properties& p) {
     p.read("buyCharacterClip", buyCharacterClip_);
     p.read("popUpClip", popUpClip_);
     p.read("upgradeCharClip", upgradeCharClip_);
-    p.ref("warningPopup", warning_.popup);
-    p.ref("warningTitle", warning_.title);
-    p.ref("warningMessage", warning_.message);
-    p.ref("warningOkBtn", warning_.okBtn);
     p.ref("generalSpeech", generalSpeech_);
 }
 
@@ -100,16 +99,15 @@ void HeroController::onDestroy() {
 
 void HeroController::start() {
     sceneController_ = SceneController::Instance();
-    sounds_ = ScreenSounds::find(*this);
     if (auto* shop = buttonOf(find("shopBtn"))) shop->onClick().replace([this] { shopScece(); });
-    if (auto* back = buttonOf(find("backBtn")))
-        back->onClick().replace([this] { heroListScece(); });
-    if (warning_.okBtn) warning_.okBtn->onClick().replace([this] { warningOkBtnClick(); });
+    // The back button (and the Back key, once, on the press) plays its own sound.
+    if (auto* back = findComponent<furniture::BackButton>("backBtn"))
+        back->onBack([this] { leaveToHeroList(); });
 
     auto heros = LocalStorage::readHerosData();
     auto player = LocalStorage::readPlayerData();
     player_ = player ? player->player : Player{};
-    showBalances(*this, player_);
+    showBalances(engine(), player_);
     auto hero = chooseHero(heros ? heros->heros : std::vector<Hero>{}, player_);
     if (!hero) {
         engine::logWarning("Hero page: no stored hero to show; back to the hero list");
@@ -243,64 +241,65 @@ void HeroController::placeStateWidget() {
 
 void HeroController::showTutorialSpeech(bool show) {
     setActive(tutorialPanelImg_, show);
-    setActive(generalSpeech_, show);
-    if (!show) return;
-    play(sounds_.popUpPage);
-    setChildText(generalSpeech_, kUpgradeSpeech);
+    auto* bubble =
+        generalSpeech_ ? generalSpeech_->getComponent<furniture::SpeechBubble>() : nullptr;
+    if (!show) {
+        bubble ? bubble->hide() : setActive(generalSpeech_, false);
+        return;
+    }
+    furniture::playSound(engine(), kPopUpPageSound);
+    if (bubble) {
+        bubble->say(kUpgradeSpeech);
+    } else {
+        setActive(generalSpeech_, true);
+        setChildText(generalSpeech_, kUpgradeSpeech);
+    }
 }
 
 // ----------------------------------------------------------------------------------------------
 // Popups
 
 void HeroController::showBuyHeroPopup() {
-    if (sounds_.popUp) {
-        sounds_.popUp->setClip(popUpClip_);
-        sounds_.popUp->play();
-    }
-    setActive(panelImg_, true);
-    setActive(popUpBuyHeroObj_, true);
+    playPopUpSound(engine(), popUpClip_);
+    showDim(panelImg_, true);
+    showPopup(popUpBuyHeroObj_);
 }
 
 void HeroController::cancelBuyHeroPopup() {
-    play(sounds_.click);
+    furniture::playSound(engine(), furniture::kClickSound);
     setActive(popUpBuyHeroObj_, false);
-    setActive(panelImg_, false);
+    showDim(panelImg_, false);
 }
 
 void HeroController::showUpgradePopup(const std::string& /*heroId*/) {
-    setActive(generalSpeech_, false);
-    setActive(tutorialPanelImg_, false);
-    if (sounds_.popUp) {
-        sounds_.popUp->setClip(popUpClip_);
-        sounds_.popUp->play();
-    }
-    setActive(panelImg_, true);
-    setActive(popUpUpgradeHeroObj_, true);
+    showTutorialSpeech(false);
+    playPopUpSound(engine(), popUpClip_);
+    showDim(panelImg_, true);
+    showPopup(popUpUpgradeHeroObj_);
 }
 
 void HeroController::cancelUpgradePopup() {
     if (tutorialPending_) showTutorialSpeech(true);
-    play(sounds_.click);
-    setActive(panelImg_, false);
+    furniture::playSound(engine(), furniture::kClickSound);
+    showDim(panelImg_, false);
     setActive(popUpUpgradeHeroObj_, false);
 }
 
 void HeroController::closePopups() {
-    setActive(panelImg_, false);
+    showDim(panelImg_, false);
     setActive(popUpBuyHeroObj_, false);
     setActive(popUpUpgradeHeroObj_, false);
 }
 
+// The warning closes itself (with the click sound) before this runs. While the tutorial is
+// pending its speech comes back, so that a refused upgrade can be tried again.
 void HeroController::warningOkBtnClick() {
-    play(sounds_.click);
-    warning_.hide();
     closePopups();
     if (tutorialPending_) showTutorialSpeech(true);
 }
 
-void HeroController::showWarning(const std::string& message) {
-    setActive(panelImg_, true);
-    warning_.show(message, sounds_.warning);
+void HeroController::showRefusal(const std::string& message) {
+    showWarning(engine(), message, [this] { warningOkBtnClick(); });
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -314,14 +313,17 @@ bool HeroController::beginLeaving() {
 
 void HeroController::shopScece() {
     if (!beginLeaving()) return;
-    play(sounds_.click);
+    furniture::playSound(engine(), furniture::kClickSound);
     sceneController_->loadShopScene();
 }
 
 void HeroController::heroListScece() {
-    if (!beginLeaving()) return;
-    play(sounds_.back);
-    sceneController_->loadHeroListScene();
+    furniture::playSound(engine(), furniture::kBackClickSound);
+    leaveToHeroList();
+}
+
+void HeroController::leaveToHeroList() {
+    if (beginLeaving()) sceneController_->loadHeroListScene();
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -339,14 +341,14 @@ void HeroController::selectCharacter(const std::string& heroId) {
                                .refused =
                                    [this, giveBack](const std::string& message) {
                                        giveBack();
-                                       showWarning(message);
+                                       showRefusal(message);
                                    },
                                .failed = giveBack});
 }
 
 void HeroController::onSelectCharComplete() {
     if (!beginLeaving()) return;
-    play(sounds_.click);
+    furniture::playSound(engine(), furniture::kClickSound);
     sceneController_->loadMainScene();
 }
 
@@ -367,7 +369,7 @@ void HeroController::buyCharacter(const std::string& heroId) {
                             .refused =
                                 [this, giveBack](const std::string& message) {
                                     giveBack();
-                                    showWarning(message);
+                                    showRefusal(message);
                                 },
                             .failed = giveBack});
 }
@@ -398,7 +400,7 @@ void HeroController::upgradeHero(const std::string& heroId) {
                                 .refused =
                                     [this, giveBack](const std::string& message) {
                                         giveBack();
-                                        showWarning(message);
+                                        showRefusal(message);
                                     },
                                 .failed = giveBack});
 }
@@ -433,7 +435,7 @@ void HeroController::onRefreshFailed(const std::string& message) {
         return;
     }
     closePopups();
-    showWarning(message);
+    showRefusal(message);
 }
 
 void HeroController::onTutorialStateSaved() {
@@ -458,7 +460,7 @@ void HeroController::playFlash() {
     if (selectBtn_) selectBtn_->setInteractable(false);
     setActive(popUpUpgradeHeroObj_, false);
     setActive(popUpBuyHeroObj_, false);
-    setActive(panelImg_, false);
+    showDim(panelImg_, false);
     if (!upgradeFlash_) return;
     setActive(upgradeFlash_, true);
     if (auto* animator = upgradeFlash_->getComponent<engine::Animator>()) animator->play("flash");

@@ -62,7 +62,8 @@ private:
     void setUpUpgradeButton();
     void placeStateWidget();
     void showTutorialSpeech(bool show);
-    void showWarning(const std::string& message);
+    void showRefusal(const std::string& message);
+    void leaveToHeroList();
     void closePopups();
     void onRefreshFailed(const std::string& message);
     void playEffect(const std::string& clip);
@@ -112,12 +113,10 @@ private:
     std::string buyCharacterClip_ = "heroBuy";
     std::string popUpClip_ = "popUp";
     std::string upgradeCharClip_ = "heroUpgrade";
-    WarningPopup warning_;
     engine::GameObject* generalSpeech_ = nullptr;
 
     // Found at set-up.
     SceneController* sceneController_ = nullptr;
-    ScreenSounds sounds_;
     Player player_;
     Hero hero_;
     std::optional<LocalTutorialStateData> tutorialStateData_;

@@ -7,6 +7,9 @@
 #include "engine/log.h"
 #include "engine/properties.h"
 #include "engine/text.h"
+#include "game/furniture/back_key.h"
+#include "game/furniture/sounds.h"
+#include "game/furniture/speech_bubble.h"
 #include "game/screens/heroes/hero_requests.h"
 #include "game/screens/heroes/hero_rules.h"
 #include "game/state/local_state/local_state.h"
@@ -50,10 +53,6 @@ void HeroListController::readProperties(const engine::Properties& p) {
     p.ref("popUpBuyHeroCancelBtn", popUpBuyHeroCancelBtn_);
     p.read("buyCharacterClip", buyCharacterClip_);
     p.read("popUpClip", popUpClip_);
-    p.ref("warningPopup", warning_.popup);
-    p.ref("warningTitle", warning_.title);
-    p.ref("warningMessage", warning_.message);
-    p.ref("warningOkBtn", warning_.okBtn);
     p.ref("generalSpeech", generalSpeech_);
 }
 
@@ -62,16 +61,16 @@ void HeroListController::awake() {
 }
 
 void HeroListController::start() {
-    sounds_ = ScreenSounds::find(*this);
     sceneController_ = SceneController::Instance();
     if (auto* shop = buttonOf(find("shopBtn"))) shop->onClick().replace([this] { shopScece(); });
-    if (auto* back = buttonOf(find("backBtn"))) back->onClick().replace([this] { mainScece(); });
-    if (warning_.okBtn) warning_.okBtn->onClick().replace([this] { warningOkBtnClick(); });
+    // The back button (and the Back key, once, on the press) plays its own sound.
+    if (auto* back = findComponent<furniture::BackButton>("backBtn"))
+        back->onBack([this] { leaveToMainMenu(); });
 
     auto heros = LocalStorage::readHerosData();
     auto player = LocalStorage::readPlayerData();
     const Player profile = player ? player->player : Player{};
-    showBalances(*this, profile);
+    showBalances(engine(), profile);
     loadHeros(heros ? heros->heros : std::vector<Hero>{}, profile);
 }
 
@@ -183,21 +182,24 @@ bool HeroListController::beginLeaving() {
 
 void HeroListController::goToHeroPage(const std::string& heroId) {
     if (!beginLeaving()) return;
-    play(sounds_.click);
+    furniture::playSound(engine(), furniture::kClickSound);
     selectedHeroId = heroId;
     sceneController_->loadCharScene();
 }
 
 void HeroListController::shopScece() {
     if (!beginLeaving()) return;
-    play(sounds_.click);
+    furniture::playSound(engine(), furniture::kClickSound);
     sceneController_->loadShopScene();
 }
 
 void HeroListController::mainScece() {
-    if (!beginLeaving()) return;
-    play(sounds_.back);
-    sceneController_->loadMainScene();
+    furniture::playSound(engine(), furniture::kBackClickSound);
+    leaveToMainMenu();
+}
+
+void HeroListController::leaveToMainMenu() {
+    if (beginLeaving()) sceneController_->loadMainScene();
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -205,12 +207,9 @@ void HeroListController::mainScece() {
 
 void HeroListController::showBuyHeroPopup(const std::string& heroKey, const std::string& heroId,
                                           const std::string& price) {
-    if (sounds_.popUp) {
-        sounds_.popUp->setClip(popUpClip_);
-        sounds_.popUp->play();
-    }
-    setActive(panelImg_, true);
-    setActive(popUpBuyHeroObj_, true);
+    playPopUpSound(engine(), popUpClip_);
+    showDim(panelImg_, true);
+    showPopup(popUpBuyHeroObj_);
     if (popUpBuyHeroBuyBtn_) {
         setChildText(&popUpBuyHeroBuyBtn_->gameObject(), price);
         popUpBuyHeroBuyBtn_->setInteractable(true);
@@ -226,21 +225,19 @@ void HeroListController::showBuyHeroPopup(const std::string& heroKey, const std:
 }
 
 void HeroListController::cancelPopupBuyHero() {
-    play(sounds_.click);
-    setActive(panelImg_, false);
+    furniture::playSound(engine(), furniture::kClickSound);
+    showDim(panelImg_, false);
     setActive(popUpBuyHeroObj_, false);
 }
 
+// The warning closes itself (with the click sound) before this runs.
 void HeroListController::warningOkBtnClick() {
-    play(sounds_.click);
-    warning_.hide();
-    setActive(panelImg_, false);
+    showDim(panelImg_, false);
     setActive(popUpBuyHeroObj_, false);
 }
 
-void HeroListController::showWarning(const std::string& message) {
-    setActive(panelImg_, true);
-    warning_.show(message, sounds_.warning);
+void HeroListController::showRefusal(const std::string& message) {
+    showWarning(engine(), message, [this] { warningOkBtnClick(); });
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -262,14 +259,14 @@ void HeroListController::sendSelect(const std::string& heroId, engine::Button* b
          .refused =
              [this, giveBack](const std::string& message) {
                  giveBack();
-                 showWarning(message);
+                 showRefusal(message);
              },
          .failed = giveBack});
 }
 
 void HeroListController::onSelectCharComplete() {
     if (!beginLeaving()) return;
-    play(sounds_.click);
+    furniture::playSound(engine(), furniture::kClickSound);
     sceneController_->loadMainScene();
 }
 
@@ -284,7 +281,7 @@ void HeroListController::buyCharacter(const std::string& heroId) {
                             .refused =
                                 [this, giveBack](const std::string& message) {
                                     giveBack();
-                                    showWarning(message);
+                                    showRefusal(message);
                                 },
                             .failed = giveBack});
 }
@@ -329,9 +326,14 @@ void HeroListController::stepTutorial() {
 void HeroListController::showSpeech(const std::string& text) {
     setActive(tutorialPanelImg_, true);
     setActive(tutorialScrollPanelImg_, true);
-    setActive(generalSpeech_, false);
+    furniture::playSound(engine(), kPopUpPageSound);
+    // The bubble pops in again with each speech.
+    if (auto* bubble = generalSpeech_ ? generalSpeech_->getComponent<furniture::SpeechBubble>()
+                                      : nullptr) {
+        bubble->say(text);
+        return;
+    }
     setActive(generalSpeech_, true);
-    play(sounds_.popUpPage);
     setChildText(generalSpeech_, text);
 }
 

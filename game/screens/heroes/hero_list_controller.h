@@ -66,10 +66,11 @@ private:
     void sendSelect(const std::string& heroId, engine::Button* button);
     void stepTutorial();
     void showSpeech(const std::string& text);
-    void showWarning(const std::string& message);
+    void showRefusal(const std::string& message);
     bool tutorialRunning() const;
     // Leaves once: a second press while the next screen loads does nothing.
     bool beginLeaving();
+    void leaveToMainMenu();
 
     // Layout.
     std::array<engine::GameObject*, 7> slots_{};  // by portrait index
@@ -89,12 +90,10 @@ private:
     engine::Button* popUpBuyHeroCancelBtn_ = nullptr;
     std::string buyCharacterClip_ = "heroBuy";
     std::string popUpClip_ = "popUp";
-    WarningPopup warning_;
     engine::GameObject* generalSpeech_ = nullptr;
 
     // Found at set-up.
     SceneController* sceneController_ = nullptr;
-    ScreenSounds sounds_;
     std::optional<LocalTutorialStateData> tutorialStateData_;
     std::int32_t speechState_ = 0;
     engine::Button* boyPortraitBtn_ = nullptr;

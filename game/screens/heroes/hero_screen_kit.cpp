@@ -2,11 +2,12 @@
 
 #include "engine/animator.h"
 #include "engine/audio_source.h"
-#include "engine/button.h"
 #include "engine/component.h"
 #include "engine/engine.h"
-#include "engine/log.h"
 #include "engine/text.h"
+#include "game/furniture/balance_pills.h"
+#include "game/furniture/popup.h"
+#include "game/furniture/sounds.h"
 #include "game/state/records/player.h"
 
 namespace game {
@@ -15,47 +16,12 @@ void setActive(engine::GameObject* object, bool active) {
     if (object) object->setActive(active);
 }
 
-void play(engine::AudioSource* source) {
-    if (source) source->play();
-}
-
 engine::Text* childText(engine::GameObject* object) {
     return object ? object->getComponentInChildren<engine::Text>() : nullptr;
 }
 
 void setChildText(engine::GameObject* object, const std::string& text) {
     if (auto* t = childText(object)) t->setText(text);
-}
-
-ScreenSounds ScreenSounds::find(const engine::Component& screen) {
-    ScreenSounds s;
-    s.click = screen.findComponent<engine::AudioSource>("buttonClickSound");
-    s.back = screen.findComponent<engine::AudioSource>("backClickSound");
-    s.warning = screen.findComponent<engine::AudioSource>("warningSound");
-    s.popUp = screen.findComponent<engine::AudioSource>("popUpSound");
-    s.popUpPage = screen.findComponent<engine::AudioSource>("popUpPageSound");
-    return s;
-}
-
-void WarningPopup::show(const std::string& text, engine::AudioSource* warningSound) {
-    play(warningSound);
-    setActive(popup, true);
-    if (popup) {
-        if (auto* animator = popup->getComponent<engine::Animator>()) animator->play("alert");
-    }
-    if (title) title->setText("Ooops!");
-    if (message) message->setText(text);
-}
-
-void WarningPopup::hide() {
-    setActive(popup, false);
-}
-
-void showBalances(const engine::Component& screen, const Player& player) {
-    if (auto* coin = screen.findComponent<engine::Text>("coinAmount"))
-        coin->setText(std::to_string(player.coin));
-    if (auto* gem = screen.findComponent<engine::Text>("gemAmount"))
-        gem->setText(std::to_string(player.gem));
 }
 
 engine::GameObject* placeCopy(const engine::Component& screen, engine::GameObject* templ,
@@ -68,6 +34,41 @@ engine::GameObject* placeCopy(const engine::Component& screen, engine::GameObjec
     copy->setPosition(position.x, position.y);
     copy->setScale(scale);
     return copy;
+}
+
+void showDim(engine::GameObject* panel, bool show) {
+    if (!panel) return;
+    auto* dim = panel->getComponent<furniture::DimPanel>();
+    if (!dim) return panel->setActive(show);
+    show ? dim->show() : dim->hide();
+}
+
+void playPopUpSound(engine::Engine& engine, const std::string& clip) {
+    engine::GameObject* o = engine.find(furniture::kPopUpSound);
+    auto* source = o ? o->getComponent<engine::AudioSource>() : nullptr;
+    if (!source) return;
+    source->setClip(clip);
+    source->play();
+}
+
+void showPopup(engine::GameObject* popup) {
+    if (!popup) return;
+    popup->setActive(true);
+    if (auto* animator = popup->getComponent<engine::Animator>()) animator->play("alert");
+}
+
+void showWarning(engine::Engine& engine, const std::string& message,
+                 std::function<void()> onOk) {
+    furniture::playSound(engine, furniture::kWarningSound);
+    engine::GameObject* popup = engine.find("warningPopup");
+    if (auto* warning = popup ? popup->getComponent<furniture::WarningPopup>() : nullptr)
+        warning->show("Ooops!", message, std::move(onOk));
+}
+
+void showBalances(engine::Engine& engine, const Player& player) {
+    engine::GameObject* pills = engine.find("balancePills");
+    if (auto* balances = pills ? pills->getComponent<furniture::BalancePills>() : nullptr)
+        balances->set(player);
 }
 
 }  // namespace game
