@@ -142,12 +142,11 @@ void HeroListController::buildSlot(const Hero& hero, int index, const Player& pl
         return;
     }
 
-    // Not owned: the cover takes the taps and opens the page.
-    if (slot.cover) {
-        if (auto* coverImage = slot.cover->getComponent<engine::Image>())
-            coverImage->setRaycastTarget(true);
-        if (auto* coverBtn = buttonOf(slot.cover))
-            coverBtn->onClick().replace([this, id] { goToHeroPage(id); });
+    // Not owned: the cover takes the taps and opens the page. (An owned hero's cover, the
+    // boy's, which stays, lets them through to the portrait.)
+    if (auto* coverBtn = buttonOf(slot.cover)) {
+        coverBtn->setEnabled(true);
+        coverBtn->onClick().replace([this, id] { goToHeroPage(id); });
     }
     if (state == HeroSlotState::Locked) {
         auto* lock = placeCopy(*this, unlockImage_, slot.root, kWidgetPosition, kWidgetScale);
