@@ -8,6 +8,7 @@
 #include "game/furniture/furniture.h"
 #include "game/match/match_registry.h"
 #include "game/screens/heroes/heroes_registry.h"
+#include "game/state/local_state/local_storage.h"
 #include "game/state/navigation/navigation.h"
 #include "game/state/web_api/web_api.h"
 #include "platform/http/http_client.h"
@@ -30,6 +31,7 @@ const char* firstScene() {
 
 void registerGame(engine::Engine& engine, const GameOptions& options) {
     if (!options.dataDir.empty()) platform::setDataDirectory(options.dataDir.string() + "/");
+    LocalStorage::removeStrayTemporaryFiles();
     engine::registerPhysics(engine.registry());
     if (!WebApi::client())
         WebApi::setClient(std::make_shared<platform::HttpClient>(engine.poster()));
