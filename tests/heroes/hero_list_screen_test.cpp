@@ -95,7 +95,8 @@ TEST_F(HeroList, TheBuyPopupBuysTheHeroItWasLastOpenedFor) {
 
 TEST_F(HeroList, ARefusalShowsTheServersMessageAndStoresNothing) {
     store(profile(10), serverHeroes());
-    api.server.reply("/api/hero/buy", {.body = refusal(403, "Not enough gold")});
+    api.server.reply("/api/hero/buy",
+                     {.body = refusal(403, "Not enough gold"), .delaySeconds = 0.2});
     ASSERT_TRUE(game.open("SelectChar"));
     game.runSeconds(1);
     ASSERT_TRUE(game.press(slot("ninja", "buyWithCoin")));

@@ -27,9 +27,7 @@ protected:
         ASSERT_TRUE(game.open("Character"));
         game.runFrames(2);
     }
-    std::string upgradeLook() {
-        return game.find<engine::Image>("upgradeBtn")->sprite();
-    }
+    std::string upgradeLook() { return game.find<engine::Image>("upgradeBtn")->sprite(); }
     void openUpgradeAndConfirm() {
         ASSERT_TRUE(game.press("upgradeBtn"));
         ASSERT_TRUE(shown("popUpUpgradeHeroObj"));
@@ -269,8 +267,9 @@ TEST_F(HeroPageOpen, TheTutorialOffersTheFreeUpgradeBelowTheLevelAndEndsInTheMai
     EXPECT_EQ(storedPlayer(), after);
     auto flags = LocalStorage::readTutorialStateData();
     ASSERT_TRUE(flags);
-    EXPECT_EQ(*flags, (LocalTutorialStateData{.isMainMenu = true, .isPlay = false,
-                                              .isHerosList = true, .isHeroPage = true}));
+    EXPECT_EQ(*flags,
+              (LocalTutorialStateData{
+                  .isMainMenu = true, .isPlay = false, .isHerosList = true, .isHeroPage = true}));
     EXPECT_EQ(requestsTo("/hero").size(), 1u);
 }
 

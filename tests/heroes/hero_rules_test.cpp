@@ -42,10 +42,21 @@ TEST(HeroRules, UpgradePricesByTierAndLevel) {
     struct Case {
         std::int32_t type, level, price;
     };
-    for (const Case& c : std::initializer_list<Case>{
-             {0, 1, 50},   {0, 2, 50},   {0, 3, 100}, {0, 0, 50}, {1, 1, 90},   {1, 2, 90},
-             {1, 4, 270},  {2, 1, 170},  {2, 2, 170}, {2, 3, 340}, {3, 1, 420}, {3, 2, 420},
-             {3, 3, 840},  {4, 1, 0},    {-1, 5, 0}}) {
+    for (const Case& c : std::initializer_list<Case>{{0, 1, 50},
+                                                     {0, 2, 50},
+                                                     {0, 3, 100},
+                                                     {0, 0, 50},
+                                                     {1, 1, 90},
+                                                     {1, 2, 90},
+                                                     {1, 4, 270},
+                                                     {2, 1, 170},
+                                                     {2, 2, 170},
+                                                     {2, 3, 340},
+                                                     {3, 1, 420},
+                                                     {3, 2, 420},
+                                                     {3, 3, 840},
+                                                     {4, 1, 0},
+                                                     {-1, 5, 0}}) {
         EXPECT_EQ(heroUpgradePrice(c.type, c.level), c.price) << c.type << " at " << c.level;
     }
 }
@@ -58,10 +69,10 @@ TEST(HeroRules, StrengthsAreFloatTruncatedAndNeverShowBelowTwo) {
         HeroStrengths shown;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {10, 2.5f, 2, {12, 15, 3}},   // 12.5 -> 12, 15
-             {12, 2.2f, 6, {23, 25, 2}},   // zombie at 6: 2.2 x 5 + 12 is 23 in 32-bit float
+             {10, 2.5f, 2, {12, 15, 3}},  // 12.5 -> 12, 15
+             {12, 2.2f, 6, {23, 25, 2}},  // zombie at 6: 2.2 x 5 + 12 is 23 in 32-bit float
              {28, 6.0f, 3, {40, 46, 6}},
-             {0, 0.0f, 1, {2, 0, -2}},     // nothing at all shows 2; the gain counts from it
+             {0, 0.0f, 1, {2, 0, -2}},  // nothing at all shows 2; the gain counts from it
              {1, 0.5f, 1, {1, 1, 0}},
              {-5, 1.0f, 2, {2, -3, -5}}}) {
         Hero h = hero("boy");

@@ -35,9 +35,9 @@ inline std::vector<Hero> serverHeroes() {
         float perUpgrade;
         std::int32_t maxUpgrade, levelRequired, cost;
     };
-    const Def defs[] = {{"boy", 0, 10, 2.0f, 10, 1, 0},        {"zombie", 0, 12, 2.2f, 10, 2, 300},
-                        {"pirate", 1, 15, 2.5f, 7, 4, 600},    {"robot", 1, 18, 2.8f, 7, 6, 1000},
-                        {"witch", 2, 21, 3.5f, 5, 8, 1600},    {"ninja", 2, 24, 4.0f, 5, 10, 2400},
+    const Def defs[] = {{"boy", 0, 10, 2.0f, 10, 1, 0},      {"zombie", 0, 12, 2.2f, 10, 2, 300},
+                        {"pirate", 1, 15, 2.5f, 7, 4, 600},  {"robot", 1, 18, 2.8f, 7, 6, 1000},
+                        {"witch", 2, 21, 3.5f, 5, 8, 1600},  {"ninja", 2, 24, 4.0f, 5, 10, 2400},
                         {"rostam", 3, 28, 6.0f, 3, 12, 3500}};
     std::vector<Hero> heros;
     for (const Def& d : defs) {
@@ -115,7 +115,10 @@ protected:
     }
     bool runUntil(const std::function<bool()>& done) { return pumpUntil(game, done, 20); }
     // Lets replies that are on their way arrive (a reply that should not come, too).
-    void settle() { pumpUntil(game, [] { return false; }, 0.3); }
+    void settle() {
+        pumpUntil(
+            game, [] { return false; }, 0.3);
+    }
     Player storedPlayer() const {
         auto p = LocalStorage::readPlayerData();
         return p ? p->player : Player{};

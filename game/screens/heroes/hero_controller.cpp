@@ -118,8 +118,8 @@ void HeroController::start() {
     tutorialStateData_ = LocalStorage::readTutorialStateData();
     // The tutorial's upgrade is offered on a hero the player owns; on any other page the
     // tutorial waits until the player comes back with the boy.
-    tutorialPending_ = tutorialStateData_ && !tutorialStateData_->isHeroPage &&
-                       ownsHero(player_, hero_.name);
+    tutorialPending_ =
+        tutorialStateData_ && !tutorialStateData_->isHeroPage && ownsHero(player_, hero_.name);
     showHero();
     setUpUpgradeButton();
     placeStateWidget();
@@ -215,7 +215,8 @@ void HeroController::placeStateWidget() {
             placeCopy(*this, chosenImage_, UIBtn_, kWidgetPosition, kWidgetScale);
             break;
         case HeroSlotState::Owned:
-            if (auto* select = placeCopy(*this, selectImage_, UIBtn_, kWidgetPosition, kWidgetScale)) {
+            if (auto* select =
+                    placeCopy(*this, selectImage_, UIBtn_, kWidgetPosition, kWidgetScale)) {
                 selectBtn_ = buttonOf(select);
                 if (selectBtn_) selectBtn_->onClick().replace([this, id] { selectCharacter(id); });
             }
@@ -231,7 +232,8 @@ void HeroController::placeStateWidget() {
             break;
         }
         case HeroSlotState::ForSale:
-            if (auto* price = placeCopy(*this, buyWithCoin_, UIBtn_, kWidgetPosition, kWidgetScale)) {
+            if (auto* price =
+                    placeCopy(*this, buyWithCoin_, UIBtn_, kWidgetPosition, kWidgetScale)) {
                 setChildText(price, std::to_string(hero_.costAmount));
                 if (auto* b = buttonOf(price)) b->onClick().replace([this] { showBuyHeroPopup(); });
             }

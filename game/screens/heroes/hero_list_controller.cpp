@@ -251,16 +251,15 @@ void HeroListController::sendSelect(const std::string& heroId, engine::Button* b
     auto giveBack = [this, button] {
         if (button) button->setInteractable(true);
     };
-    hero_requests::selectHero(
-        heroId, alive_,
-        {.always = [](bool) { PlayerSelectedHero::IsSelected() = true; },
-         .stored = [this] { onSelectCharComplete(); },
-         .refused =
-             [this, giveBack](const std::string& message) {
-                 giveBack();
-                 showRefusal(message);
-             },
-         .failed = giveBack});
+    hero_requests::selectHero(heroId, alive_,
+                              {.always = [](bool) { PlayerSelectedHero::IsSelected() = true; },
+                               .stored = [this] { onSelectCharComplete(); },
+                               .refused =
+                                   [this, giveBack](const std::string& message) {
+                                       giveBack();
+                                       showRefusal(message);
+                                   },
+                               .failed = giveBack});
 }
 
 void HeroListController::onSelectCharComplete() {
@@ -318,7 +317,8 @@ void HeroListController::stepTutorial() {
                 speechState_ = 3;
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -327,8 +327,8 @@ void HeroListController::showSpeech(const std::string& text) {
     setActive(tutorialScrollPanelImg_, true);
     furniture::playSound(engine(), kPopUpPageSound);
     // The bubble pops in again with each speech.
-    if (auto* bubble = generalSpeech_ ? generalSpeech_->getComponent<furniture::SpeechBubble>()
-                                      : nullptr) {
+    if (auto* bubble =
+            generalSpeech_ ? generalSpeech_->getComponent<furniture::SpeechBubble>() : nullptr) {
         bubble->say(text);
         return;
     }

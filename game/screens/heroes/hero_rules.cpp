@@ -18,11 +18,20 @@ HeroSlotState heroSlotState(const Hero& hero, const Player& player) {
 std::int32_t heroUpgradePrice(std::int32_t type, std::int32_t playerLevel) {
     std::int32_t base = 0;
     switch (type) {
-        case 0: base = 50; break;
-        case 1: base = 90; break;
-        case 2: base = 170; break;
-        case 3: base = 420; break;
-        default: return 0;
+        case 0:
+            base = 50;
+            break;
+        case 1:
+            base = 90;
+            break;
+        case 2:
+            base = 170;
+            break;
+        case 3:
+            base = 420;
+            break;
+        default:
+            return 0;
     }
     if (playerLevel == 1) return base;
     std::int32_t price = base * playerLevel - base;

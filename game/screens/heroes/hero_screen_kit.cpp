@@ -57,8 +57,7 @@ void showPopup(engine::GameObject* popup) {
     if (auto* animator = popup->getComponent<engine::Animator>()) animator->play("alert");
 }
 
-void showWarning(engine::Engine& engine, const std::string& message,
-                 std::function<void()> onOk) {
+void showWarning(engine::Engine& engine, const std::string& message, std::function<void()> onOk) {
     furniture::playSound(engine, furniture::kWarningSound);
     engine::GameObject* popup = engine.find("warningPopup");
     if (auto* warning = popup ? popup->getComponent<furniture::WarningPopup>() : nullptr)

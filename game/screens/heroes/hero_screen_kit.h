@@ -42,8 +42,7 @@ void showPopup(engine::GameObject* popup);
 
 // "Ooops!" over the server's message in the furniture's warning popup, with its sound; OK
 // runs `onOk` (after the furniture's click sound and closing).
-void showWarning(engine::Engine& engine, const std::string& message,
-                 std::function<void()> onOk);
+void showWarning(engine::Engine& engine, const std::string& message, std::function<void()> onOk);
 
 // The balance pills show the profile's gold and gems.
 void showBalances(engine::Engine& engine, const Player& player);
