@@ -8,8 +8,11 @@
 #include "game/furniture/furniture.h"
 #include "game/match/match_registry.h"
 #include "game/screens/heroes/heroes_registry.h"
+#include "game/screens/shop/shop_registry.h"
+#include "game/state/account/account_registry.h"
 #include "game/state/local_state/local_storage.h"
 #include "game/state/navigation/navigation.h"
+#include "game/state/settings/settings_registry.h"
 #include "game/state/web_api/web_api.h"
 #include "platform/http/http_client.h"
 #include "platform/storage/data_directory.h"
@@ -39,6 +42,9 @@ void registerGame(engine::Engine& engine, const GameOptions& options) {
     registerSandbox(engine);
     registerMatch(engine);
     registerHeroScreens(engine);
+    registerShop(engine);
+    registerAccount(engine);
+    registerSettings(engine);
     // Last: every screen not registered above gets a placeholder.
     registerNavigation(engine);
 }

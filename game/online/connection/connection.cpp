@@ -307,6 +307,12 @@ void Connection::disconnectFromServer() {
     leaveAndClose("DISCONNECT");
 }
 
+void Connection::stopConnection() {
+    check_.stop();
+    disconnectFromServer();
+    setMainRoom(nullptr);
+}
+
 void Connection::ReJoinRoom() {
     if (mainRoomSessionId_.empty()) {
         engine::logInfo("Cannot ReJoin without having a sessionId");

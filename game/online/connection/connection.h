@@ -46,6 +46,9 @@ public:
     void connectToServer();
     // Leaves the main room and closes the client (the logout of the settings screen).
     void disconnectFromServer();
+    // Disconnects and stops the reconnect check (the logout): nothing reconnects until the
+    // next connectToServer, which a login calls.
+    void stopConnection();
     // Re-joins "mainRoom" by the session id of the last join.
     void ReJoinRoom();
 
