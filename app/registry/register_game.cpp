@@ -7,6 +7,7 @@
 #include "engine/scene_manager.h"
 #include "game/furniture/furniture.h"
 #include "game/match/match_registry.h"
+#include "game/screens/heroes/heroes_registry.h"
 #include "game/screens/shop/shop_registry.h"
 #include "game/state/account/account_registry.h"
 #include "game/state/local_state/local_storage.h"
@@ -40,6 +41,7 @@ void registerGame(engine::Engine& engine, const GameOptions& options) {
     registerFurniture(engine);
     registerSandbox(engine);
     registerMatch(engine);
+    registerHeroScreens(engine);
     registerShop(engine);
     registerAccount(engine);
     registerSettings(engine);
