@@ -9,8 +9,11 @@
 #include "game/match/match_registry.h"
 #include "game/online/connection/connection.h"
 #include "game/online/main_menu/main_menu.h"
+#include "game/state/account/account_registry.h"
+#include "game/state/local_state/local_storage.h"
 #include "game/state/navigation/navigation.h"
 #include "game/state/navigation/scene_names.h"
+#include "game/state/settings/settings_registry.h"
 #include "game/state/startup/startup.h"
 #include "game/state/web_api/web_api.h"
 #include "platform/ads/stand_in_rewarded_video.h"
@@ -67,6 +70,7 @@ const char* firstScene() {
 
 void registerGame(engine::Engine& engine, const GameOptions& options) {
     if (!options.dataDir.empty()) platform::setDataDirectory(options.dataDir.string() + "/");
+    LocalStorage::removeStrayTemporaryFiles();
     engine::registerPhysics(engine.registry());
     if (!WebApi::client())
         WebApi::setClient(std::make_shared<platform::HttpClient>(engine.poster()));
@@ -77,6 +81,8 @@ void registerGame(engine::Engine& engine, const GameOptions& options) {
     registerStartup(engine);
     registerMainMenu(engine);
     registerMatch(engine);
+    registerAccount(engine);
+    registerSettings(engine);
     // Last: every screen not registered above gets a placeholder.
     registerNavigation(engine);
 }

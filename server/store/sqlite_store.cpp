@@ -1,12 +1,17 @@
 #include "server/store/sqlite_store.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
@@ -381,6 +386,49 @@ public:
         return s.exec() > 0;
     }
 
+    std::optional<IdempotentReplyRow> idempotentReply(int64_t playerId,
+                                                      std::string_view key) override {
+        auto& s = c_.prepare(
+            "SELECT route, request_body, reply, api_status, created_at FROM idempotent_replies "
+            "WHERE player_id = ? AND key = ?");
+        s.bind(1, playerId);
+        s.bind(2, std::string(key));
+        std::optional<IdempotentReplyRow> row;
+        if (s.executeStep()) {
+            row = IdempotentReplyRow{playerId,
+                                     std::string(key),
+                                     s.getColumn(0).getString(),
+                                     s.getColumn(1).getString(),
+                                     s.getColumn(2).getString(),
+                                     s.getColumn(3).getInt(),
+                                     s.getColumn(4).getInt64()};
+        }
+        s.reset();
+        return row;
+    }
+
+    void addIdempotentReply(const IdempotentReplyRow& row) override {
+        mustWrite();
+        auto& s = c_.prepare(
+            "INSERT INTO idempotent_replies (player_id, key, route, request_body, reply, "
+            "api_status, created_at) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING");
+        s.bind(1, row.playerId);
+        s.bind(2, row.key);
+        s.bind(3, row.route);
+        s.bind(4, row.requestBody);
+        s.bind(5, row.reply);
+        s.bind(6, row.apiStatus);
+        s.bind(7, row.createdAt);
+        s.exec();
+    }
+
+    void deleteIdempotentRepliesBefore(int64_t at) override {
+        mustWrite();
+        auto& s = c_.prepare("DELETE FROM idempotent_replies WHERE created_at < ?");
+        s.bind(1, at);
+        s.exec();
+    }
+
 private:
     void mustWrite() const {
         if (!writable_) throw std::logic_error("write inside a read transaction");
@@ -402,6 +450,34 @@ void runMigrations(SQLite::Database& db) {
         db.exec(steps[static_cast<size_t>(i)]);
         db.exec("PRAGMA user_version = " + std::to_string(i + 1));
         tx.commit();
+    }
+}
+
+// The file holds password hashes, e-mail addresses and token hashes: only the server's own
+// user may read it. Folders made here are 0700; the file is made 0600 before SQLite opens it,
+// and SQLite gives its -wal and -shm files the mode of the file. A file or log left readable
+// by an older server is narrowed.
+void prepareOwnerOnlyFile(const std::filesystem::path& file) {
+    std::filesystem::path made;
+    for (const auto& part : file.parent_path()) {
+        made /= part;
+        struct stat st{};
+        if (::stat(made.c_str(), &st) == 0) continue;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+            throw std::runtime_error("cannot create folder " + made.string() + ": " +
+                                     std::strerror(errno));
+        }
+    }
+    const int fd = ::open(file.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string name = file.string() + suffix;
+        struct stat st{};
+        if (::stat(name.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
+            ::chmod(name.c_str(), st.st_mode & 0700);
     }
 }
 
@@ -483,8 +559,7 @@ void inTransaction(Connection& c, const char* begin, bool writable,
 
 SqliteStore::SqliteStore(const std::string& path) : impl_(std::make_unique<SqliteStoreImpl>()) {
     impl_->path = path;
-    std::filesystem::path file(path);
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+    prepareOwnerOnlyFile(std::filesystem::path(path));
     try {
         impl_->writer =
             std::make_unique<Connection>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
