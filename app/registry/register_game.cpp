@@ -9,6 +9,7 @@
 #include "game/match/match_registry.h"
 #include "game/online/connection/connection.h"
 #include "game/online/main_menu/main_menu.h"
+#include "game/screens/heroes/heroes_registry.h"
 #include "game/screens/shop/shop_registry.h"
 #include "game/state/account/account_registry.h"
 #include "game/state/local_state/local_storage.h"
@@ -82,6 +83,7 @@ void registerGame(engine::Engine& engine, const GameOptions& options) {
     registerStartup(engine);
     registerMainMenu(engine);
     registerMatch(engine);
+    registerHeroScreens(engine);
     registerShop(engine);
     registerAccount(engine);
     registerSettings(engine);
