@@ -74,12 +74,15 @@ TEST_F(MainMenu, AnOnlineMatchNeedsTwentyGoldABotMatchNone) {
     for (const auto& c : cases) {
         signedIn({.username = "ann", .level = 1, .coin = c.coin});
         ASSERT_TRUE(openFilledMenu());
-        if (c.training) ASSERT_TRUE(game.press("nextModeBtn"));
+        if (c.training) {
+            ASSERT_TRUE(game.press("nextModeBtn"));
+        }
         EXPECT_EQ(openPanel(), c.opens) << c.coin;
         EXPECT_EQ(popupSays("warningPopup", "Not enougth Gold!"), !c.opens) << c.coin;
-        if (!c.opens)
+        if (!c.opens) {
             EXPECT_EQ(game.text("warningPopup/Frame/message"),
                       "You need at least 20 gold to start the match (54 gold with booster)");
+        }
     }
 }
 
