@@ -7,6 +7,7 @@
 #include "engine/scene_manager.h"
 #include "game/furniture/furniture.h"
 #include "game/match/match_registry.h"
+#include "game/match/training/training_registry.h"
 #include "game/state/account/account_registry.h"
 #include "game/state/local_state/local_storage.h"
 #include "game/state/navigation/navigation.h"
@@ -39,6 +40,7 @@ void registerGame(engine::Engine& engine, const GameOptions& options) {
     registerFurniture(engine);
     registerSandbox(engine);
     registerMatch(engine);
+    registerTraining(engine);
     registerAccount(engine);
     registerSettings(engine);
     // Last: every screen not registered above gets a placeholder.
