@@ -1,4 +1,5 @@
 // screenshot SCENE OUT.png [--frames N | --seconds S] [--press NAME@SECONDS ...] [--data-dir DIR]
+//            [--scroll NAME=PIXELS ...]
 //
 // Opens a scene headless, runs it for fixed 1/60 s frames (pressing objects by name on the
 // way, to show a running match or an open popup), draws the last frame with the software
@@ -17,9 +18,11 @@
 #include "engine/log.h"
 #include "engine/rect_transform.h"
 #include "engine/scene_manager.h"
+#include "engine/scroll_view.h"
 #include "engine/sdl/font_cache.h"
 #include "engine/sdl/offscreen_canvas.h"
 #include "game/match/bot_match_sample.h"
+#include "game/online/main_menu/menu_sample.h"
 #include "press_schedule.h"
 #include "screenshot_backend.h"
 
@@ -57,10 +60,17 @@ int main(int argc, char** argv) {
         ->excludes(framesOption);
     cli.add_option("--press", pressTexts, "press an object by name at a time: NAME@SECONDS");
     cli.add_option("--data-dir", dataDir, "where the game's save files are read");
+    std::vector<std::string> scrollTexts;
+    cli.add_option("--scroll", scrollTexts,
+                   "scroll a ScrollView by name once the scene is open: NAME=PIXELS from the top");
     std::string boosters;
     cli.add_option("--boosters", boosters,
                    "bot match sample: store a sample profile in the data directory (if it has "
                    "none) and hand over these booster ids, e.g. 0,1,2,3");
+    std::string signedIn;
+    cli.add_option("--signed-in", signedIn,
+                   "main menu sample: the bot match sample's profile plus a login, a shop and "
+                   "this run's start-up passed; extras: rewards,tutorial,promo (or \"\")");
     CLI11_PARSE(cli, argc, argv);
 
     if (cli.count("--seconds"))
@@ -103,9 +113,29 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "screenshot: --boosters wants ids like 0,1,3\n");
             return 2;
         }
+        if (cli.count("--signed-in")) {
+            game::prepareBotMatchSample(std::vector<std::int32_t>{});
+            if (!game::prepareMainMenuSample(signedIn)) {
+                std::fprintf(stderr, "screenshot: --signed-in knows rewards, tutorial, promo\n");
+                return 2;
+            }
+        }
         if (!engine.scenes().load(scene)) {
             std::fprintf(stderr, "screenshot: cannot open scene \"%s\"\n", scene.c_str());
             status = 1;
+        }
+        for (const std::string& text : scrollTexts) {
+            const auto at = text.rfind('=');
+            engine::GameObject* o =
+                at == std::string::npos ? nullptr : engine.find(text.substr(0, at));
+            auto* view = o ? o->getComponent<engine::ScrollView>() : nullptr;
+            if (status != 0 || !view) {
+                std::fprintf(stderr, "screenshot: --scroll wants NAME=PIXELS of a ScrollView, not "
+                             "\"%s\"\n", text.c_str());
+                status = status ? status : 2;
+                break;
+            }
+            view->setScroll(std::strtof(text.c_str() + at + 1, nullptr));
         }
         std::size_t next = 0;
         for (int frame = 0; status == 0 && frame < frames; ++frame) {
