@@ -7,12 +7,19 @@
 #include "engine/scene_manager.h"
 #include "game/furniture/furniture.h"
 #include "game/match/match_registry.h"
+#include "game/online/connection/connection.h"
+#include "game/online/main_menu/main_menu.h"
+#include "game/screens/heroes/heroes_registry.h"
 #include "game/screens/shop/shop_registry.h"
 #include "game/state/account/account_registry.h"
 #include "game/state/local_state/local_storage.h"
 #include "game/state/navigation/navigation.h"
+#include "game/state/navigation/scene_names.h"
 #include "game/state/settings/settings_registry.h"
+#include "game/state/startup/startup.h"
 #include "game/state/web_api/web_api.h"
+#include "platform/ads/stand_in_rewarded_video.h"
+#include "platform/device/device.h"
 #include "platform/http/http_client.h"
 #include "platform/storage/data_directory.h"
 
@@ -25,10 +32,42 @@ void registerSandbox(engine::Engine& engine) {
     engine.scenes().registerScene("Sandbox");
 }
 
+// The rewarded-video service of this engine: the desktop stand-in with the four booster
+// placements and the shop's free gold. It lives on a kept object, so it goes with its engine
+// rather than outliving it.
+class RewardedVideoHost : public engine::Component {
+public:
+    explicit RewardedVideoHost(engine::Engine& engine)
+        : video_(engine, {"extraPowerBooster", "freezePullingBooster", "reverseTimeBooster",
+                          "freezeTimeBooster", "freeGolds"}) {
+        platform::RewardedVideo::setInstance(&video_);
+    }
+    ~RewardedVideoHost() override {
+        if (platform::RewardedVideo::instance() == &video_)
+            platform::RewardedVideo::setInstance(nullptr);
+    }
+
+private:
+    platform::StandInRewardedVideo video_;
+};
+
+void installDeviceServices(engine::Engine& engine) {
+    auto& host = engine.createObject("RewardedVideoService");
+    host.addComponent<RewardedVideoHost>(engine);
+    engine.keep(host);
+    // The device's browser and quit go to whichever engine runs the game at the time.
+    platform::setOpenUrlHook([](const std::string& url) {
+        if (auto* e = engine::Engine::current()) e->backend().openUrl(url);
+    });
+    platform::setQuitHook([] {
+        if (auto* e = engine::Engine::current()) e->quit();
+    });
+}
+
 }  // namespace
 
 const char* firstScene() {
-    return "Sandbox";
+    return scenes::kFirstLoading;
 }
 
 void registerGame(engine::Engine& engine, const GameOptions& options) {
@@ -37,9 +76,14 @@ void registerGame(engine::Engine& engine, const GameOptions& options) {
     engine::registerPhysics(engine.registry());
     if (!WebApi::client())
         WebApi::setClient(std::make_shared<platform::HttpClient>(engine.poster()));
+    installDeviceServices(engine);
     registerFurniture(engine);
     registerSandbox(engine);
+    engine.registry().add<Connection>("Connection");
+    registerStartup(engine);
+    registerMainMenu(engine);
     registerMatch(engine);
+    registerHeroScreens(engine);
     registerShop(engine);
     registerAccount(engine);
     registerSettings(engine);
