@@ -132,7 +132,7 @@ void addWebSiteRoutes(Router& router, AccountService& accounts, PlayerService& p
                 return page(400, "Quorvi - Invitation",
                             "<h1>Invitation</h1><p>This invitation is incomplete.</p>");
             }
-            auto verified = accounts.verify(username, password);
+            auto verified = accounts.verify(username, password, request.remoteAddress);
             if (verified.status != 200) {
                 return page(200, "Quorvi - Invitation", inviteForm(ref, verified.message));
             }
@@ -144,7 +144,7 @@ void addWebSiteRoutes(Router& router, AccountService& accounts, PlayerService& p
                         "<h1>Friends</h1><p>" + escapeHtml(result.message) +
                             ". Open Quorvi to see them in your friends list.</p>");
         },
-        true);
+        RouteLane::slow);
 }
 
 }  // namespace server
