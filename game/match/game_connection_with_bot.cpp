@@ -18,6 +18,7 @@
 #include "game/match/hero_placement.h"
 #include "game/match/match_outcome.h"
 #include "game/match/pull_step.h"
+#include "game/match/scenery/strength_icon.h"
 #include "game/state/local_state/local_state.h"
 #include "game/state/navigation/scene_controller.h"
 #include "game/state/records/hero_keys.h"
@@ -300,6 +301,7 @@ void GameConnectionWithBot::pulling() {
     play(audioOf(pullBtn_ ? &pullBtn_->gameObject() : nullptr));
     const float step = isExtraPowerActive_ ? 2 * playerStrength_ : playerStrength_;
     rope_->setPosition(rope_->x() + step, rope_->y());
+    generateStrengthIcon(*this, "playerStrengthIcons");
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -349,6 +351,7 @@ engine::Task GameConnectionWithBot::botAI() {
         if (!rope_) continue;
         const float step = AIisExtraPowerActive_ ? 2 * rivalStrength_ : rivalStrength_;
         rope_->setPosition(rope_->x() - step, rope_->y());
+        generateStrengthIcon(*this, "rivalStrengthIcons");
     }
 }
 
