@@ -62,7 +62,67 @@ void readRect(GameObject& o, const json& rect) {
         r.setAnchoredPosition(v);
 }
 
+// A component given beside a prefab adds its keys to the prefab root's component of the same
+// type; a type the prefab root lacks is added to it.
+void mergeComponents(json& into, const json& extra) {
+    if (!extra.is_array()) return;
+    if (!into.is_array()) into = json::array();
+    for (const auto& c : extra) {
+        const json* type = member(c, "type");
+        json* same = nullptr;
+        if (type)
+            for (auto& mine : into)
+                if (const json* t = member(mine, "type"); t && *t == *type) {
+                    same = &mine;
+                    break;
+                }
+        if (!same) {
+            into.push_back(c);
+            continue;
+        }
+        for (const auto& [key, value] : c.items()) (*same)[key] = value;
+    }
+}
+
 }  // namespace
+
+// Objects shared by many scenes live once in content/prefabs/NAME.json (one object). A node
+// {"prefab": NAME, ...} is that object with the node's own keys laid over it: name, active,
+// tag and transform replace; rect keys replace one by one; children are added after the
+// prefab's; components merge (see mergeComponents). Prefabs may use prefabs.
+std::shared_ptr<const json> SceneBuilder::expandPrefab(const json& node) {
+    const std::string name = (*member(node, "prefab")).get<std::string>();
+    if (prefabDepth_ >= 8) {
+        logError("Scene layout: prefab \"" + name + "\" nests too deep");
+        return nullptr;
+    }
+    auto text = engine_.content().readText("prefabs/" + name + ".json");
+    if (!text) {
+        logError("Scene layout: prefab \"" + name + "\" not found (prefabs/" + name + ".json)");
+        return nullptr;
+    }
+    json merged = json::parse(*text, nullptr, false);
+    if (merged.is_discarded() || !merged.is_object()) {
+        logError("Scene layout: prefabs/" + name + ".json is not one JSON object");
+        return nullptr;
+    }
+    for (const auto& [key, value] : node.items()) {
+        if (key == "prefab") continue;
+        if (key == "components") {
+            mergeComponents(merged["components"], value);
+        } else if (key == "children" && value.is_array()) {
+            json& children = merged["children"];
+            if (!children.is_array()) children = json::array();
+            for (const auto& c : value) children.push_back(c);
+        } else if (key == "rect" && value.is_object() && member(merged, "rect") &&
+                   merged["rect"].is_object()) {
+            for (const auto& [k, v] : value.items()) merged["rect"][k] = v;
+        } else {
+            merged[key] = value;
+        }
+    }
+    return std::make_shared<const json>(std::move(merged));
+}
 
 std::unique_ptr<GameObject> SceneBuilder::build(std::shared_ptr<const json> document,
                                                 const json& node) {
@@ -70,6 +130,14 @@ std::unique_ptr<GameObject> SceneBuilder::build(std::shared_ptr<const json> docu
     if (!node.is_object()) {
         logError("Scene layout: an object must be a JSON object");
         return nullptr;
+    }
+    if (const json* prefab = member(node, "prefab"); prefab && prefab->is_string()) {
+        auto expanded = expandPrefab(node);
+        if (!expanded) return nullptr;
+        ++prefabDepth_;
+        auto object = build(expanded, *expanded);
+        --prefabDepth_;
+        return object;
     }
     std::string name;
     if (const json* n = member(node, "name"); n && n->is_string()) name = n->get<std::string>();

@@ -51,7 +51,9 @@ public:
 
 private:
     void readComponents(GameObject& object, const nlohmann::json& node);
+    std::shared_ptr<const nlohmann::json> expandPrefab(const nlohmann::json& node);
     Engine& engine_;
+    int prefabDepth_ = 0;
     std::shared_ptr<const nlohmann::json> document_;
     std::vector<PendingRef> refs_;
 };

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/physics/physics.h"
 #include "engine/scene_manager.h"
+#include "game/furniture/furniture.h"
 #include "game/match/match_registry.h"
 #include "game/state/navigation/navigation.h"
 #include "game/state/web_api/web_api.h"
@@ -31,6 +32,7 @@ void registerGame(engine::Engine& engine, const GameOptions& options) {
     engine::registerPhysics(engine.registry());
     if (!WebApi::client())
         WebApi::setClient(std::make_shared<platform::HttpClient>(engine.poster()));
+    registerFurniture(engine);
     registerSandbox(engine);
     registerMatch(engine);
     // Last: every screen not registered above gets a placeholder.

@@ -3,25 +3,16 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/animator.h"
 #include "engine/audio_source.h"
 #include "engine/button.h"
-#include "engine/image.h"
 #include "engine/log.h"
-#include "engine/properties.h"
-#include "engine/sprite_renderer.h"
-#include "engine/text.h"
-#include "game/match/background_choice.h"
 #include "game/match/bot_opponent.h"
-#include "game/match/clock_text.h"
 #include "game/match/game_music_controller.h"
-#include "game/match/hero_placement.h"
 #include "game/match/match_outcome.h"
 #include "game/match/pull_step.h"
 #include "game/match/scenery/strength_icon.h"
 #include "game/state/local_state/local_state.h"
 #include "game/state/navigation/scene_controller.h"
-#include "game/state/records/hero_keys.h"
 #include "game/state/records/responses.h"
 #include "game/state/web_api/web_api.h"
 
@@ -32,67 +23,13 @@ namespace {
 constexpr double kEndLine = 2.2;
 constexpr std::int32_t kExtraPower = 0, kFreezePulling = 1, kReverseTime = 2, kFreezeTime = 3;
 
-// Extra power is designed as (255, 200, 0) on a scale where 1 is full intensity; drawn with the
-// brightest channel at full, it keeps its hue: a warm gold over the hero's own colours.
-constexpr engine::Color kExtraPowerTint = engine::rgb255(255, 200, 0);
-constexpr engine::Color kNoTint{1, 1, 1, 1};
-
-// Counted in characters as a player sees them, not in bytes.
-std::size_t characterCount(const std::string& text) {
-    std::size_t n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
-
-void setActive(engine::GameObject* object, bool active) {
-    if (object) object->setActive(active);
-}
-
-engine::AudioSource* audioOf(engine::GameObject* object) {
-    return object ? object->getComponent<engine::AudioSource>() : nullptr;
-}
-
 }  // namespace
 
 // ----------------------------------------------------------------------------------------------
 // Opening the screen
 
 void GameConnectionWithBot::readProperties(const engine::Properties& p) {
-    p.ref("pullBtn", pullBtn_);
-    p.read("backgrounds", backgrounds_);
-    p.read("avatars", avatars_);
-    p.read("pullBtnActive", pullBtnActive_);
-    p.read("pullBtnDisActive", pullBtnDisActive_);
-    p.ref("reverseTimeImage", reverseTimeImage_);
-    p.ref("freezeTimeImage", freezeTimeImage_);
-    p.ref("player", player_);
-    p.ref("rival", rival_);
-    p.ref("booster1", booster_[0]);
-    p.ref("booster2", booster_[1]);
-    p.ref("booster3", booster_[2]);
-    p.ref("booster4", booster_[3]);
-    p.read("introClip", introClip_);
-    p.read("mainGameClip", mainGameClip_);
-    p.ref("gameResultImage", gameResultImage_);
-    p.ref("playerAvatar", playerAvatar_);
-    p.ref("rivalAvatar", rivalAvatar_);
-    p.ref("playerUsername", playerUsername_);
-    p.ref("playerLevel", playerLevel_);
-    p.ref("rivalUsername", rivalUsername_);
-    p.ref("rivalLevel", rivalLevel_);
-    p.ref("earnedXp", earnedXp_);
-    p.ref("earnedCoin", earnedCoin_);
-    p.ref("playerWinnerFlag", playerWinnerFlag_);
-    p.ref("rivalWinnerFlag", rivalWinnerFlag_);
-    p.ref("victoryTitle", victoryTitle_);
-    p.ref("defeatTitle", defeatTitle_);
-    p.ref("playAgainBtn", playAgainBtn_);
-    p.ref("exitBtn", exitBtn_);
-    p.ref("warningPopup", warningPopup_);
-    p.ref("warningTitle", warningTitle_);
-    p.ref("warningMessage", warningMessage_);
-    p.ref("warningOkBtn", warningOkBtn_);
+    stage_.readProperties(p);
 }
 
 void GameConnectionWithBot::awake() {
@@ -114,63 +51,25 @@ void GameConnectionWithBot::start() {
 }
 
 void GameConnectionWithBot::onReadPlayerDataComplete(const LocalPlayerData& data) {
-    clickSound_ = audioOf(find("clickPlaySound"));
-    winSound_ = audioOf(find("winSound"));
-    looseSound_ = audioOf(find("looseSound"));
-    counterSound_ = audioOf(find("timerSound"));
-    mainSound_ = getComponent<engine::AudioSource>();
-    if (mainSound_) {
-        mainSound_->setClip(introClip_);
-        mainSound_->setLoop(true);
-        mainSound_->play();
-    }
-
-    blackImg_ = find("blackImg");
-    setActive(blackImg_, false);
+    stage_.setUp(*this);
 
     const auto auth = LocalStorage::readAuthData();
     playerData_ = data.player;
     playerLevelValue_ = playerData_.level;
     token_ = auth ? auth->token : std::string();
     const auto heros = LocalStorage::readHerosData();
-    rope_ = find("Rope");
     const auto settings = LocalStorage::readSettingData();
     hardMode_ = settings && settings->isHardMode;
+    stage_.chooseBackground(*this, playerLevelValue_);
 
-    if (!backgrounds_.empty()) {
-        chosenBackground_ = backgroundIndex(playerLevelValue_, random());
-        if (chosenBackground_ >= static_cast<int>(backgrounds_.size())) chosenBackground_ = 0;
-        if (engine::GameObject* bg = find("mainBackground")) {
-            const std::string& sprite = backgrounds_[static_cast<std::size_t>(chosenBackground_)];
-            if (auto* image = bg->getComponent<engine::Image>()) image->setSprite(sprite);
-            if (auto* sr = bg->getComponent<engine::SpriteRenderer>()) sr->setSprite(sprite);
-        }
-    }
-
-    if (engine::GameObject* music = find("GameMusicController"))
-        gameMusicController_ = music->getComponent<GameMusicController>();
-    if (pullBtn_) {
-        pullBtn_->gameObject().setActive(false);
-        pullBtn_->setInteractable(false);
-    }
-    if (engine::GameObject* panel = find("GameResultImage")) {
-        gameResultAnimator_ = panel->getComponent<engine::Animator>();
-        panel->setActive(false);
-    }
-    setActive(gameResultImage_, false);
-    if (engine::GameObject* clock = find("countDownText"))
-        countDownText_ = clock->getComponent<engine::Text>();
-
-    if (pullBtn_) pullBtn_->onClick().add([this] { pulling(); });
-    if (playAgainBtn_) playAgainBtn_->onClick().add([this] { playAgain(); });
-    if (exitBtn_) exitBtn_->onClick().add([this] { exitTheGame(); });
-
-    if (player_) playerAnimator_ = player_->getComponent<engine::Animator>();
-    if (rival_) rivalAnimator_ = rival_->getComponent<engine::Animator>();
+    if (engine::Button* pull = stage_.pullButton()) pull->onClick().add([this] { pulling(); });
+    if (engine::Button* again = stage_.playAgainButton())
+        again->onClick().add([this] { playAgain(); });
+    if (engine::Button* exit = stage_.exitButton()) exit->onClick().add([this] { exitTheGame(); });
 
     playerHeroName_ = playerData_.heroName;
-    if (gameMusicController_) gameMusicController_->setPlayerName(playerHeroName_);
-    placeHero(player_, playerHeroName_, false);
+    if (GameMusicController* music = stage_.music()) music->setPlayerName(playerHeroName_);
+    stage_.placeHero(MatchSide::Player, playerHeroName_);
 
     if (heros) {
         for (const Hero& hero : heros->heros) {
@@ -182,46 +81,17 @@ void GameConnectionWithBot::onReadPlayerDataComplete(const LocalPlayerData& data
     }
 
     setUpBot();
-    setHeroFlag(rivalAnimator_, "isHappy", true);
-
-    for (engine::Button* b : booster_) {
-        if (!b) continue;
-        b->gameObject().setActive(false);
-        b->setInteractable(false);
-    }
+    stage_.setHeroFlag(MatchSide::Rival, "isHappy", true);
+    stage_.hideBoosterButtons();
     hideUi();
 }
 
 void GameConnectionWithBot::setUpBot() {
     rivalHeroName_ = drawBotHero(random());
     botLevel_ = botLevelFor(playerLevelValue_);
-    if (gameMusicController_) gameMusicController_->setRivalName(rivalHeroName_);
+    if (GameMusicController* music = stage_.music()) music->setRivalName(rivalHeroName_);
     rivalStrength_ = drawBotStrength(playerStrength_, hardMode_, random());
-    placeHero(rival_, rivalHeroName_, true);
-}
-
-void GameConnectionWithBot::placeHero(engine::GameObject* hero, const std::string& key,
-                                      bool botSide) {
-    if (!hero || !heroIndex(key)) return;
-    if (auto* animator = hero->getComponent<engine::Animator>())
-        animator->setAnimationSet(key + "Animator");
-    if (auto placement = heroPlacement(key)) {
-        const float x = botSide ? -placement->position.x : placement->position.x;
-        hero->setPosition(x, placement->position.y);
-        if (placement->scale) hero->setScale(*placement->scale);
-    }
-}
-
-void GameConnectionWithBot::setHeroFlag(engine::Animator* animator, const char* flag, bool value) {
-    if (animator && animator->hasAnimationSet()) animator->setBool(flag, value);
-}
-
-void GameConnectionWithBot::tintHero(engine::GameObject* hero, bool extraPower) {
-    if (!hero) return;
-    engine::Color tint = kExtraPowerTint;
-    if (!extraPower) tint = kNoTint;
-    for (auto* sprite : hero->getComponentsInChildren<engine::SpriteRenderer>())
-        sprite->setColor(tint);
+    stage_.placeHero(MatchSide::Rival, rivalHeroName_);
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -229,18 +99,14 @@ void GameConnectionWithBot::tintHero(engine::GameObject* hero, bool extraPower) 
 
 void GameConnectionWithBot::startGame() {
     if (isGameStarted_) return;
-    setActive(blackImg_, false);
-    if (mainSound_) {
-        mainSound_->stop();
-        mainSound_->setClip(mainGameClip_);
-        mainSound_->setLoop(true);
-        mainSound_->play();
-    }
+    stage_.setDim(false);
+    stage_.stopMusic();
+    stage_.playMatchMusic();
     showUi();
     isGameStarted_ = true;
-    setHeroFlag(playerAnimator_, "isHappy", false);
-    setHeroFlag(rivalAnimator_, "isHappy", false);
-    if (pullBtn_) pullBtn_->setInteractable(true);
+    stage_.setHeroFlag(MatchSide::Player, "isHappy", false);
+    stage_.setHeroFlag(MatchSide::Rival, "isHappy", false);
+    stage_.setPullButtonActive(true);
     enableBoosterButtons();
     startBot();
     startMatchClock();
@@ -249,58 +115,47 @@ void GameConnectionWithBot::startGame() {
 
 void GameConnectionWithBot::stopGame() {
     if (!isGameStarted_) return;
-    setActive(blackImg_, true);
-    if (mainSound_) mainSound_->stop();
+    stage_.setDim(true);
+    stage_.stopMusic();
     hideUi();
     isGameStarted_ = false;
-    if (pullBtn_) pullBtn_->setInteractable(false);
+    stage_.setPullButtonActive(false);
     botTask_.stop();
     stopMatchClock();
     hideRope();
 }
 
 void GameConnectionWithBot::showUi() {
-    for (engine::Button* b : booster_)
-        if (b) b->gameObject().setActive(true);
-    if (pullBtn_) pullBtn_->gameObject().setActive(true);
+    stage_.showUi();
 }
-
 void GameConnectionWithBot::hideUi() {
-    for (engine::Button* b : booster_)
-        if (b) b->gameObject().setActive(false);
-    if (pullBtn_) pullBtn_->gameObject().setActive(false);
+    stage_.hideUi();
 }
-
 void GameConnectionWithBot::showRope() {
-    if (!rope_) return;
-    rope_->setActive(true);
-    if (auto* sprite = rope_->getComponent<engine::SpriteRenderer>()) sprite->setEnabled(true);
+    stage_.showRope();
 }
-
 void GameConnectionWithBot::hideRope() {
-    if (!rope_) return;
-    rope_->setActive(false);
-    if (auto* sprite = rope_->getComponent<engine::SpriteRenderer>()) sprite->setEnabled(false);
+    stage_.hideRope();
 }
-
 void GameConnectionWithBot::runPlayerHappy() {
-    setHeroFlag(playerAnimator_, "isHappy", true);
+    stage_.setHeroFlag(MatchSide::Player, "isHappy", true);
 }
 void GameConnectionWithBot::stopPlayerHappy() {
-    setHeroFlag(playerAnimator_, "isHappy", false);
+    stage_.setHeroFlag(MatchSide::Player, "isHappy", false);
 }
 void GameConnectionWithBot::runRivalHappy() {
-    setHeroFlag(rivalAnimator_, "isHappy", true);
+    stage_.setHeroFlag(MatchSide::Rival, "isHappy", true);
 }
 void GameConnectionWithBot::stopRivalHappy() {
-    setHeroFlag(rivalAnimator_, "isHappy", false);
+    stage_.setHeroFlag(MatchSide::Rival, "isHappy", false);
 }
 
 void GameConnectionWithBot::pulling() {
-    if (!isGameStarted_ || !rope_) return;
-    play(audioOf(pullBtn_ ? &pullBtn_->gameObject() : nullptr));
+    engine::GameObject* rope = stage_.rope();
+    if (!isGameStarted_ || !rope) return;
+    stage_.playPullSound();
     const float step = isExtraPowerActive_ ? 2 * playerStrength_ : playerStrength_;
-    rope_->setPosition(rope_->x() + step, rope_->y());
+    rope->setPosition(rope->x() + step, rope->y());
     generateStrengthIcon(*this, "playerStrengthIcons");
 }
 
@@ -326,11 +181,8 @@ engine::Task GameConnectionWithBot::gameCountDown(unsigned generation) {
     for (;;) {
         co_await engine::wait(1.0);
         --time_;
-        if (countDownText_) {
-            countDownText_->setText(clockText(time_));
-            if (clockIsWarning(time_)) countDownText_->setColor(kClockWarningColor);
-        }
-        if (rope_) lastRopePosition_ = rope_->x();
+        stage_.writeClock(time_);
+        if (stage_.rope()) lastRopePosition_ = stage_.rope()->x();
         if (time_ < 0) co_return;
         consultSchedule(time_);
         if (generation != clockGeneration_) co_return;
@@ -348,9 +200,10 @@ void GameConnectionWithBot::startBot() {
 engine::Task GameConnectionWithBot::botAI() {
     while (time_ >= 0) {
         co_await engine::wait(drawBotPause(random()));
-        if (!rope_) continue;
+        engine::GameObject* rope = stage_.rope();
+        if (!rope) continue;
         const float step = AIisExtraPowerActive_ ? 2 * rivalStrength_ : rivalStrength_;
-        rope_->setPosition(rope_->x() - step, rope_->y());
+        rope->setPosition(rope->x() - step, rope->y());
         generateStrengthIcon(*this, "rivalStrengthIcons");
     }
 }
@@ -364,15 +217,10 @@ void GameConnectionWithBot::update() {
 }
 
 void GameConnectionWithBot::stepFrame() {
-    const bool animated = playerAnimator_ && playerAnimator_->hasAnimationSet() && rivalAnimator_ &&
-                          rivalAnimator_->hasAnimationSet();
-    if (isGameStarted_ && rope_ && animated) {
-        const double x = rope_->x();
-        const bool towardsPlayer = lastRopePosition_ < x;
-        playerAnimator_->setBool("isPulling", towardsPlayer);
-        playerAnimator_->setBool("isPushing", !towardsPlayer);
-        rivalAnimator_->setBool("isPulling", !towardsPlayer);
-        rivalAnimator_->setBool("isPushing", towardsPlayer);
+    engine::GameObject* rope = stage_.rope();
+    if (isGameStarted_ && rope && stage_.heroesAnimated()) {
+        const double x = rope->x();
+        stage_.setPoses(lastRopePosition_ < x);
         if (x > kEndLine || x < -kEndLine) {
             stopMatchClock();
             botTask_.stop();
@@ -397,47 +245,40 @@ void GameConnectionWithBot::finishOnce() {
 // Boosters
 
 void GameConnectionWithBot::enableBoosterButtons() {
-    for (engine::Button* b : booster_)
-        if (b) b->gameObject().setActive(true);
+    stage_.showUi();
     const auto& brought = LocalTempBattleData::Boosters();
     if (!brought || brought->empty()) return;
     for (const PlannedAnswer& p : planRivalAnswers(schedule_, *brought, random()))
         engine::logInfo("ACTIVE:AI" + std::to_string(p.clockValue));
     for (std::int32_t id : *brought) {
         if (id < 0 || id > 3) continue;
-        engine::Button* button = booster_[id];
         // One handler per button even when the id was brought twice: a tap uses the booster
         // once, never twice over.
-        if (!button || boosterEnabled_[id]) continue;
-        boosterEnabled_[id] = true;
-        button->setInteractable(true);
-        button->onClick().add([this, id] { activeBooster(id); });
+        if (boosterEnabled_[id]) continue;
+        boosterEnabled_[id] = stage_.enableBoosterButton(id, [this, id] { activeBooster(id); });
     }
 }
 
 void GameConnectionWithBot::activeBooster(std::int32_t id) {
     if (id < 0 || id > 3) return;
-    if (engine::Button* button = booster_[id]) {
-        play(button->getComponent<engine::AudioSource>());
-        button->setInteractable(false);
-    }
+    stage_.useBoosterButton(id);
     switch (id) {
         case kExtraPower:
             playerBoosterTask_[id] = startTask(playerBoosterTimer(id));
             isExtraPowerActive_ = true;
-            tintHero(player_, true);
+            stage_.tintHero(MatchSide::Player, true);
             break;
         case kFreezePulling:
             botTask_.stop();
             playerBoosterTask_[id] = startTask(playerBoosterTimer(id));
             break;
         case kReverseTime:
-            setActive(reverseTimeImage_, true);
+            stage_.setReverseMark(true);
             playerBoosterTask_[id] = startTask(playerBoosterTimer(id));
             time_ -= 5;
             break;
         case kFreezeTime:
-            setActive(freezeTimeImage_, true);
+            stage_.setFreezeMark(true);
             stopMatchClock();
             playerBoosterTask_[id] = startTask(playerBoosterTimer(id));
             break;
@@ -459,13 +300,13 @@ void GameConnectionWithBot::cleanUpBoosters() {
     if (playerCounter_[kFreezePulling] == -1) playerBoosterTask_[kFreezePulling].stop();
     if (playerCounter_[kReverseTime] < 0) {
         playerBoosterTask_[kReverseTime].stop();
-        setActive(reverseTimeImage_, false);
+        stage_.setReverseMark(false);
     }
-    if (playerCounter_[kFreezeTime] == -1) setActive(freezeTimeImage_, false);
+    if (playerCounter_[kFreezeTime] == -1) stage_.setFreezeMark(false);
     if (playerCounter_[kExtraPower] == -1) {
         isExtraPowerActive_ = false;
         playerBoosterTask_[kExtraPower].stop();
-        tintHero(player_, false);
+        stage_.tintHero(MatchSide::Player, false);
     }
 }
 
@@ -474,20 +315,20 @@ void GameConnectionWithBot::activeAiBooster(std::int32_t id) {
         case kExtraPower:
             aiBoosterTask_[id] = startTask(aiBoosterTimer(id));
             AIisExtraPowerActive_ = true;
-            tintHero(rival_, true);
+            stage_.tintHero(MatchSide::Rival, true);
             break;
         case kFreezePulling:
-            setPullButtonFace(false);
-            if (pullBtn_) pullBtn_->setInteractable(false);
+            stage_.setPullButtonFace(false);
+            stage_.setPullButtonActive(false);
             aiBoosterTask_[id] = startTask(aiBoosterTimer(id));
             break;
         case kReverseTime:
-            setActive(reverseTimeImage_, true);
+            stage_.setReverseMark(true);
             aiBoosterTask_[id] = startTask(aiBoosterTimer(id));
             time_ -= 5;
             break;
         case kFreezeTime:
-            setActive(freezeTimeImage_, true);
+            stage_.setFreezeMark(true);
             stopMatchClock();
             aiBoosterTask_[id] = startTask(aiBoosterTimer(id));
             break;
@@ -506,28 +347,22 @@ engine::Task GameConnectionWithBot::aiBoosterTimer(std::int32_t id) {
         switch (id) {
             case kExtraPower:
                 AIisExtraPowerActive_ = false;
-                tintHero(rival_, false);
+                stage_.tintHero(MatchSide::Rival, false);
                 break;
             case kFreezePulling:
-                setPullButtonFace(true);
-                if (pullBtn_) pullBtn_->setInteractable(true);
+                stage_.setPullButtonFace(true);
+                stage_.setPullButtonActive(true);
                 break;
             case kReverseTime:
-                setActive(reverseTimeImage_, false);
+                stage_.setReverseMark(false);
                 break;
             case kFreezeTime:
-                setActive(freezeTimeImage_, false);
+                stage_.setFreezeMark(false);
                 startMatchClock();
                 break;
         }
         co_return;
     }
-}
-
-void GameConnectionWithBot::setPullButtonFace(bool active) {
-    if (!pullBtn_) return;
-    if (auto* image = pullBtn_->getComponent<engine::Image>())
-        image->setSprite(active ? pullBtnActive_ : pullBtnDisActive_);
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -536,34 +371,16 @@ void GameConnectionWithBot::setPullButtonFace(bool active) {
 void GameConnectionWithBot::matchFinished() {
     stopGame();
     fillResultPanel();
-    const MatchOutcome outcome = matchOutcome(rope_ ? rope_->x() : 0.0f);
-    if (outcome.playerFlag) setActive(playerWinnerFlag_, *outcome.playerFlag);
-    setActive(rivalWinnerFlag_, outcome.rivalFlag);
-    setActive(victoryTitle_, outcome.victoryTitle);
-    if (outcome.defeatTitle) setActive(defeatTitle_, *outcome.defeatTitle);
-    play(outcome.winSound ? winSound_ : looseSound_);
-    setActive(gameResultImage_, true);
-    if (gameResultAnimator_) {
-        gameResultAnimator_->gameObject().setActive(true);
-        gameResultAnimator_->setBool("isResult", true);
-    }
+    const MatchOutcome outcome = matchOutcome(stage_.rope() ? stage_.rope()->x() : 0.0f);
+    stage_.showOutcome(outcome);
+    stage_.showResultPanel();
     sendResult(outcome.winStatus);
 }
 
 void GameConnectionWithBot::fillResultPanel() {
-    if (auto index = heroIndex(playerHeroName_);
-        index && playerAvatar_ && *index < static_cast<int>(avatars_.size()))
-        playerAvatar_->setSprite(avatars_[static_cast<std::size_t>(*index)]);
-    if (auto index = heroIndex(rivalHeroName_);
-        index && rivalAvatar_ && *index < static_cast<int>(avatars_.size()))
-        rivalAvatar_->setSprite(avatars_[static_cast<std::size_t>(*index)]);
-    if (playerUsername_) {
-        if (characterCount(playerData_.username) > 9) playerUsername_->setFontSize(25);
-        playerUsername_->setText(playerData_.username);
-    }
-    if (playerLevel_) playerLevel_->setText(std::to_string(playerData_.level));
-    if (rivalUsername_) rivalUsername_->setText("Bot");
-    if (rivalLevel_) rivalLevel_->setText(std::to_string(botLevel_));
+    stage_.fillResultSides({playerHeroName_, playerData_.username,
+                            std::to_string(playerData_.level), rivalHeroName_, "Bot",
+                            std::to_string(botLevel_)});
 }
 
 void GameConnectionWithBot::sendResult(std::int32_t winStatus) {
@@ -603,50 +420,28 @@ void GameConnectionWithBot::onResult(const MatchFinishedResponse& reply,
 }
 
 void GameConnectionWithBot::timer() {
-    startTask(xpTimer(earnedXpValue_));
-    startTask(coinTimer(earnedCoinValue_));
-}
-
-engine::Task GameConnectionWithBot::xpTimer(std::int32_t amount) {
-    while (std::abs(amount) > std::abs(xpTime_)) {
-        co_await engine::wait(0.1);
-        xpTime_ += amount < 0 ? -1 : 1;
-        if (earnedXp_) earnedXp_->setText(std::to_string(xpTime_));
-        play(counterSound_);
-    }
-}
-
-engine::Task GameConnectionWithBot::coinTimer(std::int32_t amount) {
-    while (std::abs(amount) > std::abs(coinTime_)) {
-        co_await engine::wait(0.04);
-        coinTime_ += amount < 0 ? -1 : 1;
-        play(counterSound_);
-        if (earnedCoin_) earnedCoin_->setText(std::to_string(coinTime_));
-    }
+    stage_.startCounters(*this, earnedXpValue_, earnedCoinValue_, CounterPace{});
 }
 
 void GameConnectionWithBot::playAgain() {
     PlayerBattleStatus::IsPlayAgain() = true;
-    play(clickSound_);
-    if (gameResultAnimator_) gameResultAnimator_->setBool("isPlayAgainBot", true);
+    stage_.playClick();
+    stage_.setPanelFlag("isPlayAgainBot");
 }
 
 void GameConnectionWithBot::exitTheGame() {
-    play(clickSound_);
-    if (gameResultAnimator_) gameResultAnimator_->setBool("isExit", true);
+    stage_.playClick();
+    stage_.setPanelFlag("isExit");
 }
 
 void GameConnectionWithBot::showConnectionAlert() {
     stopGame();
-    setActive(warningPopup_, true);
-    if (warningTitle_) warningTitle_->setText("Connection Lost!");
-    if (warningMessage_)
-        warningMessage_->setText("Please check your Internet connection and reconnect");
-    if (warningOkBtn_) warningOkBtn_->onClick().add([this] { warningOkBtnClick(); });
+    stage_.showWarning("Connection Lost!", "Please check your Internet connection and reconnect",
+                       [this] { warningOkBtnClick(); });
 }
 
 void GameConnectionWithBot::warningOkBtnClick() {
-    setActive(warningPopup_, false);
+    stage_.hideWarning();
     LocalTempBattleData::ClearData();
     if (SceneController* nav = SceneController::Instance()) {
         if (engine::AudioSource* music = nav->getAudioSource()) music->play();
@@ -656,10 +451,6 @@ void GameConnectionWithBot::warningOkBtnClick() {
 
 void GameConnectionWithBot::onDestroy() {
     alive_.reset();
-}
-
-void GameConnectionWithBot::play(engine::AudioSource* source) {
-    if (source) source->play();
 }
 
 }  // namespace game

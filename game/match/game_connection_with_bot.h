@@ -14,22 +14,13 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "game/match/match_stage.h"
 #include "game/match/rival_booster_schedule.h"
 #include "game/state/records/player.h"
 #include "game/state/records/request_bodies.h"
 
-namespace engine {
-class Animator;
-class AudioSource;
-class Button;
-class Image;
-class SpriteRenderer;
-class Text;
-}  // namespace engine
-
 namespace game {
 
-class GameMusicController;
 struct LocalPlayerData;
 struct MatchFinishedResponse;
 
@@ -74,7 +65,7 @@ public:
     const RivalBoosterSchedule& rivalSchedule() const { return schedule_; }
     bool isExtraPowerActive() const { return isExtraPowerActive_; }
     bool aiIsExtraPowerActive() const { return AIisExtraPowerActive_; }
-    int chosenBackground() const { return chosenBackground_; }
+    int chosenBackground() const { return stage_.chosenBackground(); }
 
     void readProperties(const engine::Properties& p) override;
     void awake() override;
@@ -88,13 +79,8 @@ private:
     engine::Task botAI();
     engine::Task playerBoosterTimer(std::int32_t id);
     engine::Task aiBoosterTimer(std::int32_t id);
-    engine::Task xpTimer(std::int32_t amount);
-    engine::Task coinTimer(std::int32_t amount);
 
     void setUpBot();
-    void placeHero(engine::GameObject* hero, const std::string& key, bool botSide);
-    void setHeroFlag(engine::Animator* animator, const char* flag, bool value);
-    void tintHero(engine::GameObject* hero, bool extraPower);
     void enableBoosterButtons();
     void startMatchClock();
     void stopMatchClock();
@@ -107,53 +93,8 @@ private:
     void sendResult(std::int32_t winStatus);
     // `openScreen` is null when the answer comes after the screen closed.
     static void onResult(const MatchFinishedResponse& reply, GameConnectionWithBot* openScreen);
-    void setPullButtonFace(bool active);
-    static void play(engine::AudioSource* source);
 
-    // Scene references.
-    engine::Button* pullBtn_ = nullptr;
-    std::vector<std::string> backgrounds_;
-    std::vector<std::string> avatars_;
-    std::string pullBtnActive_, pullBtnDisActive_;
-    engine::GameObject* reverseTimeImage_ = nullptr;
-    engine::GameObject* freezeTimeImage_ = nullptr;
-    engine::GameObject* player_ = nullptr;
-    engine::GameObject* rival_ = nullptr;
-    engine::Button* booster_[4] = {};
-    std::string introClip_ = "introMusic", mainGameClip_ = "matchMusic";
-    engine::GameObject* gameResultImage_ = nullptr;
-    engine::Image* playerAvatar_ = nullptr;
-    engine::Image* rivalAvatar_ = nullptr;
-    engine::Text* playerUsername_ = nullptr;
-    engine::Text* playerLevel_ = nullptr;
-    engine::Text* rivalUsername_ = nullptr;
-    engine::Text* rivalLevel_ = nullptr;
-    engine::Text* earnedXp_ = nullptr;
-    engine::Text* earnedCoin_ = nullptr;
-    engine::GameObject* playerWinnerFlag_ = nullptr;
-    engine::GameObject* rivalWinnerFlag_ = nullptr;
-    engine::GameObject* victoryTitle_ = nullptr;
-    engine::GameObject* defeatTitle_ = nullptr;
-    engine::Button* playAgainBtn_ = nullptr;
-    engine::Button* exitBtn_ = nullptr;
-    engine::GameObject* warningPopup_ = nullptr;
-    engine::Text* warningTitle_ = nullptr;
-    engine::Text* warningMessage_ = nullptr;
-    engine::Button* warningOkBtn_ = nullptr;
-
-    // Found at set-up.
-    engine::AudioSource* clickSound_ = nullptr;
-    engine::AudioSource* winSound_ = nullptr;
-    engine::AudioSource* looseSound_ = nullptr;
-    engine::AudioSource* counterSound_ = nullptr;
-    engine::AudioSource* mainSound_ = nullptr;
-    engine::GameObject* blackImg_ = nullptr;
-    engine::GameObject* rope_ = nullptr;
-    engine::Text* countDownText_ = nullptr;
-    engine::Animator* gameResultAnimator_ = nullptr;
-    engine::Animator* playerAnimator_ = nullptr;
-    engine::Animator* rivalAnimator_ = nullptr;
-    GameMusicController* gameMusicController_ = nullptr;
+    MatchStage stage_;
 
     // Match state.
     Player playerData_;
@@ -167,7 +108,6 @@ private:
     std::int32_t botLevel_ = 1;
     std::int32_t time_ = 30;
     double lastRopePosition_ = 0;
-    int chosenBackground_ = -1;
     bool isGameStarted_ = false;
     bool isMatchFinished_ = false;
     bool isExtraPowerActive_ = false;
@@ -181,7 +121,6 @@ private:
 
     // Rewards.
     std::int32_t earnedXpValue_ = 0, earnedCoinValue_ = 0;
-    std::int32_t xpTime_ = 0, coinTime_ = 0;
     bool resultSent_ = false;
 
     // Every task that may have to be stopped.

@@ -20,4 +20,8 @@ struct MatchOutcome {
 // The player pulls towards positive x.
 MatchOutcome matchOutcome(float ropeX);
 
+// An online match, decided by the game server: `winnerTeam` 0 is a draw, 1 or 2 that team
+// won. None for a team outside 0..2 (nothing is shown, no sound plays).
+std::optional<MatchOutcome> onlineOutcome(std::uint8_t winnerTeam, std::uint8_t myTeam);
+
 }  // namespace game

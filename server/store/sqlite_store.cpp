@@ -1,12 +1,17 @@
 #include "server/store/sqlite_store.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
@@ -405,6 +410,34 @@ void runMigrations(SQLite::Database& db) {
     }
 }
 
+// The file holds password hashes, e-mail addresses and token hashes: only the server's own
+// user may read it. Folders made here are 0700; the file is made 0600 before SQLite opens it,
+// and SQLite gives its -wal and -shm files the mode of the file. A file or log left readable
+// by an older server is narrowed.
+void prepareOwnerOnlyFile(const std::filesystem::path& file) {
+    std::filesystem::path made;
+    for (const auto& part : file.parent_path()) {
+        made /= part;
+        struct stat st{};
+        if (::stat(made.c_str(), &st) == 0) continue;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+            throw std::runtime_error("cannot create folder " + made.string() + ": " +
+                                     std::strerror(errno));
+        }
+    }
+    const int fd = ::open(file.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string name = file.string() + suffix;
+        struct stat st{};
+        if (::stat(name.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
+            ::chmod(name.c_str(), st.st_mode & 0700);
+    }
+}
+
 }  // namespace
 
 struct SqliteStoreImpl {
@@ -483,8 +516,7 @@ void inTransaction(Connection& c, const char* begin, bool writable,
 
 SqliteStore::SqliteStore(const std::string& path) : impl_(std::make_unique<SqliteStoreImpl>()) {
     impl_->path = path;
-    std::filesystem::path file(path);
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+    prepareOwnerOnlyFile(std::filesystem::path(path));
     try {
         impl_->writer =
             std::make_unique<Connection>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);

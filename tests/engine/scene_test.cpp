@@ -226,4 +226,40 @@ TEST_F(Scenes, LayoutFilesCanBeRegisteredUnderAnotherName) {
     EXPECT_FALSE(game.engine().scenes().has("Nowhere"));
 }
 
+TEST_F(Scenes, PrefabsAreSharedObjectsWithTheNodeLaidOver) {
+    content.write("prefabs/badge.json", R"({ "name": "badge", "rect": { "size": [200, 80], "position": [5, 5] },
+        "components": [ { "type": "Text", "text": "Badge", "fontSize": 20 } ],
+        "children": [ { "name": "Inner", "prefab": "dot" } ] })");
+    content.write("prefabs/dot.json", R"({ "name": "dot", "rect": { "size": [10, 10] } })");
+    content.write("prefabs/loop.json", R"({ "name": "loop", "children": [ { "prefab": "loop" } ] })");
+    content.scene("Badges", R"({ "objects": [
+        { "name": "Canvas", "rect": { "stretch": true }, "children": [
+            { "prefab": "badge", "name": "gold", "rect": { "position": [50, 0] },
+              "components": [ { "type": "Text", "text": "Gold" }, { "type": "Screen", "label": "b", "title": "gold" } ],
+              "children": [ { "name": "Extra" } ] },
+            { "prefab": "badge" },
+            { "prefab": "missing" },
+            { "prefab": "loop" } ] } ],
+        "templates": [ { "prefab": "badge", "name": "rowBadge" } ] })");
+    ASSERT_TRUE(game.open("Badges"));
+    // The node's text wins, the prefab's font size stays; the rect keeps the prefab's size.
+    auto* gold = game.find<engine::Text>("gold");
+    ASSERT_NE(gold, nullptr);
+    EXPECT_EQ(gold->text(), "Gold");
+    EXPECT_EQ(gold->fontSize(), 20);
+    EXPECT_EQ(gTrace.front(), "awake b title=Gold");
+    EXPECT_FLOAT_EQ(game.rect("gold").w, 200);
+    EXPECT_FLOAT_EQ(game.object("gold")->position().x, 50);
+    EXPECT_NE(game.object("gold/Inner"), nullptr);
+    EXPECT_NE(game.object("gold/Extra"), nullptr);
+    EXPECT_EQ(game.text("badge"), "Badge");
+    EXPECT_TRUE(game.log().contains(engine::LogLevel::Error, "prefab \"missing\" not found"));
+    EXPECT_TRUE(game.log().contains(engine::LogLevel::Error, "nests too deep"));
+    // A copy of an object built from a prefab is the same object again.
+    auto* copy = game.engine().instantiate(*game.engine().activeScene().findTemplate("rowBadge"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getComponent<engine::Text>()->text(), "Badge");
+    EXPECT_NE(copy->findChild("Inner"), nullptr);
+}
+
 }  // namespace

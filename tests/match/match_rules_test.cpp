@@ -101,6 +101,28 @@ TEST(MatchOutcome, SideOfTheRopeDecides) {
     EXPECT_TRUE(draw.winSound);
 }
 
+TEST(MatchOutcome, TheServersWinnerTeamDecidesOnline) {
+    struct Case {
+        int winner, mine;
+        bool playerFlag, rivalFlag, victory, defeat, winSound;
+    };
+    for (const Case& c :
+         {Case{1, 1, true, false, true, false, true}, Case{2, 2, true, false, true, false, true},
+          Case{2, 1, false, true, false, true, false}, Case{1, 2, false, true, false, true, false},
+          Case{0, 2, false, false, true, false, true}}) {
+        SCOPED_TRACE(std::to_string(c.winner) + " for team " + std::to_string(c.mine));
+        auto o =
+            onlineOutcome(static_cast<std::uint8_t>(c.winner), static_cast<std::uint8_t>(c.mine));
+        ASSERT_TRUE(o);
+        EXPECT_EQ(o->playerFlag, c.playerFlag);
+        EXPECT_EQ(o->rivalFlag, c.rivalFlag);
+        EXPECT_EQ(o->victoryTitle, c.victory);
+        EXPECT_EQ(o->defeatTitle, c.defeat);
+        EXPECT_EQ(o->winSound, c.winSound);
+    }
+    EXPECT_FALSE(onlineOutcome(3, 1));
+}
+
 TEST(RivalSchedule, AnswersEachBroughtBoosterInItsWindow) {
     engine::Random random(11);
     for (int i = 0; i < 200; ++i) {

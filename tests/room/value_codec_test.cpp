@@ -206,6 +206,48 @@ TEST(ValueCodec, RejectsHostileInputWithoutCrashing) {
     }
 }
 
+// The widest map a frame can hold: distinct short keys, each with a nil, up to the size limit.
+// Written by hand, because building it through ValueMap would itself look up every key.
+static std::string widestMapFrame(std::size_t* keys) {
+    std::string body;
+    std::size_t n = 0;
+    for (;; ++n) {
+        char key[8];
+        const int len = std::snprintf(key, sizeof key, "%zx", n);
+        std::string entry(1, static_cast<char>(0xa0 + len));
+        entry.append(key, static_cast<std::size_t>(len));
+        entry += static_cast<char>(0xc0);
+        if (3 + body.size() + entry.size() > 65536) break;
+        body += entry;
+    }
+    *keys = n;
+    return bytes({0xde, static_cast<int>(n >> 8), static_cast<int>(n & 0xff)}) + body;
+}
+
+// A frame of one wide map used to cost a search of every earlier key per key; 112 of them
+// stalled a server's every battle for seconds. The case's time limit is the probe.
+TEST(ValueCodec, WideMapsDecodeInLinearTime) {
+    std::size_t keys = 0;
+    const std::string wire = widestMapFrame(&keys);
+    ASSERT_GT(keys, 10000u);
+    for (int frame = 0; frame < 112; ++frame) {
+        auto decoded = decodeValue(wire);
+        ASSERT_TRUE(decoded);
+        const ValueMap& map = *decoded->asMap();
+        ASSERT_EQ(map.size(), keys);
+        EXPECT_EQ(map.entries().front().first, "0");
+    }
+    // The duplicate check still sees a key repeated far from its first use: the last entry
+    // becomes a second "0".
+    char last[8];
+    const int lastLength = std::snprintf(last, sizeof last, "%zx", keys - 1);
+    std::string repeated = wire.substr(0, wire.size() - static_cast<std::size_t>(lastLength) - 2);
+    repeated += bytes({0xa1, '0', 0xc0});
+    std::string error;
+    EXPECT_FALSE(decodeValue(repeated, &error));
+    EXPECT_EQ(error, "repeated map key");
+}
+
 TEST(ValueReaders, FailSoftlyOnMissingOrWrongType) {
     const ValueMap m{
         {"rope", Value(1.0)},

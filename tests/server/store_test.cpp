@@ -4,6 +4,8 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <random>
 
@@ -81,6 +83,35 @@ TEST_F(StoreFile, AFileFromANewerServerIsRefused) {
         db.exec("PRAGMA user_version = 999");
     }
     EXPECT_THROW(SqliteStore store(path), std::runtime_error);
+}
+
+// The file holds password hashes, e-mail addresses and token hashes.
+TEST_F(StoreFile, OnlyItsOwnerCanReadTheFileAndItsLogs) {
+    auto mode = [](const std::string& name) {
+        struct stat st{};
+        EXPECT_EQ(::stat(name.c_str(), &st), 0) << name;
+        return st.st_mode & 07777;
+    };
+    const mode_t before = ::umask(022);
+    {
+        SqliteStore store(path);
+        store.write([](StoreTx& tx) { tx.createAccount(account("ann")); });
+        // The log files exist while the store is open.
+        EXPECT_EQ(mode(path), 0600u);
+        EXPECT_EQ(mode(path + "-wal"), 0600u);
+        EXPECT_EQ(mode(path + "-shm"), 0600u);
+        EXPECT_EQ(mode(dir.string()), 0700u);
+        EXPECT_EQ(mode((dir / "nested").string()), 0700u);
+    }
+    // A file left readable by an older server is narrowed on the next start.
+    ::chmod(path.c_str(), 0644);
+    {
+        SqliteStore store(path);
+        store.write([](StoreTx& tx) { tx.createAccount(account("bob")); });
+        EXPECT_EQ(mode(path), 0600u);
+        EXPECT_EQ(mode(path + "-wal"), 0600u);
+    }
+    ::umask(before);
 }
 
 }  // namespace

@@ -182,7 +182,7 @@ TEST_F(NavigationTest, TimePlayedCountsSecondsAcrossScreens) {
     auto* nav = SceneController::Instance();
     const int before = LocalShopTimer::TimePlayed();
     nav->startTimePlayedTimer();
-    nav->startTimePlayedTimer();  // the shop starts it once per run; a repeat changes nothing
+    nav->startTimePlayedTimer();  // running since the singleton woke; a repeat changes nothing
     game.runSeconds(0.95);
     EXPECT_EQ(LocalShopTimer::TimePlayed(), before);
     nav->loadMainScene();

@@ -76,5 +76,9 @@ bool& LocalShopTimer::IsFirstTimeVisitShop() {
     static bool first = true;
     return first;
 }
+std::optional<std::int32_t>& LocalShopTimer::CatalogueStoredAt() {
+    static std::optional<std::int32_t> storedAt;
+    return storedAt;
+}
 
 }  // namespace game

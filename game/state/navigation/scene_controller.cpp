@@ -24,6 +24,10 @@ SceneController* SceneController::Instance() {
 void SceneController::awake() {
     if (!keepAsSingleton<SceneController>()) return;
     instance() = this;
+    // The shop's countdowns are measured in time played from the moment the catalogue was
+    // stored (shop_catalogue.h), and start-up stores it long before the shop opens: the clock
+    // runs from the first screen, not from the first shop visit.
+    startTimePlayedTimer();
 }
 
 void SceneController::start() {
@@ -116,7 +120,7 @@ const std::shared_ptr<const engine::AnimationSet>& SceneController::getCurrentAn
 }
 
 void SceneController::startTimePlayedTimer() {
-    // Started once per run by the shop; a second start would count double.
+    // Started once per run; a second start would count double.
     if (!timePlayed_.done()) return;
     timePlayed_ = startTask(timePlayedTimer());
 }

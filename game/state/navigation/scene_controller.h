@@ -61,7 +61,8 @@ public:
     engine::AudioSource* getAudioSource() const { return audioSource_; }
     engine::AudioSource* getEffectAudioSource() const { return effectAudioSource_; }
 
-    // Adds a second to LocalShopTimer.TimePlayed every second for the rest of the run.
+    // Adds a second to LocalShopTimer.TimePlayed every second for the rest of the run. The
+    // singleton starts it when it wakes; later calls change nothing.
     void startTimePlayedTimer();
 
     void awake() override;

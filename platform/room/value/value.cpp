@@ -22,6 +22,14 @@ ValueMap& ValueMap::set(std::string key, Value value) {
     return *this;
 }
 
+void ValueMap::appendNew(std::string key, Value value) {
+    entries_.emplace_back(std::move(key), std::move(value));
+}
+
+void ValueMap::reserve(std::size_t n) {
+    entries_.reserve(n);
+}
+
 const Value* ValueMap::find(std::string_view key) const {
     for (const auto& e : entries_) {
         if (e.first == key) return &e.second;

@@ -23,7 +23,8 @@ class Value;
 using ValueList = std::vector<Value>;
 
 // A string-keyed map that keeps insertion order, because the sent maps' key order is part of
-// the contract with the server. Lookups are linear: room messages have a handful of keys.
+// the contract with the server. Lookups are linear: room messages have a handful of keys, and
+// a reader looks up only the few it knows.
 class ValueMap {
 public:
     using Entry = std::pair<std::string, Value>;
@@ -33,6 +34,10 @@ public:
 
     // Replaces the value of an existing key in place (keeping its position), else appends.
     ValueMap& set(std::string key, Value value);
+    // Appends without looking for the key: for a caller that already knows it is new (the
+    // decoder checks every key against a hash set, so a wide map costs linear time).
+    void appendNew(std::string key, Value value);
+    void reserve(std::size_t n);
     const Value* find(std::string_view key) const;
     bool contains(std::string_view key) const { return find(key) != nullptr; }
     bool erase(std::string_view key);

@@ -117,7 +117,9 @@ struct Converter {
             case msgpack::type::MAP: {
                 if (depth + 1 > maxDepth) return fail("nested too deeply");
                 ValueMap map;
+                map.reserve(o.via.map.size);
                 std::unordered_set<std::string_view> seen;
+                seen.reserve(o.via.map.size);
                 for (std::uint32_t i = 0; i < o.via.map.size; ++i) {
                     const auto& kv = o.via.map.ptr[i];
                     if (kv.key.type != msgpack::type::STR) return fail("map key is not a string");
@@ -125,7 +127,7 @@ struct Converter {
                     if (!seen.insert(key).second) return fail("repeated map key");
                     auto e = convert(kv.val, depth + 1);
                     if (!e) return std::nullopt;
-                    map.set(std::string(key), std::move(*e));
+                    map.appendNew(std::string(key), std::move(*e));
                 }
                 return Value(std::move(map));
             }

@@ -1,0 +1,127 @@
+#include "game/furniture/popup.h"
+
+#include "engine/animator.h"
+#include "engine/button.h"
+#include "engine/text.h"
+#include "game/furniture/back_key.h"
+#include "game/furniture/sounds.h"
+
+namespace game::furniture {
+
+namespace {
+engine::Text* textOf(engine::GameObject* o) {
+    return o ? o->getComponent<engine::Text>() : nullptr;
+}
+}  // namespace
+
+bool Popup::isShown() const {
+    return gameObject().activeInHierarchy();
+}
+
+void Popup::hide() {
+    gameObject().setActive(false);
+}
+
+void Popup::bind() {
+    if (bound_) return;
+    bound_ = true;
+    title_ = textOf(findChild("Frame/Title/titleText"));
+    titleShadow_ = textOf(findChild("Frame/Title/titleShadow"));
+    message_ = textOf(findChild("Frame/message"));
+    animator_ = getComponent<engine::Animator>();
+}
+
+void Popup::update() {
+    // Taking the key for screen code resolves the frame's Back press, and that hands it to the
+    // topmost open popup first.
+    if (input().backPressed()) (void)takeBackKey(engine());
+}
+
+void Popup::open(const std::string& title, const std::string& message) {
+    bind();
+    if (title_) title_->setText(title);
+    if (titleShadow_) titleShadow_->setText(title);
+    if (message_) message_->setText(message);
+    gameObject().setActive(true);
+    gameObject().setAsLastSibling();
+    if (animator_) animator_->play("alert");
+}
+
+void Popup::closeAndRun(const std::function<void()>& handler) {
+    if (!isShown()) return;
+    playSound(engine(), kClickSound);
+    hide();
+    if (handler) handler();
+}
+
+engine::Button* Popup::button(const char* name) const {
+    engine::GameObject* o = findChild(name);
+    return o ? o->getComponent<engine::Button>() : nullptr;
+}
+
+void Popup::setLabel(engine::Button* button, const std::string& label) {
+    if (!button) return;
+    for (auto* text : button->getComponentsInChildren<engine::Text>()) text->setText(label);
+}
+
+void WarningPopup::bind() {
+    if (ok_) return;
+    Popup::bind();
+    ok_ = button("okBtn");
+    if (ok_) ok_->onClick().replace([this] { closeAndRun(std::function<void()>(onOk_)); });
+}
+
+void WarningPopup::show(const std::string& title, const std::string& message,
+                        std::function<void()> onOk) {
+    bind();
+    onOk_ = std::move(onOk);
+    open(title, message);
+}
+
+void WarningPopup::setOkLabel(const std::string& label) {
+    bind();
+    setLabel(ok_, label);
+}
+
+void WarningPopup::onBackKey() {
+    closeAndRun(std::function<void()>(onOk_));
+}
+
+void ConfirmPopup::bind() {
+    if (yes_ || cancel_) return;
+    Popup::bind();
+    yes_ = button("yesBtn");
+    cancel_ = button("cancelBtn");
+    if (yes_) yes_->onClick().replace([this] { closeAndRun(std::function<void()>(onYes_)); });
+    if (cancel_)
+        cancel_->onClick().replace([this] { closeAndRun(std::function<void()>(onCancel_)); });
+}
+
+void ConfirmPopup::ask(const std::string& title, const std::string& message, Choice yes,
+                       Choice cancel) {
+    bind();
+    onYes_ = std::move(yes.action);
+    onCancel_ = std::move(cancel.action);
+    setLabel(yes_, yes.label);
+    setLabel(cancel_, cancel.label);
+    open(title, message);
+}
+
+void ConfirmPopup::onBackKey() {
+    closeAndRun(std::function<void()>(onCancel_));
+}
+
+void DimPanel::show() {
+    gameObject().setActive(true);
+    if (auto* animator = getComponent<engine::Animator>()) animator->play("fadeIn");
+}
+
+void DimPanel::hide() {
+    gameObject().setActive(false);
+}
+
+bool DimPanel::isShown() const {
+    return gameObject().activeInHierarchy();
+}
+
+}  // namespace game::furniture
