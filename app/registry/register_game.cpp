@@ -7,9 +7,13 @@
 #include "engine/scene_manager.h"
 #include "game/furniture/furniture.h"
 #include "game/match/match_registry.h"
+#include "game/screens/services/service_starters.h"
+#include "game/screens/social/social_registry.h"
 #include "game/state/navigation/navigation.h"
 #include "game/state/web_api/web_api.h"
 #include "platform/http/http_client.h"
+#include "platform/services/stand_in_services.h"
+#include "platform/share/stand_in_share_sheet.h"
 #include "platform/storage/data_directory.h"
 
 namespace game {
@@ -19,6 +23,18 @@ namespace {
 void registerSandbox(engine::Engine& engine) {
     engine.registry().add<SandboxController>("SandboxController");
     engine.scenes().registerScene("Sandbox");
+}
+
+// The screens of game/screens, each area through its own register function.
+void registerScreens(engine::Engine& engine) {
+    registerSocialScreens(engine);
+    registerServiceStarters(engine);
+}
+
+// The desktop has no share sheet and none of the outside services: their stand-ins.
+void installStandIns(engine::Engine& engine) {
+    platform::ShareSheet::setInstance(std::make_shared<platform::StandInShareSheet>(engine));
+    platform::installStandInServices(engine.poster());
 }
 
 }  // namespace
@@ -35,6 +51,8 @@ void registerGame(engine::Engine& engine, const GameOptions& options) {
     registerFurniture(engine);
     registerSandbox(engine);
     registerMatch(engine);
+    registerScreens(engine);
+    installStandIns(engine);
     // Last: every screen not registered above gets a placeholder.
     registerNavigation(engine);
 }

@@ -44,7 +44,7 @@ void StandInShareSheet::share(const std::string& subject, const std::string& tex
     // One notice at a time: a second share replaces the first.
     if (engine::GameObject* old = engine_.find("shareNotice")) old->destroy();
     auto& notice = engine_.createUiObject("shareNotice");
-    notice.rect()->place({0.5f, 0}, {0, 150}, {1100, 110});
+    notice.rect()->place({0.5f, 0}, {0, 280}, {1100, 110});
     auto& pill = notice.addComponent<engine::Image>();
     pill.setColor({0.353f, 0.149f, 0, 0.85f});
     pill.setRadius(55);
