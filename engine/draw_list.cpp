@@ -56,6 +56,9 @@ void collectSprites(GameObject& o, const Camera* camera, std::vector<WorldSprite
         collectSprites(*o.child(i), camera, out);
 }
 
+// Below this a text is not legible and the text renderer has nothing to draw.
+constexpr float kSmallestFontSize = 1;
+
 class UiPainter {
 public:
     UiPainter(DrawList& list, const TextMetrics& metrics) : list_(list), metrics_(metrics) {}
@@ -69,7 +72,7 @@ public:
         if (o.rect()) {
             frame =
                 UiFrame::child(insideUi ? parentFrame : UiFrame::screen(), *o.rect(), o.scale());
-            if (alpha > 0) drawOwn(o, w, frame.screenRect(), alpha);
+            if (alpha > 0) drawOwn(o, w, frame, alpha);
             if (w.scroll) {
                 list_.commands.emplace_back(PushClip{frame.screenRect()});
                 clipped = true;
@@ -81,7 +84,11 @@ public:
     }
 
 private:
-    void drawOwn(GameObject& o, const Widgets& w, RectF r, float alpha) {
+    void drawOwn(GameObject& o, const Widgets& w, const UiFrame& frame, float alpha) {
+        const RectF r = frame.screenRect();
+        // Texts grow and shrink with their transforms as images do: a panel that pops in from
+        // a small scale carries its texts along instead of showing them full-size over it.
+        const float textScale = std::fabs(frame.factor.y);
         Color buttonTint{1, 1, 1, 1};
         if (w.button) buttonTint = w.button->tint();
         if (Image* img = w.image) {
@@ -106,27 +113,35 @@ private:
         if (Text* t = w.text; t && !t->text().empty()) {
             Color c = t->color();
             c.a *= alpha;
-            list_.commands.emplace_back(DrawText{t->text(), t->fontSize(), t->bold(), r, c,
-                                                 t->hAlign(), t->vAlign(), t->wrap()});
+            float size = t->fontSize() * textScale;
+            if (t->shrinkToFit() && !t->wrap() && size > 0) {
+                const float width = metrics_.lineWidth(t->text(), size, t->bold());
+                if (width > r.w) size *= r.w / width;
+            }
+            if (size >= kSmallestFontSize)
+                list_.commands.emplace_back(DrawText{t->text(), size, t->bold(), r, c, t->hAlign(),
+                                                     t->vAlign(), t->wrap()});
         }
-        if (w.field) drawField(*w.field, r, alpha);
+        if (w.field) drawField(*w.field, r, textScale, alpha);
     }
 
-    void drawField(const InputField& f, RectF r, float alpha) {
-        constexpr float kPadding = 16;
-        RectF box{r.x + kPadding, r.y, std::max(0.0f, r.w - 2 * kPadding), r.h};
+    void drawField(const InputField& f, RectF r, float scale, float alpha) {
+        const float padding = 16 * scale;
+        const float fontSize = f.fontSize() * scale;
+        if (fontSize < kSmallestFontSize) return;
+        RectF box{r.x + padding, r.y, std::max(0.0f, r.w - 2 * padding), r.h};
         bool empty = f.text().empty();
         std::string shown = empty ? f.placeholder() : f.shownText();
         Color c = empty ? f.placeholderColor() : f.textColor();
         c.a *= alpha;
         if (!shown.empty())
             list_.commands.emplace_back(
-                DrawText{shown, f.fontSize(), false, box, c, HAlign::Left, VAlign::Middle, false});
+                DrawText{shown, fontSize, false, box, c, HAlign::Left, VAlign::Middle, false});
         if (f.caretVisible()) {
-            float x = box.x + (empty ? 0 : metrics_.lineWidth(f.shownText(), f.fontSize(), false));
+            float x = box.x + (empty ? 0 : metrics_.lineWidth(f.shownText(), fontSize, false));
             Color caret = f.textColor();
             caret.a *= alpha;
-            float h = f.fontSize() * 1.1f;
+            float h = fontSize * 1.1f;
             list_.commands.emplace_back(DrawRect{{x + 2, r.y + (r.h - h) / 2, 3, h}, caret, 0});
         }
     }

@@ -1,4 +1,5 @@
-// A UI text drawn in the object's rect.
+// A UI text drawn in the object's rect, at its font size times the scale of its transforms.
+// With shrink-to-fit on, a one-line text too wide for its rect is drawn smaller until it fits.
 #pragma once
 
 #include <string>
@@ -26,6 +27,8 @@ public:
     }
     bool wrap() const { return wrap_; }
     void setWrap(bool wrap) { wrap_ = wrap; }
+    bool shrinkToFit() const { return shrinkToFit_; }
+    void setShrinkToFit(bool on) { shrinkToFit_ = on; }
     // Texts let presses through unless asked to catch them.
     bool raycastTarget() const { return raycastTarget_; }
     void setRaycastTarget(bool on) { raycastTarget_ = on; }
@@ -40,6 +43,7 @@ private:
     HAlign hAlign_ = HAlign::Center;
     VAlign vAlign_ = VAlign::Middle;
     bool wrap_ = false;
+    bool shrinkToFit_ = false;
     bool raycastTarget_ = false;
 };
 

@@ -65,6 +65,7 @@ void Text::readProperties(const Properties& p) {
     readHAlign(p, hAlign_);
     readVAlign(p, vAlign_);
     p.read("wrap", wrap_);
+    p.read("shrinkToFit", shrinkToFit_);
     p.read("raycastTarget", raycastTarget_);
 }
 

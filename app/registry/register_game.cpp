@@ -9,7 +9,10 @@
 #include "game/match/match_registry.h"
 #include "game/screens/services/service_starters.h"
 #include "game/screens/social/social_registry.h"
+#include "game/state/account/account_registry.h"
+#include "game/state/local_state/local_storage.h"
 #include "game/state/navigation/navigation.h"
+#include "game/state/settings/settings_registry.h"
 #include "game/state/web_api/web_api.h"
 #include "platform/http/http_client.h"
 #include "platform/services/stand_in_services.h"
@@ -45,12 +48,15 @@ const char* firstScene() {
 
 void registerGame(engine::Engine& engine, const GameOptions& options) {
     if (!options.dataDir.empty()) platform::setDataDirectory(options.dataDir.string() + "/");
+    LocalStorage::removeStrayTemporaryFiles();
     engine::registerPhysics(engine.registry());
     if (!WebApi::client())
         WebApi::setClient(std::make_shared<platform::HttpClient>(engine.poster()));
     registerFurniture(engine);
     registerSandbox(engine);
     registerMatch(engine);
+    registerAccount(engine);
+    registerSettings(engine);
     registerScreens(engine);
     installStandIns(engine);
     // Last: every screen not registered above gets a placeholder.

@@ -22,6 +22,7 @@ namespace {
 
 constexpr double kEndLine = 2.2;
 constexpr std::int32_t kExtraPower = 0, kFreezePulling = 1, kReverseTime = 2, kFreezeTime = 3;
+constexpr int kBotBoosterSeconds = 4;
 
 }  // namespace
 
@@ -45,12 +46,22 @@ void GameConnectionWithBot::awake() {
 
 void GameConnectionWithBot::start() {
     LocalStorage::readPlayerDataAsync([this](std::optional<LocalPlayerData> data) {
-        // Without a stored profile the screen keeps its scene defaults.
-        if (data) onReadPlayerDataComplete(*data);
+        if (data) {
+            onReadPlayerDataComplete(*data);
+            return;
+        }
+        // Without a profile there is nobody to play for and no battle to report: no match
+        // starts and the player goes back to the menu.
+        engine::logWarning("no stored profile: no bot match, back to the main menu");
+        if (SceneController* nav = SceneController::Instance()) {
+            if (engine::AudioSource* music = nav->getAudioSource()) music->play();
+            nav->loadMainScene();
+        }
     });
 }
 
 void GameConnectionWithBot::onReadPlayerDataComplete(const LocalPlayerData& data) {
+    hasProfile_ = true;
     stage_.setUp(*this);
 
     const auto auth = LocalStorage::readAuthData();
@@ -98,7 +109,7 @@ void GameConnectionWithBot::setUpBot() {
 // Start and stop
 
 void GameConnectionWithBot::startGame() {
-    if (isGameStarted_) return;
+    if (isGameStarted_ || !hasProfile_) return;
     stage_.setDim(false);
     stage_.stopMusic();
     stage_.playMatchMusic();
@@ -337,31 +348,31 @@ void GameConnectionWithBot::activeAiBooster(std::int32_t id) {
     }
 }
 
+// A bot's booster lasts four seconds, counted from its own use: the shared counter only
+// feeds the log, so a booster can never outlive its time whatever the counter held before.
 engine::Task GameConnectionWithBot::aiBoosterTimer(std::int32_t id) {
     std::int32_t& counter = aiCounter_[id];
-    while (counter >= 0) {
+    for (int second = 0; second < kBotBoosterSeconds; ++second) {
         co_await engine::wait(1.0);
         --counter;
         if (id == kFreezePulling || id == kFreezeTime) engine::logInfo(std::to_string(counter));
-        if (counter != 1) continue;
-        switch (id) {
-            case kExtraPower:
-                AIisExtraPowerActive_ = false;
-                stage_.tintHero(MatchSide::Rival, false);
-                break;
-            case kFreezePulling:
-                stage_.setPullButtonFace(true);
-                stage_.setPullButtonActive(true);
-                break;
-            case kReverseTime:
-                stage_.setReverseMark(false);
-                break;
-            case kFreezeTime:
-                stage_.setFreezeMark(false);
-                startMatchClock();
-                break;
-        }
-        co_return;
+    }
+    switch (id) {
+        case kExtraPower:
+            AIisExtraPowerActive_ = false;
+            stage_.tintHero(MatchSide::Rival, false);
+            break;
+        case kFreezePulling:
+            stage_.setPullButtonFace(true);
+            stage_.setPullButtonActive(true);
+            break;
+        case kReverseTime:
+            stage_.setReverseMark(false);
+            break;
+        case kFreezeTime:
+            stage_.setFreezeMark(false);
+            startMatchClock();
+            break;
     }
 }
 
@@ -386,23 +397,26 @@ void GameConnectionWithBot::fillResultPanel() {
 void GameConnectionWithBot::sendResult(std::int32_t winStatus) {
     if (resultSent_) return;
     resultSent_ = true;
-    GameResultData body{LocalTempBattleData::BattleId().value_or(""), winStatus};
+    ReportedBattle reported{LocalTempBattleData::BattleId().value_or(""),
+                            LocalStorage::readPlayerData()};
+    GameResultData body{reported.battleId, winStatus};
     std::weak_ptr<bool> alive = alive_;
     WebApi::post<MatchFinishedResponse>(
         endpoints::kGameEnded, body,
-        [this, alive](MatchFinishedResponse reply) {
+        [this, alive, reported](MatchFinishedResponse reply) {
             if (!reply.ok()) {
                 engine::logWarning(reply.message);
                 return;
             }
             // A player who left before the answer came still gets the rewards; only the
             // counters, which belong to the closed panel, are skipped.
-            onResult(reply, alive.expired() ? nullptr : this);
+            onResult(reply, reported, alive.expired() ? nullptr : this);
         },
         [](WebApiError error) { engine::logError(error.message); }, kRetryThreeTimes);
 }
 
 void GameConnectionWithBot::onResult(const MatchFinishedResponse& reply,
+                                     const ReportedBattle& reported,
                                      GameConnectionWithBot* openScreen) {
     if (reply.newLevel != -1) {
         PlayerRewarsPopup::IsShown() = true;
@@ -415,8 +429,36 @@ void GameConnectionWithBot::onResult(const MatchFinishedResponse& reply,
         openScreen->earnedCoinValue_ = reply.earnedCoin;
         openScreen->timer();
     }
-    LocalStorage::savePlayerData([] {}, reply.player);
-    LocalTempBattleData::ClearData();
+    storeAnsweredProfile(reply.player, reported);
+    // A late answer must not wipe the battle that a replay has opened since.
+    if (LocalTempBattleData::BattleId() == reported.battleId) LocalTempBattleData::ClearData();
+}
+
+void GameConnectionWithBot::storeAnsweredProfile(const Player& answered,
+                                                 const ReportedBattle& reported) {
+    const auto stored = LocalStorage::readPlayerData();
+    if (!stored) {
+        engine::logWarning("match result came after the profile was cleared; not stored");
+        return;
+    }
+    if (reported.storedProfile && stored->player == reported.storedProfile->player) {
+        if (!LocalStorage::savePlayerData({}, answered))
+            engine::logError("match result not stored; the menu shows the old profile");
+        return;
+    }
+    // Another screen (or a later match) stored a newer profile while this answer travelled:
+    // the answer's profile is older than that one, and the server's current one holds both.
+    WebApi::get<ProfileResponse>(
+        endpoints::kProfile,
+        [](ProfileResponse fresh) {
+            if (!fresh.ok()) {
+                engine::logWarning(fresh.message);
+                return;
+            }
+            if (LocalStorage::readPlayerData() && !LocalStorage::savePlayerData({}, fresh.player))
+                engine::logError("refreshed profile not stored");
+        },
+        [](WebApiError error) { engine::logError(error.message); });
 }
 
 void GameConnectionWithBot::timer() {

@@ -10,18 +10,19 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/component.h"
 #include "game/match/match_stage.h"
 #include "game/match/rival_booster_schedule.h"
+#include "game/state/local_state/save_records.h"
 #include "game/state/records/player.h"
 #include "game/state/records/request_bodies.h"
 
 namespace game {
 
-struct LocalPlayerData;
 struct MatchFinishedResponse;
 
 class GameConnectionWithBot : public engine::Component {
@@ -91,8 +92,15 @@ private:
     void finishOnce();
     void fillResultPanel();
     void sendResult(std::int32_t winStatus);
+    // What a result report answers: its battle, and the profile stored when it was sent.
+    struct ReportedBattle {
+        std::string battleId;
+        std::optional<LocalPlayerData> storedProfile;
+    };
     // `openScreen` is null when the answer comes after the screen closed.
-    static void onResult(const MatchFinishedResponse& reply, GameConnectionWithBot* openScreen);
+    static void onResult(const MatchFinishedResponse& reply, const ReportedBattle& reported,
+                         GameConnectionWithBot* openScreen);
+    static void storeAnsweredProfile(const Player& answered, const ReportedBattle& reported);
 
     MatchStage stage_;
 
@@ -108,6 +116,7 @@ private:
     std::int32_t botLevel_ = 1;
     std::int32_t time_ = 30;
     double lastRopePosition_ = 0;
+    bool hasProfile_ = false;
     bool isGameStarted_ = false;
     bool isMatchFinished_ = false;
     bool isExtraPowerActive_ = false;

@@ -1,5 +1,6 @@
 #include "game/match/match_stage.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/animator.h"
@@ -46,9 +47,12 @@ void play(engine::AudioSource* source) {
     if (source) source->play();
 }
 
+// Long names first get the smaller font; a name still too wide for its box (16 characters
+// reach the VS badge) is drawn smaller again until it fits.
 void writeName(engine::Text* text, const std::string& name) {
     if (!text) return;
     if (characterCount(name) > 9) text->setFontSize(25);
+    text->setShrinkToFit(true);
     text->setText(name);
 }
 
@@ -315,17 +319,27 @@ void MatchStage::setPanelFlag(const char* flag) {
 
 void MatchStage::startCounters(engine::Component& owner, std::int32_t xp, std::int32_t coin,
                                CounterPace pace) {
-    owner.startTask(counter(xp, pace.xpStep, true, false));
-    owner.startTask(counter(coin, pace.coinStep, pace.coinTextBeforeSound, true));
+    owner.startTask(counter(owner, xp, pace.xpStep, true, false));
+    owner.startTask(counter(owner, coin, pace.coinStep, pace.coinTextBeforeSound, true));
 }
 
-engine::Task MatchStage::counter(std::int32_t amount, double step, bool textBeforeSound,
-                                 bool coin) {
+// The count follows the time since the counter began, not the number of frames: a step shorter
+// than a frame (gold's 0.04 s at 60 Hz) would otherwise stretch the whole count. Steps that fall
+// within one frame are shown together, with one sound.
+engine::Task MatchStage::counter(engine::Component& owner, std::int32_t amount, double step,
+                                 bool textBeforeSound, bool coin) {
     std::int32_t& shown = coin ? coinShown_ : xpShown_;
     engine::Text* text = coin ? earnedCoin_ : earnedXp_;
-    while (std::abs(amount) > std::abs(shown)) {
-        co_await engine::wait(step);
-        shown += amount < 0 ? -1 : 1;
+    const std::int64_t target = std::abs(static_cast<std::int64_t>(amount));
+    const std::int32_t sign = amount < 0 ? -1 : 1;
+    const double startedAt = owner.time();
+    while (target > std::abs(static_cast<std::int64_t>(shown))) {
+        co_await engine::nextFrame();
+        // The small allowance keeps a step that is due exactly now from waiting a frame more.
+        const auto due = static_cast<std::int64_t>((owner.time() - startedAt) / step + 1e-6);
+        const std::int64_t count = std::min(target, due);
+        if (count <= std::abs(static_cast<std::int64_t>(shown))) continue;
+        shown = static_cast<std::int32_t>(sign * count);
         if (!textBeforeSound) play(counterSound_);
         if (text) text->setText(std::to_string(shown));
         if (textBeforeSound) play(counterSound_);

@@ -116,7 +116,8 @@ public:
 private:
     engine::GameObject* hero(MatchSide side) const;
     engine::Animator* animator(MatchSide side) const;
-    engine::Task counter(std::int32_t amount, double step, bool textBeforeSound, bool coin);
+    engine::Task counter(engine::Component& owner, std::int32_t amount, double step,
+                         bool textBeforeSound, bool coin);
 
     // Read from the layout.
     engine::Button* pullBtn_ = nullptr;

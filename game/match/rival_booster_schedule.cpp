@@ -41,7 +41,7 @@ std::optional<std::int32_t> consultRivalSchedule(RivalBoosterSchedule& schedule,
     for (std::int32_t id = 0; id < 4; ++id) {
         std::int32_t& at = schedule.at[static_cast<std::size_t>(id)];
         if (at == RivalBoosterSchedule::kNotPlanned || at != clock) continue;
-        if (id == 3) at = RivalBoosterSchedule::kSpent;
+        at = RivalBoosterSchedule::kSpent;
         return id;
     }
     return std::nullopt;

@@ -16,7 +16,7 @@ namespace game {
 
 struct RivalBoosterSchedule {
     static constexpr std::int32_t kNotPlanned = -1;
-    static constexpr std::int32_t kSpent = -5;  // the freeze-time entry once used
+    static constexpr std::int32_t kSpent = -5;  // an entry once used
     // By the bot's booster id 0..3.
     std::array<std::int32_t, 4> at{kNotPlanned, kNotPlanned, kNotPlanned, kNotPlanned};
 };
@@ -33,9 +33,9 @@ std::vector<PlannedAnswer> planRivalAnswers(RivalBoosterSchedule& schedule,
                                             const std::vector<std::int32_t>& playerBoosters,
                                             engine::Random& random);
 
-// The bot's booster for clock value `clock`, if any: the first matching entry wins. Only the
-// freeze-time entry is disarmed once used, because the clock restarts at the same value after
-// a freeze and would otherwise freeze again forever.
+// The bot's booster for clock value `clock`, if any: the first matching entry wins and is
+// disarmed. Every entry fires at most once: a frozen clock restarts at the value it stopped
+// at and consults the schedule again, which would otherwise use the same booster twice.
 std::optional<std::int32_t> consultRivalSchedule(RivalBoosterSchedule& schedule,
                                                  std::int32_t clock);
 

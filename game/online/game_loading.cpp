@@ -4,12 +4,14 @@
 #include <string>
 
 #include "engine/audio_source.h"
+#include "engine/image.h"
 #include "engine/log.h"
 #include "engine/scene_manager.h"
 #include "engine/text.h"
 #include "game/state/local_state/local_state.h"
 #include "game/state/navigation/scene_controller.h"
 #include "game/state/navigation/scene_names.h"
+#include "game/state/records/hero_keys.h"
 #include "game/state/records/request_bodies.h"
 #include "game/state/records/responses.h"
 #include "game/state/web_api/web_api.h"
@@ -18,6 +20,7 @@ namespace game {
 
 void GameLoading::start() {
     sceneController_ = SceneController::Instance();
+    showPlayersHero();
     if (auto* o = find("loadingNumberText")) loadingNumberText_ = o->getComponent<engine::Text>();
     if (!PlayerBattleStatus::IsPlayAgain()) {
         load_ = startTask(loadTask());
@@ -25,6 +28,16 @@ void GameLoading::start() {
     }
     PlayerBattleStatus::IsPlayAgain() = false;
     requestReplay();
+}
+
+// The versus card: the player's own hero against the bot, whose hero is drawn only when the
+// match opens (the card's question mark stands for it).
+void GameLoading::showPlayersHero() {
+    const auto stored = LocalStorage::readPlayerData();
+    if (!stored || !heroIndex(stored->player.heroName)) return;
+    if (engine::GameObject* you = find("you"))
+        if (auto* portrait = you->getComponent<engine::Image>())
+            portrait->setSprite("heroes/" + stored->player.heroName + "/portrait");
 }
 
 void GameLoading::requestReplay() {

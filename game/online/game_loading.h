@@ -21,6 +21,7 @@ public:
     void onDestroy() override;
 
 private:
+    void showPlayersHero();
     void requestReplay();
     engine::Task loadTask();
 

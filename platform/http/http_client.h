@@ -41,7 +41,8 @@ struct HttpError {
 
 struct HttpClientOptions {
     double connectTimeoutSeconds = 10;
-    double totalTimeoutSeconds = 30;
+    // Per attempt, the whole request: a hung server costs a caller at most this much per try.
+    double totalTimeoutSeconds = 10;
     std::size_t maxReplyBytes = 4 * 1024 * 1024;
     // A CA bundle other than the system's (tests with their own certificates); never a way
     // to switch verification off.

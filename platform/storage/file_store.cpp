@@ -17,6 +17,10 @@ struct Fd {
     }
 };
 
+std::string temporaryOf(const std::string& path) {
+    return path + ".tmp";
+}
+
 std::string directoryOf(const std::string& path) {
     auto slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -53,7 +57,7 @@ std::optional<std::string> readWholeFile(const std::string& path) {
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
     // One fixed temporary name per file: a crash leaves at most one stray beside it, which the
     // next save reuses. The game is the only writer of its data directory.
-    std::string tmp = path + ".tmp";
+    std::string tmp = temporaryOf(path);
     Fd f{::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
     if (f.fd < 0) return fail(error, "cannot create " + tmp);
     auto discard = [&](const std::string& what) {
@@ -85,6 +89,10 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
 
 void removeFile(const std::string& path) {
     ::unlink(path.c_str());
+}
+
+void removeStrayTemporary(const std::string& path) {
+    ::unlink(temporaryOf(path).c_str());
 }
 
 }  // namespace platform

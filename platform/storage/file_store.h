@@ -24,4 +24,9 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes,
 // Removes the file; a missing file is no error.
 void removeFile(const std::string& path);
 
+// Removes the temporary file that a write of `path` left behind when it was cut short (a
+// crash between creating it and the rename). It may hold a secret such as a token that its
+// owner meant to delete. A missing one is no error.
+void removeStrayTemporary(const std::string& path);
+
 }  // namespace platform

@@ -2,7 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/state/records/json_depth.h"
 #include "game/state/records/records_json.h"
+#include <memory>
+
+#include "server/api/idempotent_replies.h"
 #include "server/http/router.h"
 #include "server/service/account_service.h"
 #include "server/service/player_service.h"
@@ -38,6 +42,10 @@ HttpResponse notJson(const std::string& why) {
 // JSON object whose fields have the wrong types is an API refusal with status 400.
 template <class Body, class Reply>
 std::optional<Body> parseBody(const HttpRequest& request, HttpResponse& failure) {
+    if (auto nesting = game::jsonNestingProblem(request.body)) {
+        failure = notJson(*nesting);
+        return std::nullopt;
+    }
     json j = json::parse(request.body, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         failure = notJson(j.is_discarded() ? "not JSON" : "expected an object");
@@ -98,12 +106,44 @@ RouteHandler authedWithBody(AccountService& accounts, Action action) {
                          });
 }
 
+// Paying routes: as authedWithBody, and a repeat of the request's Idempotency-Key is
+// answered with the first reply instead of being paid again.
+template <class Body, class Reply, class Action>
+RouteHandler payingWithBody(AccountService& accounts,
+                            const std::shared_ptr<IdempotentReplies>& replies, std::string route,
+                            Action action) {
+    return authed<Reply>(accounts, [replies, route, action](int64_t playerId,
+                                                            const HttpRequest& request,
+                                                            const PathParams&) {
+        auto run = [&] {
+            HttpResponse failure;
+            auto body = parseBody<Body, Reply>(request, failure);
+            if (!body) return failure;
+            return reply(action(playerId, *body));
+        };
+        if (request.idempotencyKey.empty()) return run();
+        auto refuse = [](const char* why) {
+            Reply r{};
+            r.status = 400;
+            r.message = why;
+            return reply(r);
+        };
+        if (!IdempotentReplies::validKey(request.idempotencyKey))
+            return refuse("Idempotency-Key must be 1 to 64 letters, digits, - or _");
+        return replies->once(playerId, request.idempotencyKey, route, request, run, [&] {
+            return refuse("This Idempotency-Key was used for another request");
+        });
+    });
+}
+
 }  // namespace
 
-void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& players) {
+void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& players,
+                     Store& store, Clock clock) {
     using namespace game;
     PlayerService* p = &players;
     AccountService* acc = &accounts;
+    auto replies = std::make_shared<IdempotentReplies>(store, std::move(clock));
 
     router.add("POST", "/api/app/version/check",
                [p](const HttpRequest& request, const PathParams&) {
@@ -157,21 +197,22 @@ void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& pl
         authedWithBody<SelectHero, GeneralResponseWithPlayer>(
             accounts, [p](int64_t id, const SelectHero& b) { return p->selectHero(id, b); }));
     router.add("POST", "/api/hero/buy",
-               authedWithBody<SelectHero, GeneralResponseWithPlayer>(
-                   accounts, [p](int64_t id, const SelectHero& b) { return p->buyHero(id, b); }));
-    router.add(
-        "POST", "/api/hero/upgrade",
-        authedWithBody<UpgradeHero, GeneralResponseWithPlayer>(
-            accounts, [p](int64_t id, const UpgradeHero& b) { return p->upgradeHero(id, b); }));
+               payingWithBody<SelectHero, GeneralResponseWithPlayer>(
+                   accounts, replies, "POST /api/hero/buy",
+                   [p](int64_t id, const SelectHero& b) { return p->buyHero(id, b); }));
+    router.add("POST", "/api/hero/upgrade",
+               payingWithBody<UpgradeHero, GeneralResponseWithPlayer>(
+                   accounts, replies, "POST /api/hero/upgrade",
+                   [p](int64_t id, const UpgradeHero& b) { return p->upgradeHero(id, b); }));
     router.add(
         "GET", "/api/player/shop",
         authed<ShopResponse>(accounts, [p](int64_t id, const HttpRequest&, const PathParams&) {
             return reply(p->shop(id));
         }));
-    router.add(
-        "POST", "/api/player/shop/buy",
-        authedWithBody<BuyShopItem, GeneralResponseWithPlayer>(
-            accounts, [p](int64_t id, const BuyShopItem& b) { return p->buyShopItem(id, b); }));
+    router.add("POST", "/api/player/shop/buy",
+               payingWithBody<BuyShopItem, GeneralResponseWithPlayer>(
+                   accounts, replies, "POST /api/player/shop/buy",
+                   [p](int64_t id, const BuyShopItem& b) { return p->buyShopItem(id, b); }));
     router.add("GET", "/api/player/friends",
                authed<GetFriendsResponse>(accounts,
                                           [p](int64_t id, const HttpRequest&, const PathParams&) {
@@ -185,13 +226,13 @@ void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& pl
                                                                         "players");
                                           }));
     router.add("POST", "/api/player/game/started",
-               authedWithBody<GameStartedData, GameStartedResponse>(
-                   accounts,
+               payingWithBody<GameStartedData, GameStartedResponse>(
+                   accounts, replies, "POST /api/player/game/started",
                    [p](int64_t id, const GameStartedData& b) { return p->startBotMatch(id, b); }));
-    router.add(
-        "POST", "/api/player/game/ended",
-        authedWithBody<GameResultData, MatchFinishedResponse>(
-            accounts, [p](int64_t id, const GameResultData& b) { return p->endBotMatch(id, b); }));
+    router.add("POST", "/api/player/game/ended",
+               payingWithBody<GameResultData, MatchFinishedResponse>(
+                   accounts, replies, "POST /api/player/game/ended",
+                   [p](int64_t id, const GameResultData& b) { return p->endBotMatch(id, b); }));
 }
 
 }  // namespace server

@@ -4,12 +4,20 @@
 // with the refusal in `status` and `message`, since the client takes any HTTP error for a
 // broken connection; HTTP 400 is kept for a body that is not JSON at all.
 
+// The paying POSTs (hero buy and upgrade, shop buy, bot match start and end) honour an
+// "Idempotency-Key" header: a repeat of a key is answered with the first reply, paid once
+// (idempotent_replies.h).
+
+#include "server/service/clock.h"
+
 namespace server {
 
 class Router;
 class AccountService;
 class PlayerService;
+class Store;
 
-void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& players);
+void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& players,
+                     Store& store, Clock clock);
 
 }  // namespace server

@@ -56,7 +56,8 @@ ServerApp::~ServerApp() {
 }
 
 uint16_t ServerApp::start() {
-    addWebApiRoutes(parts_->router, *parts_->accounts, *parts_->players);
+    addWebApiRoutes(parts_->router, *parts_->accounts, *parts_->players, *parts_->store,
+                    options_.clock);
     uint16_t port = parts_->http->start();
     std::string siteUrl = options_.siteUrl.empty() ? baseUrl() : options_.siteUrl;
     addWebSiteRoutes(parts_->router, *parts_->accounts, *parts_->players, siteUrl);

@@ -44,6 +44,9 @@ namespace {
 constexpr auto tickInterval = 25ms;
 constexpr std::uint16_t closeNormal = 1000;
 constexpr std::uint16_t closeGoingAway = 1001;
+// The session was taken over by a new join of the same account: the client must not reconnect
+// by itself, or two devices on one account would take it from each other without end.
+constexpr std::uint16_t closeReplaced = 4010;
 
 // Room error codes.
 constexpr int errUnknownOp = 4001;
@@ -53,6 +56,7 @@ constexpr int errUnknownRoom = 4004;
 constexpr int errBadToken = 4005;
 constexpr int errNoSession = 4006;
 constexpr int errWrongType = 4007;
+constexpr int errOverLimit = 4008;
 
 struct Search {
     std::vector<int> bought;
@@ -159,6 +163,7 @@ struct GameServer::Impl {
         rng.seed(st.seed ? st.seed : device());
         idRng.seed((static_cast<std::uint64_t>(device()) << 32) ^ device());
         callbacks.frame = [this](RoomConnection& c, ValueMap&& f) { onFrame(c, f); };
+        callbacks.overLimit = [this](RoomConnection& c, const ValueMap& f) { onOverLimit(c, f); };
         callbacks.closed = [this](RoomConnection& c) { onClosed(c); };
         scheduleTick();
         thread = std::thread([this] { ioc.run(); });
@@ -278,7 +283,7 @@ struct GameServer::Impl {
             const ValueMap* message = frame.mapAt("message");
             if (!message) return error(c, errWrongType, "\"message\" must be a map");
             auto it = sessions.find(c.sessionId);
-            if (it != sessions.end()) onRoomMessage(it->second.account, *message);
+            if (it != sessions.end()) onRoomMessage(c, it->second.account, *message);
         } else {
             error(c, errUnknownOp, "unknown op");
         }
@@ -301,12 +306,15 @@ struct GameServer::Impl {
             sessionId = *sid;
         }
         c.joining = true;
+        c.holdFrames();
         std::weak_ptr<RoomConnection> weak = c.shared_from_this();
         viaStore([this, t = *token]() { return store.accountForToken(t); },
                  [this, weak, rejoin, sessionId](std::optional<std::int64_t> account) {
                      auto conn = weak.lock();
                      if (!conn || !conn->open()) return;
                      conn->joining = false;
+                     // The frames sent behind the join are read once it is answered.
+                     conn->resumeFrames();
                      if (!account) return error(*conn, errBadToken, "invalid token");
                      if (rejoin) {
                          finishRejoin(conn, *account, sessionId);
@@ -331,7 +339,7 @@ struct GameServer::Impl {
             if (it != sessions.end()) {
                 if (it->second.conn) {
                     it->second.conn->sessionId.clear();
-                    it->second.conn->close(closeNormal);
+                    it->second.conn->close(closeReplaced);
                 }
                 sessions.erase(it);
             }
@@ -380,6 +388,21 @@ struct GameServer::Impl {
         c.close(closeNormal);
     }
 
+    // A dropped frame is answered, at most once a second per connection, so that a client
+    // knows its booster or search was not taken. Taps are dropped silently: a tap flood is
+    // what the limit is for, and a lost tap needs no repair.
+    void onOverLimit(RoomConnection& c, const ValueMap& frame) {
+        if (const std::string* op = frame.stringAt("op"); op && *op == "msg") {
+            const ValueMap* message = frame.mapAt("message");
+            const std::string* type = message ? message->stringAt("type") : nullptr;
+            if (type && *type == "in_match") return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - c.lastOverLimitNotice < 1s) return;
+        c.lastOverLimitNotice = now;
+        error(c, errOverLimit, "too many frames: this one was dropped");
+    }
+
     void onClosed(RoomConnection& c) {
         if (!c.sessionId.empty()) {
             auto it = sessions.find(c.sessionId);
@@ -402,14 +425,14 @@ struct GameServer::Impl {
 
     // ---- room messages ----------------------------------------------------------------------
 
-    void onRoomMessage(std::int64_t account, const ValueMap& message) {
+    void onRoomMessage(RoomConnection& c, std::int64_t account, const ValueMap& message) {
         const std::string* type = message.stringAt("type");
         if (!type) return;
         const ValueMap* data = message.mapAt("data");
         if (*type == "get_match_status") {
             matchStatus(account);
         } else if (*type == "match_making") {
-            search(account, data);
+            search(c, account, data);
         } else if (*type == "left_the_match") {
             cancelSearch(account);
         } else if (*type == "game_ready") {
@@ -441,7 +464,7 @@ struct GameServer::Impl {
         sendMessage(account, messages::matchMakingRefused(code, message));
     }
 
-    void search(std::int64_t account, const ValueMap* data) {
+    void search(RoomConnection& c, std::int64_t account, const ValueMap* data) {
         std::optional<Search> request = readSearch(data);
         if (!request) return refuse(account, rules::refusedOther, "Bad search request");
         if (maintenance) return refuse(account, rules::refusedMaintenance, "Under maintenance");
@@ -450,9 +473,13 @@ struct GameServer::Impl {
         if (auto waiting = matchmaker.waitingBattle(account))
             return sendMessage(account, messages::matchMakingWaiting(*waiting));
         if (!searchPending.insert(account).second) return;
+        // Frames behind the search wait for its answer, so that they see the search.
+        c.holdFrames();
         viaStore(
             [this, account]() { return store.fighter(account); },
-            [this, account, request = std::move(*request)](std::optional<FighterProfile> profile) {
+            [this, account, weak = c.weak_from_this(),
+             request = std::move(*request)](std::optional<FighterProfile> profile) {
+                if (auto conn = weak.lock()) conn->resumeFrames();
                 // Dropped while the profile was read: the search is gone.
                 if (!searchPending.erase(account)) return;
                 enterSearch(account, request, profile);

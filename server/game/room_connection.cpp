@@ -67,7 +67,18 @@ void RoomConnection::cancelJoinDeadline() {
     joinTimer_.cancel();
 }
 
+void RoomConnection::holdFrames() {
+    held_ = true;
+}
+
+void RoomConnection::resumeFrames() {
+    if (!held_) return;
+    held_ = false;
+    if (!reading_ && (state_ == State::Open || state_ == State::Closing)) read();
+}
+
 void RoomConnection::read() {
+    reading_ = true;
     ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
         self->onRead(ec, n);
     });
@@ -84,6 +95,7 @@ bool RoomConnection::allowFrame() {
 }
 
 void RoomConnection::onRead(beast::error_code ec, std::size_t) {
+    reading_ = false;
     if (ec) {
         // Beast itself answers an oversized frame with close code 1009.
         finish();
@@ -112,8 +124,10 @@ void RoomConnection::onRead(beast::error_code ec, std::size_t) {
     if (allowFrame()) {
         platform::ValueMap frame = std::move(*const_cast<platform::ValueMap*>(map));
         callbacks_.frame(*this, std::move(frame));
+    } else if (callbacks_.overLimit) {
+        callbacks_.overLimit(*this, *map);
     }
-    if (state_ == State::Open || state_ == State::Closing) read();
+    if (!held_ && (state_ == State::Open || state_ == State::Closing)) read();
 }
 
 void RoomConnection::send(std::string frame) {

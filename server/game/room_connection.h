@@ -25,6 +25,8 @@ class RoomConnection : public std::enable_shared_from_this<RoomConnection> {
 public:
     struct Callbacks {
         std::function<void(RoomConnection&, platform::ValueMap&&)> frame;
+        // A well-formed frame beyond the frame rate, which is not handed to `frame`.
+        std::function<void(RoomConnection&, const platform::ValueMap&)> overLimit;
         std::function<void(RoomConnection&)> closed;
     };
 
@@ -38,6 +40,10 @@ public:
     // Drops the connection without a closing handshake.
     void drop();
     void cancelJoinDeadline();
+    // Holds the frames that follow until resumeFrames(), so that a frame whose answer comes
+    // later (a join waits for the store) is still answered before the frames sent after it.
+    void holdFrames();
+    void resumeFrames();
 
     std::uint64_t id() const { return id_; }
     bool open() const { return state_ == State::Open; }
@@ -45,6 +51,7 @@ public:
     // Game state bound to the connection.
     std::string sessionId;
     bool joining = false;
+    std::chrono::steady_clock::time_point lastOverLimitNotice{};
 
 private:
     enum class State { Accepting, Open, Closing, Closed };
@@ -60,6 +67,8 @@ private:
     boost::asio::steady_timer joinTimer_;
     std::deque<std::string> queue_;
     bool writing_ = false;
+    bool reading_ = false;
+    bool held_ = false;
     std::uint16_t closeCode_ = 0;
     State state_ = State::Accepting;
     Callbacks& callbacks_;

@@ -106,6 +106,9 @@ HttpRequest toRequest(const http::request<http::string_body>& req) {
     if (auto it = req.find(http::field::content_type); it != req.end()) {
         out.contentType = std::string(it->value());
     }
+    if (auto it = req.find("Idempotency-Key"); it != req.end()) {
+        out.idempotencyKey = std::string(it->value());
+    }
     return out;
 }
 

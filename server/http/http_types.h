@@ -16,6 +16,7 @@ struct HttpRequest {
     std::string body;
     std::string authorization;  // the "Authorization" header as sent
     std::string contentType;
+    std::string idempotencyKey;  // the "Idempotency-Key" header of a paying request, if sent
 
     // A query parameter, form-decoded ("+" is a space); empty when absent.
     std::string queryValue(std::string_view key) const;

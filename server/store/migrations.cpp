@@ -67,6 +67,20 @@ CREATE TABLE devices (
     first_seen INTEGER NOT NULL
 ) WITHOUT ROWID;
 )sql",
+        // 2: first answers to paying requests, for repeats of their Idempotency-Key.
+        R"sql(
+CREATE TABLE idempotent_replies (
+    player_id INTEGER NOT NULL REFERENCES accounts (id),
+    key TEXT NOT NULL,
+    route TEXT NOT NULL,
+    request_body TEXT NOT NULL,
+    reply TEXT NOT NULL,
+    api_status INTEGER NOT NULL,
+    created_at INTEGER NOT NULL,
+    PRIMARY KEY (player_id, key)
+) WITHOUT ROWID;
+CREATE INDEX idempotent_replies_age ON idempotent_replies (created_at);
+)sql",
     };
     return steps;
 }

@@ -386,6 +386,49 @@ public:
         return s.exec() > 0;
     }
 
+    std::optional<IdempotentReplyRow> idempotentReply(int64_t playerId,
+                                                      std::string_view key) override {
+        auto& s = c_.prepare(
+            "SELECT route, request_body, reply, api_status, created_at FROM idempotent_replies "
+            "WHERE player_id = ? AND key = ?");
+        s.bind(1, playerId);
+        s.bind(2, std::string(key));
+        std::optional<IdempotentReplyRow> row;
+        if (s.executeStep()) {
+            row = IdempotentReplyRow{playerId,
+                                     std::string(key),
+                                     s.getColumn(0).getString(),
+                                     s.getColumn(1).getString(),
+                                     s.getColumn(2).getString(),
+                                     s.getColumn(3).getInt(),
+                                     s.getColumn(4).getInt64()};
+        }
+        s.reset();
+        return row;
+    }
+
+    void addIdempotentReply(const IdempotentReplyRow& row) override {
+        mustWrite();
+        auto& s = c_.prepare(
+            "INSERT INTO idempotent_replies (player_id, key, route, request_body, reply, "
+            "api_status, created_at) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING");
+        s.bind(1, row.playerId);
+        s.bind(2, row.key);
+        s.bind(3, row.route);
+        s.bind(4, row.requestBody);
+        s.bind(5, row.reply);
+        s.bind(6, row.apiStatus);
+        s.bind(7, row.createdAt);
+        s.exec();
+    }
+
+    void deleteIdempotentRepliesBefore(int64_t at) override {
+        mustWrite();
+        auto& s = c_.prepare("DELETE FROM idempotent_replies WHERE created_at < ?");
+        s.bind(1, at);
+        s.exec();
+    }
+
 private:
     void mustWrite() const {
         if (!writable_) throw std::logic_error("write inside a read transaction");

@@ -64,6 +64,12 @@ public:
 
     // Devices seen by the version check. Returns true the first time an id is noted.
     virtual bool noteDevice(std::string_view deviceId, int64_t now) = 0;
+
+    // First answers to paying requests, one per player and Idempotency-Key.
+    virtual std::optional<IdempotentReplyRow> idempotentReply(int64_t playerId,
+                                                              std::string_view key) = 0;
+    virtual void addIdempotentReply(const IdempotentReplyRow& row) = 0;
+    virtual void deleteIdempotentRepliesBefore(int64_t at) = 0;
 };
 
 class Store {

@@ -57,4 +57,15 @@ struct BattleRow {
 // The result of a battle that closed without one (left open, or reported too late).
 inline constexpr int kBattleAbandoned = 2;
 
+// The first answer to a paying request, kept for repeats of its Idempotency-Key.
+struct IdempotentReplyRow {
+    int64_t playerId = 0;
+    std::string key;
+    std::string route;        // "POST /api/hero/buy"
+    std::string requestBody;  // as sent: a key reused for another request is refused
+    std::string reply;        // the reply body as first sent
+    int apiStatus = 0;
+    int64_t createdAt = 0;
+};
+
 }  // namespace server

@@ -2,6 +2,7 @@
 // fields, scroll views, key mappings and what the draw list shows.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -363,6 +364,55 @@ TEST(DrawList, LaterSiblingsDrawOnTopAndGroupsFadeTheirSubtree) {
     group.getComponent<engine::CanvasGroup>()->setAlpha(0);
     EXPECT_EQ(game.drawList().commands.size(), 1u);
     EXPECT_TRUE(e.lastDrawList().commands.empty()) << "headless frames build no list unless asked";
+}
+
+// A panel popping in from a small scale carries its texts along; an object scaled to 0 shows
+// no text at all.
+TEST(DrawList, TextsScaleWithTheirTransforms) {
+    Harness game;
+    engine::Engine& e = game.engine();
+    auto& panel = e.createUiObject("panel");
+    auto& label = e.createUiObject("label", &panel);
+    label.addComponent<engine::Text>().setText("PLAY AGAIN");
+    label.getComponent<engine::Text>()->setFontSize(40);
+    auto textOf = [&]() -> std::optional<engine::DrawText> {
+        for (const auto& c : game.drawList().commands)
+            if (auto* t = std::get_if<engine::DrawText>(&c)) return *t;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(textOf());
+    EXPECT_FLOAT_EQ(textOf()->fontSize, 40);
+    panel.setScale({0.25f, 0.25f});
+    ASSERT_TRUE(textOf());
+    EXPECT_FLOAT_EQ(textOf()->fontSize, 10);
+    label.setScale({2, 2});
+    EXPECT_FLOAT_EQ(textOf()->fontSize, 20);
+    panel.setScale({0, 0});
+    EXPECT_FALSE(textOf());
+}
+
+TEST(DrawList, ShrinkToFitNarrowsOnlyTextsTooWideForTheirRect) {
+    Harness game;
+    engine::Engine& e = game.engine();
+    auto& name = e.createUiObject("name");
+    name.rect()->place({0.5f, 0.5f}, {0, 0}, {300, 60});
+    auto& text = name.addComponent<engine::Text>();
+    text.setFontSize(40);
+    text.setShrinkToFit(true);
+    const auto& metrics = e.backend().textMetrics();
+    auto drawn = [&] {
+        for (const auto& c : game.drawList().commands)
+            if (auto* t = std::get_if<engine::DrawText>(&c)) return *t;
+        return engine::DrawText{};
+    };
+    text.setText("ann");
+    EXPECT_FLOAT_EQ(drawn().fontSize, 40);
+    text.setText("a_sixteen_chars_");
+    const engine::DrawText wide = drawn();
+    EXPECT_LT(wide.fontSize, 40);
+    EXPECT_LE(metrics.lineWidth(wide.text, wide.fontSize, false), 300.5f);
+    text.setShrinkToFit(false);
+    EXPECT_FLOAT_EQ(drawn().fontSize, 40);
 }
 
 }  // namespace

@@ -52,8 +52,8 @@ TEST(BotMatchReport, LevelUpHandsOverNewHeroesStoresTheProfileAndCountsUp) {
     EXPECT_EQ(PlayerRewarsPopup::NewHeros(), (std::vector<std::string>{"pirate", "3"}));
     EXPECT_EQ(m.storedCoin(), 999);
 
-    // One step every 0.1 s for experience and every 0.04 s (a frame's worth more at 60 Hz)
-    // for gold, each with the counter sound.
+    // One step every 0.1 s for experience and every 0.04 s for gold, counted by the time gone
+    // by (a 0.04 s step is shorter than a frame at 60 Hz), each with the counter sound.
     EXPECT_EQ(game.text("earnedXp"), "0");
     game.runSeconds(0.55);
     EXPECT_EQ(game.text("earnedXp"), "5");
@@ -61,6 +61,8 @@ TEST(BotMatchReport, LevelUpHandsOverNewHeroesStoresTheProfileAndCountsUp) {
     game.runSeconds(0.7);
     EXPECT_EQ(game.text("earnedXp"), "12");
     EXPECT_NE(game.text("earnedCoin"), "50");
+    game.runSeconds(0.8);  // 50 gold take 2 s
+    EXPECT_EQ(game.text("earnedCoin"), "50");
     game.runSeconds(1.5);
     EXPECT_EQ(game.text("earnedXp"), "12");
     EXPECT_EQ(game.text("earnedCoin"), "50");
@@ -152,6 +154,39 @@ TEST(BotMatchReport, IsSentOnceAlthoughAFrozenClockRestartsAfterTheEnd) {
     EXPECT_FALSE(api.server.waitForRequests(2, std::chrono::milliseconds(300)));
     EXPECT_EQ(api.server.requests().at(0).body, R"({"battleId":"battle-1","winStatus":-1})");
     EXPECT_TRUE(match.game().active("defeatTitle"));
+}
+
+// The answer comes after a replay has opened the next battle and another screen stored a newer
+// profile: it must not wipe the new battle id, and the stored profile ends up as the server's
+// current one (which holds these rewards) rather than the older one in the late answer.
+TEST(BotMatchReport, ALateAnswerTouchesOnlyItsOwnBattleAndNoNewerProfile) {
+    FinishedMatch m({.body = answer(-1, "[]"), .delaySeconds = 1});
+    m.api.server.reply("/api/player/profile",
+                       {.body = R"({"status":200,"player":{"username":"tester","coin":777}})"});
+    ASSERT_TRUE(m.api.server.waitForRequests(1));
+    LocalTempBattleData::BattleId() = "battle-2";
+    Player newer = LocalStorage::readPlayerData()->player;
+    newer.coin = 500;
+    ASSERT_TRUE(LocalStorage::savePlayerData({}, newer));
+    ASSERT_TRUE(pumpUntil(m.match.game(), [&] { return m.storedCoin() == 777; }, 10))
+        << m.storedCoin();
+    EXPECT_EQ(LocalTempBattleData::BattleId(), "battle-2");
+    EXPECT_EQ(m.match.game().text("earnedXp"), "0");  // the counters still start
+    m.match.game().runSeconds(2);
+    EXPECT_EQ(m.match.game().text("earnedXp"), "12");
+}
+
+TEST(BotMatchReport, WithoutAStoredProfileNoMatchStartsNothingIsSentAndTheMenuOpens) {
+    DataDir dir;
+    LocalTempBattleData::ClearData();
+    LocalTempBattleData::BattleId() = "battle-1";
+    engine::Harness game({.setup = registerForTests});
+    WebApiFixture api(game);
+    ASSERT_TRUE(game.open("GameWithBot"));
+    ASSERT_TRUE(game.runUntil([&] { return game.sceneName() == "MainMenu"; }, 5));
+    game.runSeconds(1);
+    EXPECT_TRUE(api.server.requests().empty());
+    EXPECT_EQ(LocalTempBattleData::BattleId(), "battle-1");
 }
 
 }  // namespace

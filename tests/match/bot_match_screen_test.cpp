@@ -5,6 +5,7 @@
 
 #include "bot_match_fixture.h"
 #include "engine/animator.h"
+#include "engine/button.h"
 #include "engine/image.h"
 #include "engine/sprite_renderer.h"
 #include "engine/text.h"
@@ -336,6 +337,8 @@ TEST(BotMatchScreen, BotFreezePullingBlocksThePullButtonButNotTheBoosters) {
     ASSERT_TRUE(runUntilClock(match, at));
     EXPECT_FALSE(game.interactable("pullBtn"));
     EXPECT_EQ(game.find<engine::Image>("pullBtn")->sprite(), "match/pull_disabled");
+    // The frozen face is a face of its own, drawn whole rather than dimmed see-through.
+    EXPECT_EQ(game.find<engine::Button>("pullBtn")->tint().a, 1.0f);
     const float before = match.rope();
     game.press("pullBtn");
     EXPECT_LE(match.rope(), before);
@@ -344,6 +347,37 @@ TEST(BotMatchScreen, BotFreezePullingBlocksThePullButtonButNotTheBoosters) {
     game.runSeconds(4.0);
     EXPECT_TRUE(game.interactable("pullBtn"));
     EXPECT_EQ(game.find<engine::Image>("pullBtn")->sprite(), "match/pull_active");
+}
+
+// The player freezes the clock right as a bot booster fires; the clock restarts at the same
+// value four seconds later. The bot must not use that booster again, and it ends on time.
+TEST(BotMatchScreen, ABotBoosterFiresOnceAndEndsAfterItsTimeAcrossAFreeze) {
+    struct Case {
+        std::int32_t brought;  // answered by the bot booster under test
+        std::int32_t botBooster;
+    };
+    for (const Case c : {Case{1, 0}, Case{0, 1}}) {
+        DataDir dir;
+        BotMatch match(weakHero(std::vector<std::int32_t>{c.brought, 3}));
+        auto& game = match.game();
+        auto& bot = match.controller();
+        const std::int32_t at = bot.rivalSchedule().at[static_cast<std::size_t>(c.botBooster)];
+        auto botBoosterOn = [&] {
+            return c.botBooster == 0 ? bot.aiIsExtraPowerActive() : !game.interactable("pullBtn");
+        };
+        ASSERT_TRUE(game.runUntil(botBoosterOn, 30)) << c.botBooster;
+        ASSERT_EQ(bot.time(), at);
+        game.press("booster4");
+        game.runSeconds(4.5);  // the clock restarts at `at` and consults the schedule again
+        EXPECT_FALSE(botBoosterOn()) << c.botBooster;
+        game.runSeconds(4.5);
+        EXPECT_FALSE(botBoosterOn()) << c.botBooster;
+        EXPECT_EQ(bot.rivalSchedule().at[static_cast<std::size_t>(c.botBooster)],
+                  RivalBoosterSchedule::kSpent);
+        if (c.botBooster == 1) {
+            EXPECT_EQ(game.find<engine::Image>("pullBtn")->sprite(), "match/pull_active");
+        }
+    }
 }
 
 TEST(BotMatchScreen, BotAnswersFreezeTimeWithReverseTime) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "bot_match_fixture.h"
+#include "engine/image.h"
 #include "engine/text.h"
 #include "report_fixture.h"
 
@@ -36,6 +37,18 @@ TEST(GameLoading, ShowsTheProgressThenOpensTheBotMatch) {
     // frame that shows "100%"; every figure seen before that is at most 90.
     for (const std::string& t : shown)
         EXPECT_TRUE(t == "100%" || std::atoi(t.c_str()) <= 90) << t;
+}
+
+TEST(GameLoading, TheVersusCardShowsThePlayersHeroAgainstAnUnknownBot) {
+    for (const char* hero : {"witch", "rostam"}) {
+        DataDir dir;
+        engine::Harness game({.setup = registerForTests});
+        storeProfile({.heroName = hero});
+        ASSERT_TRUE(game.open("GameLoading"));
+        EXPECT_EQ(game.find<engine::Image>("you")->sprite(),
+                  std::string("heroes/") + hero + "/portrait");
+        EXPECT_EQ(game.find<engine::Image>("bot")->sprite(), "ui/unknown_portrait");
+    }
 }
 
 TEST(GameLoading, PlayAgainAsksForANewBattleWithoutBoosters) {

@@ -149,12 +149,16 @@ TEST(RivalSchedule, ARepeatedIdIsDrawnAgainAndTheLaterDrawWins) {
     EXPECT_EQ(s.at[2], planned[1].clockValue);
 }
 
-TEST(RivalSchedule, ConsultationTakesTheFirstMatchAndDisarmsOnlyFreezeTime) {
+TEST(RivalSchedule, ConsultationTakesTheFirstMatchAndDisarmsIt) {
     RivalBoosterSchedule s;
     s.at = {20, 20, 20, 20};
+    // A clock restarted at the same value after a freeze gets the next entry, never the same.
     EXPECT_EQ(consultRivalSchedule(s, 20), 0);
-    EXPECT_EQ(consultRivalSchedule(s, 20), 0);  // entries 0..2 keep their value
-    EXPECT_EQ(consultRivalSchedule(s, 19), std::nullopt);
+    EXPECT_EQ(consultRivalSchedule(s, 20), 1);
+    EXPECT_EQ(consultRivalSchedule(s, 20), 2);
+    EXPECT_EQ(consultRivalSchedule(s, 20), 3);
+    EXPECT_EQ(consultRivalSchedule(s, 20), std::nullopt);
+    EXPECT_EQ(s.at[0], RivalBoosterSchedule::kSpent);
 
     RivalBoosterSchedule freeze;
     freeze.at[3] = 21;

@@ -9,6 +9,8 @@
 #include "engine/component_registry.h"
 #include "engine/headless/harness.h"
 #include "engine/scene_manager.h"
+#include "game/furniture/furniture.h"
+#include "game/furniture/popup.h"
 #include "game/online/connection/online_screens.h"
 #include "game/state/config/config.h"
 #include "game/state/local_state/local_storage.h"
@@ -106,6 +108,7 @@ protected:
         o.extraContent = {QUORVI_TEST_CONTENT_DIR};
         o.setup = [](engine::Engine& e) {
             registerNavigation(e);
+            registerFurniture(e);
             e.registry().add<Connection>("Connection");
             e.registry().add<TestMainMenu>("TestMainMenu");
             e.registry().add<TestMatchMaking>("TestMatchMaking");
@@ -349,7 +352,7 @@ TEST_F(ConnectionTest, ReplacedClientsAreClosedAndTheirEventsIgnored) {
 
 TEST_F(ConnectionTest, ARefusedJoinIsForgottenAndRetried) {
     ScriptedRoomServer::Options refuse;
-    refuse.refuseJoinsWith = 4005;
+    refuse.refuseJoinsWith = 4500;  // a server error: the next try may well work
     ScriptedRoomServer server(refuse);
     useServer(server);
     logIn();
@@ -359,6 +362,64 @@ TEST_F(ConnectionTest, ARefusedJoinIsForgottenAndRetried) {
     EXPECT_FALSE(Connection::getMainRoom());
     ASSERT_TRUE(runUntil(*game, [&] { return server.connections() >= 2; }));
     ASSERT_TRUE(runUntil(*game, [&] { return server.liveConnections() <= 1; }));
+}
+
+// A refused token would be refused again every second: the check waits for a new login.
+TEST_F(ConnectionTest, ARefusedTokenStopsTheCheckUntilANewLogin) {
+    ScriptedRoomServer::Options refuse;
+    refuse.refuseJoinsWith = 4005;
+    ScriptedRoomServer server(refuse);
+    useServer(server);
+    logIn();
+    auto game = startGame();
+    ASSERT_TRUE(game->open("MainMenu"));
+    ASSERT_TRUE(runUntil(*game, [&] { return game->log().contains("refused by the script"); }));
+    settle(*game, 2.5);
+    EXPECT_EQ(server.connections(), 1);
+    while (server.nextFrame(0)) {
+    }
+
+    LocalStorage::saveAuthData([] {}, "a-new-token", true, false, false);
+    Connection::Instance()->connectToServer();
+    std::optional<ValueMap> join;
+    ASSERT_TRUE(runUntil(*game, [&] {
+        while (auto f = server.nextFrame(0))
+            if (f->stringAt("op") && *f->stringAt("op") == "join") join = f;
+        return join.has_value();
+    }));
+    EXPECT_EQ(*join->mapAt("options"), (ValueMap{{"token", Value("a-new-token")}}));
+}
+
+TEST_F(ConnectionTest, AfterALogoutNothingReconnects) {
+    ScriptedRoomServer server;
+    auto game = startGame();
+    ASSERT_TRUE(joinFromMainMenu(*game, server));
+    LocalStorage::clearAuthData();
+    Connection::Instance()->disconnectFromServer();
+    ASSERT_TRUE(runUntil(*game, [&] { return server.liveConnections() == 0; }));
+    settle(*game, 2.5);
+    EXPECT_EQ(server.connections(), 1);
+}
+
+// Another device joined with the account: reconnecting would take the session back from it,
+// so the player is told and the connection waits for them.
+TEST_F(ConnectionTest, ASessionTakenOverElsewhereWaitsForThePlayer) {
+    ScriptedRoomServer server;
+    auto game = startGame();
+    ASSERT_TRUE(joinFromMainMenu(*game, server));
+    server.closeConnection(4010);
+    auto* popup = game->find<furniture::WarningPopup>("warningPopup");
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(runUntil(*game, [&] { return popup->isShown(); }));
+    EXPECT_EQ(game->text("message"), "logged in on another device");
+    EXPECT_FALSE(Connection::getMainRoom());
+    settle(*game, 2.5);
+    EXPECT_EQ(server.connections(), 1);
+
+    ASSERT_TRUE(game->press("okBtn"));
+    ASSERT_TRUE(runUntil(*game, [&] { return server.connections() == 2; }));
+    ASSERT_TRUE(runUntil(
+        *game, [] { return Connection::getMainRoom() && Connection::getMainRoom()->isJoined(); }));
 }
 
 TEST_F(ConnectionTest, DisconnectLeavesClosesAndClearsTheBattle) {

@@ -131,6 +131,16 @@ TEST_F(HttpClientTest, TransportFailuresAreErrors) {
     }
 }
 
+// A server that accepts and never answers must not hold a caller for long: with the start-up's
+// three retries the whole wait stays near 40 s, not two minutes.
+TEST_F(HttpClientTest, AHungServerIsGivenUpOnAfterTenSecondsByDefault) {
+    server_.reply("/hung", {.body = "late", .delaySeconds = 14});
+    HttpClient client(queue_.poster());
+    int errors = 0;
+    client.get({server_.baseUrl() + "/hung"}, [](std::string) {}, [&](HttpError) { ++errors; });
+    EXPECT_TRUE(queue_.runUntil([&] { return errors > 0; }, std::chrono::seconds(12)));
+}
+
 TEST_F(HttpClientTest, HeaderWithALineBreakIsRefusedUnsent) {
     auto out = run(false, {server_.baseUrl() + "/x", {{"Authorization", "Bearer a\r\nX-Evil: 1"}}});
     EXPECT_EQ(out.errors, 1);

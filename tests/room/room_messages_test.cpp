@@ -192,7 +192,7 @@ TEST(RoomMessages, DropsMessagesWithAMissingOrMistypedField) {
         {"earned xp as a number", edit(finished, {"data", "earnedXp"}, u8(40))},
         {"winner as text", edit(finished, {"data", "winnerTeam"}, Value("2"))},
         {"new level not a number", edit(finished, {"data", "newLevel"}, Value("none"))},
-        {"hero key not text", edit(finished, {"data", "newHeros"}, Value(ValueList{u8(3)}))},
+        {"new heroes not a list", edit(finished, {"data", "newHeros"}, Value("witch"))},
         {"rival level missing", edit(finished, {"data", "rival", "level"}, std::nullopt)},
     };
     for (const auto& c : finishedCases)
@@ -211,6 +211,12 @@ TEST(RoomMessages, ReadsTheMatchResultAndFoundBattle) {
     EXPECT_EQ(result->winnerTeam, 2);
     EXPECT_EQ(result->newLevel, -1);
     EXPECT_EQ(result->newHeros, std::vector<std::string>{"witch"});
+    // An element that is not text is skipped; the rest of the result stands.
+    auto mixed = game::readMatchFinished(wire(edit(
+        matchFinished(), {"data", "newHeros"}, Value(ValueList{u8(3), Value("ninja"), Value(1.5)}))));
+    ASSERT_TRUE(mixed);
+    EXPECT_EQ(mixed->newHeros, std::vector<std::string>{"ninja"});
+    EXPECT_EQ(mixed->earnedCoin, 25);
 
     const ValueMap found{{"type", Value("match_making")},
                          {"status", Value(true)},

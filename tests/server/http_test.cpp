@@ -42,6 +42,20 @@ TEST(Http, WhatIsNotAnApiCallGetsAnHttpError) {
     EXPECT_EQ(server.get("/api/player/profile", token).status(), 200);
 }
 
+TEST(Http, DeeplyNestedBodiesAreRefusedBeforeTheyAreRead) {
+    TestServer server;
+    std::string token = server.registerPlayer("ann");
+    const std::string deep = std::string(20000, '[') + std::string(20000, ']');
+    Reply reply = server.post("/api/hero/select",
+                              std::string(R"({"heroId":"hero-boy","x":)") + deep + "}", token);
+    EXPECT_EQ(reply.httpStatus, 400);
+    EXPECT_NE(reply.body.find("nested deeper than"), std::string::npos) << reply.body;
+    // Brackets inside texts are not nesting.
+    Reply texty = server.post("/api/hero/select",
+                              std::string(R"({"heroId":"hero-boy","x":")") + deep + "\"}", token);
+    EXPECT_EQ(texty.status(), 200);
+}
+
 TEST(Http, TheWebSitePages) {
     TestServer server;
     Reply home = server.get("/");

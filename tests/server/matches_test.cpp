@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "server/rules/game_rules.h"
 #include "test_server.h"
 
@@ -44,6 +46,62 @@ TEST_F(Matches, StartingChargesEachBoughtBoosterAndHandsOverBoughtAndFreeOnes) {
     EXPECT_NE(as<game::GameStartedResponse>(start({})).battleId, started.battleId);
     server.advance(30000);
     EXPECT_NE(as<game::GameStartedResponse>(start({})).battleId, started.battleId);
+}
+
+// A retry whose first reply was held back past the client's time-out can arrive long after the
+// repeat window: its Idempotency-Key still gets the first answer, paid once.
+TEST_F(Matches, ARepeatedIdempotencyKeyGetsTheFirstAnswerPaidOnceWheneverItComes) {
+    auto post = [&](const char* path, const json& body, const std::string& key) {
+        return server.post(path, body.dump(), token, {"Idempotency-Key: " + key});
+    };
+    const json body = game::GameStartedData{{0, 3}, {}, false};
+    Reply first = post("/api/player/game/started", body, "start-1");
+    ASSERT_EQ(first.status(), 200) << first.body;
+    server.advance(60000);
+    Reply again = post("/api/player/game/started", body, "start-1");
+    EXPECT_EQ(again.body, first.body);
+    EXPECT_EQ(server.profile(token).coin, 250 - 2 * rules::kBoosterPrice);
+
+    // The report too: a repeat is answered as the first, rewards paid once.
+    const std::string battleId = as<game::GameStartedResponse>(first).battleId;
+    const json result = game::GameResultData{battleId, 1};
+    Reply paid = post("/api/player/game/ended", result, "end-1");
+    ASSERT_EQ(paid.status(), 200) << paid.body;
+    const auto coinAfter = server.profile(token).coin;
+    server.advance(3600 * 1000);
+    EXPECT_EQ(post("/api/player/game/ended", result, "end-1").body, paid.body);
+    EXPECT_EQ(server.profile(token).coin, coinAfter);
+
+    // Another key is another request.
+    Reply other = post("/api/player/game/started", json(game::GameStartedData{}), "start-2");
+    EXPECT_NE(as<game::GameStartedResponse>(other).battleId, battleId);
+
+    // A key is one request: used for another body or route, or malformed, it is refused.
+    EXPECT_EQ(post("/api/player/game/started", json(game::GameStartedData{{1}}), "start-1")
+                  .status(),
+              400);
+    EXPECT_EQ(post("/api/hero/buy", json(game::SelectHero{"hero-zombie"}), "start-1").status(),
+              400);
+    EXPECT_EQ(post("/api/player/game/started", body, std::string(65, 'k')).status(), 400);
+    EXPECT_EQ(post("/api/player/game/started", body, "a b").status(), 400);
+    EXPECT_EQ(server.profile(token).coin, coinAfter);
+}
+
+// Copies of one request arriving together still run once.
+TEST_F(Matches, CopiesOfOneKeyArrivingTogetherArePaidOnce) {
+    const std::string body = json(game::GameStartedData{{0}, {}, false}).dump();
+    std::vector<std::thread> copies;
+    std::vector<Reply> replies(6);
+    for (std::size_t i = 0; i < replies.size(); ++i)
+        copies.emplace_back([&, i] {
+            replies[i] = server.post("/api/player/game/started", body, token,
+                                     {"Idempotency-Key: together"});
+        });
+    for (auto& t : copies)
+        t.join();
+    for (const Reply& r : replies)
+        EXPECT_EQ(r.body, replies[0].body);
+    EXPECT_EQ(server.profile(token).coin, 250 - rules::kBoosterPrice);
 }
 
 TEST_F(Matches, StartingRefusesBadBoostersAndTooLittleGold) {

@@ -22,11 +22,13 @@ struct CurlInit {
 };
 
 Reply perform(const std::string& url, const std::string* body, const std::string& token,
-              const char* contentType) {
+              const char* contentType, const std::vector<std::string>& extraHeaders = {}) {
     static CurlInit init;
     Reply reply;
     CURL* curl = curl_easy_init();
     curl_slist* headers = nullptr;
+    for (const std::string& h : extraHeaders)
+        headers = curl_slist_append(headers, h.c_str());
     if (!token.empty())
         headers = curl_slist_append(headers, ("Authorization: Bearer " + token).c_str());
     if (body) {
@@ -111,6 +113,11 @@ Reply HttpClient::get(const std::string& path, const std::string& token) const {
 Reply HttpClient::post(const std::string& path, const std::string& body,
                        const std::string& token) const {
     return perform(url(path), &body, token, "application/json");
+}
+
+Reply HttpClient::post(const std::string& path, const std::string& body, const std::string& token,
+                       const std::vector<std::string>& extraHeaders) const {
+    return perform(url(path), &body, token, "application/json", extraHeaders);
 }
 
 Reply HttpClient::postForm(const std::string& path, const std::string& form) const {

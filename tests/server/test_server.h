@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -39,6 +40,9 @@ public:
                const std::string& token = "") const {
         return post(path, body.dump(), token);
     }
+    // With extra header lines ("Idempotency-Key: k1").
+    Reply post(const std::string& path, const std::string& body, const std::string& token,
+               const std::vector<std::string>& extraHeaders) const;
     // A form post (the web pages).
     Reply postForm(const std::string& path, const std::string& form) const;
 

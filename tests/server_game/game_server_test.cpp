@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "memory_store.h"
 #include "protocol_client.h"
 #include "server/game/online_rules.h"
@@ -322,11 +324,12 @@ TEST_F(GameServerTest, ADroppedPlayerComesBackToTheRunningBattle) {
         a.tap();
     EXPECT_EQ(b.finished().byteAt("winnerTeam"), std::uint8_t{1});
 
-    // A fresh join of the same account replaces the session: the old connection is closed.
+    // A fresh join of the same account replaces the session: the old connection is closed
+    // with a code of its own, so that its client does not take the session back.
     Player again;
     again.client = std::make_unique<ProtocolClient>(port);
     again.c().joinAndWait(b.token);
-    EXPECT_EQ(b.c().waitForClose(), 1000);
+    EXPECT_EQ(b.c().waitForClose(), 4010);
 }
 
 TEST_F(GameServerTest, CancelledSearchesAndTheCooldown) {
@@ -485,6 +488,82 @@ TEST_F(GameServerTest, BadFramesAreRefusedAndTheServerStaysUp) {
         answers += messageOf(*f) ? 1 : 0;
     EXPECT_LT(answers, 1000);
     EXPECT_EQ(statusOf(a), 0);
+}
+
+// The count of 4008 error frames among what arrives until the line is quiet for half a second.
+int overLimitErrors(ProtocolClient& c) {
+    int errors = 0;
+    while (auto f = c.next(500ms)) {
+        const std::string* op = f->stringAt("op");
+        if (op && *op == "error" && f->intAt("code") == 4008) ++errors;
+    }
+    return errors;
+}
+
+TEST_F(GameServerTest, DroppedFramesAreAnsweredAtMostOnceASecondAndDroppedTapsAreNot) {
+    start();
+    Player a = join(profile(1, "alice", 250));
+
+    // Taps beyond the frame rate are dropped without a word.
+    for (int i = 0; i < 600; ++i)
+        a.c().message("in_match", ValueMap{{"battleId", "b"}, {"playerId", "p"}});
+    EXPECT_EQ(overLimitErrors(a.c()), 0);
+
+    // Any other frame dropped is answered, once per second of flood at most.
+    const auto from = std::chrono::steady_clock::now();
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 300; ++i)
+            a.c().message("active_booster",
+                          ValueMap{{"battleId", "b"}, {"boosterId", static_cast<std::int32_t>(0)}});
+        std::this_thread::sleep_for(400ms);
+    }
+    const int errors = overLimitErrors(a.c());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    EXPECT_GE(errors, 1);
+    EXPECT_LE(errors, 1 + static_cast<int>(seconds));
+    EXPECT_EQ(statusOf(a), 0);
+}
+
+// A frame sent right behind "join" is answered after "joined", never with "not joined".
+TEST_F(GameServerTest, FramesOfOneConnectionAreHandledInOrder) {
+    start();
+    store.add("token-alice", profile(1, "alice", 250));
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        ProtocolClient c(port);
+        c.join("token-alice");
+        c.message(ValueMap{{"type", "get_match_status"}});
+        c.sendFrame(ValueMap{{"op", "dance"}});
+        std::vector<std::string> seen;
+        while (seen.size() < 4) {
+            auto f = c.next(5s);
+            if (!f) break;
+            const std::string* op = f->stringAt("op");
+            if (*op == "msg") {
+                seen.push_back(*messageOf(*f)->stringAt("type"));
+            } else if (*op == "error") {
+                seen.push_back("error " + std::to_string(*f->intAt("code")));
+            } else {
+                seen.push_back(*op);
+            }
+        }
+        EXPECT_EQ(seen, (std::vector<std::string>{"joined", "state", "match_status", "error 4001"}))
+            << "attempt " << attempt;
+    }
+
+    // A status asked right behind a search sees the search, however long the store takes.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        store.readDelayMs = 0;
+        Player a = join(profile(10 + attempt, "player" + std::to_string(attempt), 250));
+        store.readDelayMs = 20 * attempt;
+        a.search();
+        a.status();
+        ValueMap waiting = a.c().waitForMessage("match_making");
+        EXPECT_EQ(dataOf(waiting)->byteAt("founded"), std::uint8_t{0});
+        ValueMap status = a.c().waitForMessage("match_status");
+        EXPECT_EQ(dataOf(status)->byteAt("playerStatus"), std::uint8_t{1}) << "attempt " << attempt;
+        a.c().message("left_the_match", ValueMap{{"battleId", *dataOf(waiting)->stringAt("battleId")}});
+        a.c().waitForMessage("left_the_match");
+    }
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 // the entry charge (20 gold and 34 a bought booster, as the real rules) and every written
 // result kept for the test to read.
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "server/game/game_store.h"
 
@@ -12,6 +15,9 @@ namespace server::online::testing {
 
 class MemoryStore : public GameStore {
 public:
+    // A store that answers reads late, as a busy database does.
+    std::atomic<int> readDelayMs{0};
+
     void add(std::string token, FighterProfile profile) {
         std::lock_guard lock(mutex_);
         tokens_[std::move(token)] = profile.accountId;
@@ -29,6 +35,7 @@ public:
     }
 
     std::optional<std::int64_t> accountForToken(std::string_view token) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(readDelayMs.load()));
         std::lock_guard lock(mutex_);
         auto it = tokens_.find(std::string(token));
         if (it == tokens_.end()) return std::nullopt;
@@ -36,6 +43,7 @@ public:
     }
 
     std::optional<FighterProfile> fighter(std::int64_t account) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(readDelayMs.load()));
         std::lock_guard lock(mutex_);
         auto it = profiles_.find(account);
         if (it == profiles_.end()) return std::nullopt;

@@ -36,6 +36,14 @@ TEST_F(ConfigFileTest, KeysOverrideDefaultsOneByOne) {
     EXPECT_EQ(load.config.wsUrl, Config{}.wsUrl);
 }
 
+TEST_F(ConfigFileTest, DeeplyNestedFileKeepsTheDefaults) {
+    auto load = loadConfigFile(write(R"({"mainUrl":"https://x.example/api","extra":)" +
+                                     std::string(50000, '[') + std::string(50000, ']') + "}"));
+    EXPECT_EQ(load.config.mainUrl, Config{}.mainUrl);
+    ASSERT_EQ(load.problems.size(), 1u);
+    EXPECT_NE(load.problems[0].find("nested deeper than"), std::string::npos);
+}
+
 TEST_F(ConfigFileTest, BrokenFilesKeepTheDefaultsAndSayWhy) {
     struct Case {
         const char* text;

@@ -185,6 +185,45 @@ TEST_F(LocalStorageTest, FailedSaveKeepsTheOldFileAndStillCompletes) {
     EXPECT_EQ(LocalStorage::readPlayerData()->player, samplePlayer());
 }
 
+TEST_F(LocalStorageTest, ARecordTheReaderWouldRefuseIsNotWrittenAndTheOldFileStays) {
+    ASSERT_TRUE(LocalStorage::savePlayerData({}, samplePlayer()));
+    ASSERT_TRUE(LocalStorage::saveHerosData({}, {Hero{.name = "boy"}}));
+    Player longName = samplePlayer();
+    longName.username.assign(1 << 20 | 1, 'n');
+    Player manyHeroes = samplePlayer();
+    manyHeroes.unlockedHeros.assign(65537, "boy");
+    for (const Player& p : {longName, manyHeroes}) {
+        int done = 0;
+        EXPECT_FALSE(LocalStorage::savePlayerData([&] { ++done; }, p));
+        EXPECT_EQ(done, 1);
+        EXPECT_EQ(LocalStorage::readPlayerData()->player, samplePlayer());
+    }
+    EXPECT_FALSE(LocalStorage::saveHerosData({}, std::vector<Hero>(65537)));
+    EXPECT_EQ(LocalStorage::readHerosData()->heros.size(), 1u);
+}
+
+TEST_F(LocalStorageTest, StrayTemporariesGoAtStartAndWithTheClears) {
+    auto stray = [](const char* file) { return LocalStorage::pathOf(file) + ".tmp"; };
+    auto exists = [](const std::string& p) { return std::filesystem::exists(p); };
+    for (const char* f : {"auth.quorvi", "player.quorvi", "setting.quorvi"})
+        writeRaw((std::string(f) + ".tmp").c_str(), "half a token");
+    LocalStorage::clearData();
+    EXPECT_FALSE(exists(stray("player.quorvi")));
+    EXPECT_TRUE(exists(stray("auth.quorvi")));
+    LocalStorage::clearAuthData();
+    EXPECT_FALSE(exists(stray("auth.quorvi")));
+    LocalStorage::clearSetting();
+    EXPECT_FALSE(exists(stray("setting.quorvi")));
+
+    for (const char* f : {"auth.quorvi", "heros.quorvi", "shop.quorvi", "tutorial.quorvi"})
+        writeRaw((std::string(f) + ".tmp").c_str(), "x");
+    ASSERT_TRUE(LocalStorage::saveSettingData({}, true, false));
+    LocalStorage::removeStrayTemporaryFiles();
+    for (const char* f : {"auth.quorvi", "heros.quorvi", "shop.quorvi", "tutorial.quorvi"})
+        EXPECT_FALSE(exists(stray(f))) << f;
+    EXPECT_TRUE(LocalStorage::readSettingData());  // the save files themselves stay
+}
+
 // A profile whose every figure is the same number, large enough that a write takes a while:
 // any torn or mixed file shows as figures that disagree or as no record at all.
 Player numberedPlayer(int n) {

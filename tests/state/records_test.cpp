@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/state/records/json_depth.h"
 #include "game/state/records/json_text.h"
 #include "game/state/records/records_json.h"
 
@@ -109,6 +110,27 @@ TEST(RecordJson, UntypedNewHerosKeepTheirTextForm) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->newLevel, -1);
     EXPECT_EQ(r->newHeros, (std::vector<std::string>{"pirate", "7", "true"}));
+}
+
+TEST(RecordJson, DeepNestingIsRefusedWithAReasonNotACrash) {
+    // About 200 KB, far under the reply cap: a value walked recursively would end the game.
+    const int depth = 100000;
+    const std::string deep = R"({"status":200,"player":{"unlockedHeros":)" +
+                             std::string(depth, '[') + std::string(depth, ']') + "}}";
+    std::string error;
+    EXPECT_FALSE(fromJsonText<ProfileResponse>(deep, &error));
+    EXPECT_NE(error.find("nested deeper than"), std::string::npos) << error;
+
+    const std::string unknownKey = R"({"status":200,"x":)" + std::string(depth, '{') + "}";
+    EXPECT_FALSE(fromJsonText<GeneralResponse>(unknownKey, &error));
+
+    // Brackets in texts, escaped quotes included, do not count; real records read as before.
+    auto texty = fromJsonText<Player>(R"({"username":"[[[[\"[[[[","level":2})");
+    ASSERT_TRUE(texty);
+    EXPECT_EQ(texty->level, 2);
+    EXPECT_FALSE(jsonNestingProblem(std::string(kMaxJsonDepth, '[') +
+                                    std::string(kMaxJsonDepth, ']')));
+    EXPECT_TRUE(jsonNestingProblem(std::string(kMaxJsonDepth + 1, '[')));
 }
 
 // The wire names are the contract with the web API: each record's keys, in order.

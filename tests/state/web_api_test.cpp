@@ -46,6 +46,38 @@ protected:
     fixtures::ScriptedHttpServer server_;
 };
 
+// A retry repeats its request's key, so that the server pays it once; a new call has a new key,
+// and requests that pay nothing carry none.
+TEST_F(WebApiTest, PayingPostsKeepOneIdempotencyKeyAcrossTheirRetries) {
+    server_.replySequence("/api/player/game/started",
+                          {{.dropConnection = true}, {.dropConnection = true},
+                           {200, R"({"status":200,"battleId":"b1"})"}});
+    auto start = [](auto ok, auto fail) {
+        WebApi::post<GameStartedResponse>(endpoints::kGameStarted, GameStartedData{}, ok, fail,
+                                          Retry{3, 0.05});
+    };
+    auto [first, error] = call<GameStartedResponse>(start);
+    ASSERT_TRUE(first) << (error ? error->message : "");
+    auto [second, error2] = call<GameStartedResponse>(start);
+    ASSERT_TRUE(second);
+    call<GeneralResponseWithPlayer>([](auto ok, auto fail) {
+        WebApi::post<GeneralResponseWithPlayer>(endpoints::kHeroSelect, SelectHero{"h"}, ok, fail);
+    });
+    const auto requests = server_.requests();
+    ASSERT_EQ(requests.size(), 5u);
+    const std::string key = requests[0].header("idempotency-key");
+    EXPECT_EQ(key.size(), 32u);
+    EXPECT_EQ(requests[1].header("idempotency-key"), key);
+    EXPECT_EQ(requests[2].header("idempotency-key"), key);
+    EXPECT_NE(requests[3].header("idempotency-key"), key);
+    EXPECT_EQ(requests[3].header("idempotency-key").size(), 32u);
+    EXPECT_EQ(requests[4].header("idempotency-key"), "");
+    for (const char* path : {endpoints::kHeroBuy, endpoints::kHeroUpgrade, endpoints::kShopBuy,
+                             endpoints::kGameStarted, endpoints::kGameEnded})
+        EXPECT_TRUE(endpoints::isPaying(path)) << path;
+    EXPECT_FALSE(endpoints::isPaying(endpoints::kHeroSelect));
+}
+
 TEST_F(WebApiTest, HeroSelectCarriesBearerAndTheHeroIdBody) {
     server_.reply("/api/hero/select", {200, R"({"status":200,"message":"","player":{"coin":9}})"});
     auto [reply, error] = call<GeneralResponseWithPlayer>([](auto ok, auto fail) {

@@ -4,6 +4,7 @@
 #include "engine/log.h"
 #include "engine/scene_manager.h"
 #include "engine/task.h"
+#include "game/furniture/popup.h"
 #include "game/online/connection/online_screens.h"
 #include "game/online/room_messages/room_messages.h"
 #include "game/state/config/config.h"
@@ -38,6 +39,11 @@ const std::string& videoGameId() {
     return Config::current().videoGameIdAndroid;
 #endif
 }
+
+// Room protocol codes the reconnect policy answers to: the error of a join whose token the
+// server does not know, and the close of a session that a new join of the account replaced.
+constexpr int kRoomErrorBadToken = 4005;
+constexpr int kCloseSessionReplaced = 4010;
 
 }  // namespace
 
@@ -94,6 +100,7 @@ void Connection::setPlayButton(bool interactable) {
 }
 
 void Connection::connectToServer() {
+    replaced_ = false;
     // The previous client goes now: keeping it would leave its socket open and let its late
     // close forget the room of its successor.
     if (client_) client_->close();
@@ -104,10 +111,8 @@ void Connection::connectToServer() {
         engine::logError(message);
         setMainRoom(nullptr);
     });
-    client_->onClose([this, generation](int) {
-        if (!isCurrent(generation)) return;
-        engine::logInfo("Connection Closed");
-        setMainRoom(nullptr);
+    client_->onClose([this, generation](int code) {
+        if (isCurrent(generation)) onClientClosed(code);
     });
     client_->onOpen([generation, this] {
         if (isCurrent(generation)) engine::logInfo("Connection Open");
@@ -119,6 +124,10 @@ void Connection::connectToServer() {
 void Connection::joinMainRoom() {
     const auto auth = LocalStorage::readAuthData();
     if (!auth || auth->token.empty()) return;
+    if (auth->token == refusedToken_) {
+        engine::logInfo("the stored login was refused by the game server; waiting for a new one");
+        return;
+    }
     auto room = client_->join(mainRoomName_, mainRoomJoinOptions(auth->token));
     setMainRoom(room);
     check_.stop();
@@ -136,8 +145,13 @@ void Connection::watchRoom(const std::shared_ptr<platform::Room>& room, bool rej
         engine::logInfo("Ready to connect to room!");
         r->connect();
     });
-    room->onError([this, generation, weak, rejoin](int, const std::string& message) {
+    room->onError([this, generation, weak, rejoin](int code, const std::string& message) {
         if (!isCurrent(generation)) return;
+        if (code == kRoomErrorBadToken) {
+            // Reconnecting with the same token would be refused again, every second.
+            const auto auth = LocalStorage::readAuthData();
+            refusedToken_ = auth ? auth->token : std::string();
+        }
         if (rejoin) {
             engine::logError(message);
             return;
@@ -183,9 +197,35 @@ engine::Task Connection::connectionCheck() {
             continue;
         }
         if (engine().scenes().activeSceneName() == scenes::kMainMenu) setPlayButton(false);
+        // A screen opened since the takeover shows it too, until the player answers.
+        if (replaced_) showReplacedNotice();
+        if (!mayReconnect()) continue;
         // A join restarts this check (stopping this very task), so it ends here in that case.
         connectToServer();
     }
+}
+
+bool Connection::mayReconnect() const {
+    if (replaced_) return false;
+    const auto auth = LocalStorage::readAuthData();
+    return auth && !auth->token.empty() && auth->token != refusedToken_;
+}
+
+void Connection::onClientClosed(int code) {
+    setMainRoom(nullptr);
+    if (code != kCloseSessionReplaced) {
+        engine::logInfo("Connection Closed");
+        return;
+    }
+    engine::logWarning("Connection Closed: logged in on another device");
+    replaced_ = true;
+    showReplacedNotice();
+}
+
+void Connection::showReplacedNotice() {
+    auto* popup = findComponent<furniture::WarningPopup>("warningPopup");
+    if (!popup || popup->isShown()) return;
+    popup->show("Ooops!", "logged in on another device", [this] { connectToServer(); });
 }
 
 void Connection::onMessage(const platform::ValueMap& message) {
@@ -265,6 +305,12 @@ void Connection::leaveAndClose(const char* logLine) {
 
 void Connection::disconnectFromServer() {
     leaveAndClose("DISCONNECT");
+}
+
+void Connection::stopConnection() {
+    check_.stop();
+    disconnectFromServer();
+    setMainRoom(nullptr);
 }
 
 void Connection::ReJoinRoom() {

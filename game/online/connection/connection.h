@@ -8,6 +8,12 @@
 // screen, or into a running battle. While the room is lost, a check once a second reconnects.
 // Each reconnect closes the previous client, and events of any client but the current one are
 // ignored, so a long time offline leaves no sockets or stray reconnects behind.
+//
+// The reconnect policy (mayReconnect): the check reconnects only with a stored login, never
+// with a token the server refused (until a new login stores another), and never after the
+// server closed the session with 4010 because the account joined from another device: the
+// player is told "logged in on another device" and the connection waits for them to act (the
+// popup's OK, or a new login, each of which calls connectToServer).
 #pragma once
 
 #include <cstdint>
@@ -35,10 +41,14 @@ public:
     static std::shared_ptr<platform::Room> getMainRoom();
     static void setMainRoom(std::shared_ptr<platform::Room> room);
 
-    // A new room client for Config.wsUrl, connected, and the main room joined on it.
+    // A new room client for Config.wsUrl, connected, and the main room joined on it. A
+    // deliberate call (a login, the replaced-session popup's OK) lifts a 4010 hold.
     void connectToServer();
     // Leaves the main room and closes the client (the logout of the settings screen).
     void disconnectFromServer();
+    // Disconnects and stops the reconnect check (the logout): nothing reconnects until the
+    // next connectToServer, which a login calls.
+    void stopConnection();
     // Re-joins "mainRoom" by the session id of the last join.
     void ReJoinRoom();
 
@@ -69,6 +79,9 @@ private:
     void setPlayButton(bool interactable);
     void leaveAndClose(const char* logLine);
     bool isCurrent(std::uint64_t generation) const { return generation == generation_; }
+    bool mayReconnect() const;
+    void onClientClosed(int code);
+    void showReplacedNotice();
 
     std::unique_ptr<platform::RoomClient> client_;
     // Counts clients, so that late events of a replaced one are recognised and dropped.
@@ -78,6 +91,10 @@ private:
     SceneController* sceneController_ = nullptr;
     engine::TaskHandle check_;
     engine::TaskHandle run_;
+    // The reconnect policy's memory: the last token a join was refused for, and whether the
+    // session was taken over by another device (close code 4010).
+    std::string refusedToken_;
+    bool replaced_ = false;
     std::shared_ptr<platform::Room> handlerRoom_;
     std::optional<std::uint64_t> handlerId_;
     platform::ValueMap player_;

@@ -214,11 +214,10 @@ std::optional<MatchResult> readMatchFinished(const ValueMap& message) {
     if (!playerSide || !rivalSide || !earnedXp || !earnedCoin || !winner || !newLevel || !heroes)
         return std::nullopt;
     MatchResult result;
-    for (const Value& h : *heroes) {
-        const std::string* key = h.asString();
-        if (!key) return std::nullopt;
-        result.newHeros.push_back(*key);
-    }
+    // One element that is no hero key costs that element, not the whole result: dropping the
+    // message would leave the match without an end.
+    for (const Value& h : *heroes)
+        if (const std::string* key = h.asString()) result.newHeros.push_back(*key);
     result.player = std::move(*playerSide);
     result.rival = std::move(*rivalSide);
     result.earnedXp = *earnedXp;

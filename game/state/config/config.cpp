@@ -7,6 +7,8 @@
 #include <spdlog/spdlog.h>
 #include <nlohmann/json.hpp>
 
+#include "game/state/records/json_depth.h"
+
 namespace game {
 
 namespace {
@@ -40,6 +42,10 @@ ConfigLoad loadConfigFile(const std::filesystem::path& settingsJson) {
     text << in.rdbuf();
     if (!in) {
         problem(settingsJson.string() + " cannot be read; using the built-in settings");
+        return result;
+    }
+    if (auto nesting = game::jsonNestingProblem(text.str())) {
+        problem(settingsJson.string() + " is " + *nesting + "; using the built-in settings");
         return result;
     }
     nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);

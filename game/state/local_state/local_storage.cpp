@@ -10,15 +10,31 @@ namespace game {
 
 namespace {
 
+// The reader's limits are the contract: a file it would refuse must never replace a good one.
 template <class T>
 bool save(const char* fileName, const T& record, const TaskCompletedCallBack& done) {
     std::string error;
-    bool ok = platform::writeFileAtomically(LocalStorage::pathOf(fileName), encodeSaveFile(record),
-                                            &error);
-    if (!ok) spdlog::error("save file {} not written: {}", fileName, error);
+    const std::string bytes = encodeSaveFile(record);
+    bool ok = false;
+    if (std::string problem; !decodeSaveFile<T>(bytes, &problem)) {
+        error = "the record could not be read back (" + problem + ")";
+    } else {
+        ok = platform::writeFileAtomically(LocalStorage::pathOf(fileName), bytes, &error);
+    }
+    if (!ok) spdlog::error("save file {} not written, the old one kept: {}", fileName, error);
     if (done) done();
     return ok;
 }
+
+void remove(const char* fileName) {
+    const std::string path = LocalStorage::pathOf(fileName);
+    platform::removeFile(path);
+    platform::removeStrayTemporary(path);
+}
+
+constexpr const char* kAllFiles[] = {LocalStorage::kAuthFile,    LocalStorage::kPlayerFile,
+                                     LocalStorage::kHerosFile,   LocalStorage::kShopFile,
+                                     LocalStorage::kSettingFile, LocalStorage::kTutorialFile};
 
 template <class T>
 std::optional<T> read(const char* fileName) {
@@ -105,17 +121,21 @@ void LocalStorage::readSettingDataAsync(const ReadSettingDataCB& cb) {
 }
 
 void LocalStorage::clearData() {
-    for (const char* f : {kPlayerFile, kHerosFile, kShopFile, kTutorialFile}) {
-        platform::removeFile(pathOf(f));
-    }
+    for (const char* f : {kPlayerFile, kHerosFile, kShopFile, kTutorialFile})
+        remove(f);
 }
 
 void LocalStorage::clearAuthData() {
-    platform::removeFile(pathOf(kAuthFile));
+    remove(kAuthFile);
 }
 
 void LocalStorage::clearSetting() {
-    platform::removeFile(pathOf(kSettingFile));
+    remove(kSettingFile);
+}
+
+void LocalStorage::removeStrayTemporaryFiles() {
+    for (const char* f : kAllFiles)
+        platform::removeStrayTemporary(pathOf(f));
 }
 
 }  // namespace game

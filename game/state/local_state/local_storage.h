@@ -32,8 +32,10 @@ public:
     static constexpr const char* kTutorialFile = "tutorial.quorvi";
 
     // Each save runs `done` before it returns, also when the file could not be written (disk
-    // full, read-only): the old file then stays as it was, the failure is logged as an error
-    // and the result is false. Callers carry on in `done` either way, as a game must.
+    // full, read-only, or a record the reader would refuse: a text over 1 MiB, a list over
+    // 65,536 entries): the old file then stays as it was, the failure is logged as an error
+    // and the result is false. Callers look at the result; a screen that stores before moving
+    // on logs a failure and carries on with what it has, as it does for a refused reply.
     static bool saveAuthData(const TaskCompletedCallBack& done, std::string token, bool isLogged,
                              bool isFirstTime, bool isPromoPackShow);
     static bool savePlayerData(const TaskCompletedCallBack& done, Player player);
@@ -60,10 +62,14 @@ public:
     static void readPlayerDataAsync(const ReadPlayerDataCB& cb);
     static void readSettingDataAsync(const ReadSettingDataCB& cb);
 
-    // Removes the profile, hero, shop and tutorial files; the login and settings stay.
+    // Removes the profile, hero, shop and tutorial files; the login and settings stay. Each
+    // clear also removes its files' temporaries left by a save cut short.
     static void clearData();
     static void clearAuthData();
     static void clearSetting();
+
+    // Removes every save file's temporary left by a save cut short by a crash; run at start.
+    static void removeStrayTemporaryFiles();
 
     // The data directory text + file name.
     static std::string pathOf(const char* fileName);

@@ -1,5 +1,6 @@
 #include "game/state/records/json_text.h"
 
+#include "game/state/records/json_depth.h"
 #include "game/state/records/records_json.h"
 
 namespace game {
@@ -11,6 +12,10 @@ std::string toJsonText(const T& record) {
 
 template <class T>
 std::optional<T> fromJsonText(std::string_view text, std::string* error) {
+    if (auto problem = jsonNestingProblem(text)) {
+        if (error) *error = *problem;
+        return std::nullopt;
+    }
     try {
         auto j = nlohmann::json::parse(text);
         return j.get<T>();

@@ -14,7 +14,8 @@ namespace game {
 template <class T>
 std::string toJsonText(const T& record);
 
-// Nothing when the text is not JSON or a key has the wrong type; `error` then says why.
+// Nothing when the text is not JSON, nests deeper than kMaxJsonDepth (json_depth.h) or a key
+// has the wrong type; `error` then says why.
 // Unknown keys are ignored and absent keys keep their defaults.
 template <class T>
 std::optional<T> fromJsonText(std::string_view text, std::string* error = nullptr);

@@ -30,4 +30,9 @@ bool needsBearer(std::string_view path) {
     return path != kVersionCheck && path != kLogin && path != kRegister;
 }
 
+bool isPaying(std::string_view path) {
+    return path == kHeroBuy || path == kHeroUpgrade || path == kShopBuy || path == kGameStarted ||
+           path == kGameEnded;
+}
+
 }  // namespace game::endpoints

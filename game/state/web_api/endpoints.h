@@ -32,4 +32,9 @@ std::string escapePathSegment(std::string_view segment);
 // False for the three endpoints that come before a login; they carry no bearer token.
 bool needsBearer(std::string_view path);
 
+// True for the POSTs that spend or pay (hero buy and upgrade, shop buy, bot match start and
+// end): each request carries an "Idempotency-Key" that its retries repeat, so that the server
+// pays it once however often it arrives.
+bool isPaying(std::string_view path);
+
 }  // namespace game::endpoints

@@ -1,5 +1,9 @@
 #include "game/state/web_api/web_api.h"
 
+#include <chrono>
+#include <cstdint>
+#include <random>
+
 #include <spdlog/spdlog.h>
 
 #include "game/state/config/config.h"
@@ -11,6 +15,22 @@ namespace {
 std::shared_ptr<platform::HttpClient>& installed() {
     static std::shared_ptr<platform::HttpClient> client;
     return client;
+}
+
+// 128 random bits in hex: unique per request for as long as the server keeps its answer.
+std::string newIdempotencyKey() {
+    static std::random_device device;
+    static std::mt19937_64 bits(
+        (static_cast<std::uint64_t>(device()) << 32) ^ device() ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string key;
+    for (int half = 0; half < 2; ++half) {
+        std::uint64_t v = bits();
+        for (int i = 0; i < 16; ++i, v >>= 4)
+            key += kHex[v & 0xF];
+    }
+    return key;
 }
 }  // namespace
 
@@ -30,6 +50,8 @@ platform::HttpRequest WebApi::buildRequest(const std::string& path,
         auto auth = LocalStorage::readAuthData();
         request.headers.emplace_back("Authorization", "Bearer " + (auth ? auth->token : ""));
     }
+    // One key per request, built once here: the HTTP client's retries send this same request.
+    if (endpoints::isPaying(path)) request.headers.emplace_back("Idempotency-Key", newIdempotencyKey());
     if (jsonBody) {
         request.headers.emplace_back("Content-Type", "application/json");
         request.body = std::move(jsonBody);

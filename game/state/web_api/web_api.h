@@ -10,6 +10,9 @@
 //   WebApi::post<MatchFinishedResponse>(endpoints::kGameEnded,
 //       GameResultData{battleId, winStatus}, onReply, onError, kRetryThreeTimes);
 //
+// A paying POST (endpoints::isPaying) also carries "Idempotency-Key": a fresh key per call,
+// the same on each of its retries.
+//
 // The token is never logged: the HTTP client logs method, address and status only.
 #pragma once
 
