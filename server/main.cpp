@@ -12,6 +12,7 @@
 
 #include "server/app/server_app.h"
 #include "server/game/game_server_host.h"
+#include "server/http/accept_failures.h"
 
 namespace {
 
@@ -56,6 +57,10 @@ int main(int argc, char** argv) {
     spdlog::set_default_logger(spdlog::stderr_color_mt("quorvi-server"));
     spdlog::set_level(spdlog::level::from_str(logLevel));
     if (fastHash) options.hashCost = server::HashCost::minimal;
+
+    // Every connection is a descriptor: take all the system allows this process.
+    const size_t descriptors = server::raiseDescriptorLimit();
+    spdlog::debug("descriptor limit {}", descriptors);
 
     sigset_t signals = stopSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);

@@ -8,6 +8,7 @@
 #include "game/furniture/furniture.h"
 #include "game/match/match_registry.h"
 #include "game/screens/services/service_starters.h"
+#include "game/screens/shop/shop_registry.h"
 #include "game/screens/social/social_registry.h"
 #include "game/state/account/account_registry.h"
 #include "game/state/local_state/local_storage.h"
@@ -30,6 +31,7 @@ void registerSandbox(engine::Engine& engine) {
 
 // The screens of game/screens, each area through its own register function.
 void registerScreens(engine::Engine& engine) {
+    registerShop(engine);
     registerSocialScreens(engine);
     registerServiceStarters(engine);
 }

@@ -28,6 +28,7 @@
 #include "server/game/online_rules.h"
 #include "server/game/room_connection.h"
 #include "server/game/server_bot.h"
+#include "server/http/accept_failures.h"
 
 namespace server::online {
 
@@ -132,6 +133,8 @@ struct GameServer::Impl {
     asio::thread_pool storePool{1};
     asio::steady_timer ticker{ioc};
     std::optional<tcp::acceptor> acceptor;
+    asio::steady_timer acceptTimer{ioc};
+    AcceptFailures acceptFailures{"game server"};
     std::thread thread;
     std::atomic<bool> stopped{false};
     std::atomic<bool> maintenance{false};
@@ -208,7 +211,16 @@ struct GameServer::Impl {
 
     void acceptLoop() {
         acceptor->async_accept([this](beast::error_code ec, tcp::socket socket) {
-            if (ec) return;  // closed
+            if (ec == asio::error::operation_aborted || stopped) return;  // closed
+            if (ec) {
+                // Out of descriptors: wait for some to come free instead of spinning.
+                const auto wait = acceptFailures.record(ec);
+                acceptTimer.expires_after(wait);
+                acceptTimer.async_wait([this](beast::error_code e) {
+                    if (!e && !stopped) acceptLoop();
+                });
+                return;
+            }
             readUpgrade(std::move(socket));
             acceptLoop();
         });
@@ -792,6 +804,7 @@ struct GameServer::Impl {
             beast::error_code ignored;
             acceptor->close(ignored);
         }
+        acceptTimer.cancel();
         auto all = connections;
         for (auto& [id, conn] : all)
             conn->close(closeGoingAway);

@@ -19,6 +19,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "server/http/accept_failures.h"
 #include "server/http/router.h"
 
 namespace server {
@@ -33,6 +34,9 @@ namespace {
 constexpr size_t kBodyLimit = 64 * 1024;
 constexpr auto kIdleTimeout = std::chrono::seconds(30);
 constexpr auto kStopGrace = std::chrono::seconds(10);
+// At the connection cap, connections waiting this long for a request make room for new ones.
+constexpr auto kIdleWhenFull = std::chrono::seconds(1);
+constexpr auto kFullRetry = std::chrono::milliseconds(100);
 
 class Session;
 
@@ -44,7 +48,8 @@ struct HttpServerImpl {
           router(r),
           slowPool(static_cast<size_t>(std::max(1, options.slowThreads))),
           acceptor(io),
-          graceTimer(io) {}
+          graceTimer(io),
+          acceptTimer(io) {}
 
     // Sessions still queued in the io_context are destroyed with it and unregister then; they
     // must not post anything into it any more.
@@ -54,6 +59,10 @@ struct HttpServerImpl {
     }
 
     void accept();
+    void acceptAfter(std::chrono::milliseconds wait);
+    // Returns the number of open sessions asked.
+    size_t closeIdleSessions(std::chrono::steady_clock::duration idleFor);
+    size_t sessionCount();
     void beginStop();
     void addSession(Session* session, std::weak_ptr<Session> weak);
     void removeSession(Session* session);
@@ -71,6 +80,12 @@ struct HttpServerImpl {
     net::thread_pool slowPool;
     tcp::acceptor acceptor;
     net::steady_timer graceTimer;
+    // The accept loop has one step outstanding at a time, so these are touched by one handler
+    // at a time.
+    net::steady_timer acceptTimer;
+    AcceptFailures acceptFailures{"http"};
+    WarningEverySecond fullWarning;
+    size_t connectionCap = 0;
     WebSocketHandler webSocketHandler;
     std::function<void()> stopHandler;
     uint16_t boundPort = 0;
@@ -126,9 +141,10 @@ public:
         net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
     }
 
-    // Runs on the session's strand: closes an idle connection now, a busy one after its reply.
-    void closeIfIdle() {
-        if (!busy_) close();
+    // Runs on the session's strand: closes the connection if it has waited for a request for
+    // at least `idleFor` (a busy one closes after its reply when the server stops).
+    void closeIfIdle(std::chrono::steady_clock::duration idleFor = {}) {
+        if (!busy_ && std::chrono::steady_clock::now() - idleSince_ >= idleFor) close();
     }
 
     net::any_io_executor executor() { return stream_.get_executor(); }
@@ -137,6 +153,7 @@ private:
     void read() {
         if (server_.stopping) return close();
         busy_ = false;
+        idleSince_ = std::chrono::steady_clock::now();
         parser_.emplace();
         parser_->body_limit(kBodyLimit);
         parser_->header_limit(16 * 1024);
@@ -253,25 +270,65 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
     HttpServerImpl& server_;
     bool busy_ = false;
+    std::chrono::steady_clock::time_point idleSince_;
     std::chrono::steady_clock::time_point started_;
 };
 
 }  // namespace
 
+// Accepting pauses at the connection cap, so that descriptors never run out under a flood of
+// idle connections: those waiting a second or more for a request are closed, and new
+// connections wait in the listen queue meanwhile. When descriptors run out all the same, the
+// loop waits too rather than spinning.
 void HttpServerImpl::accept() {
+    if (stopping) return;
+    if (sessionCount() >= connectionCap) {
+        std::uint64_t repeats = 0;
+        if (fullWarning.due(&repeats))
+            spdlog::warn("{} connections open: closing idle ones before accepting more",
+                         connectionCap);
+        closeIdleSessions(kIdleWhenFull);
+        return acceptAfter(kFullRetry);
+    }
     acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+        if (ec == net::error::operation_aborted || stopping) return;
         if (ec) {
-            if (ec != net::error::operation_aborted) {
-                spdlog::warn("accept failed: {}", ec.message());
-                if (!stopping) accept();
-            }
-            return;
+            const auto wait = acceptFailures.record(ec);
+            if (AcceptFailures::isShortage(ec)) closeIdleSessions(kIdleWhenFull);
+            return wait.count() > 0 ? acceptAfter(wait) : accept();
         }
         beast::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
         std::make_shared<Session>(std::move(socket), *this)->start();
-        if (!stopping) accept();
+        accept();
     });
+}
+
+void HttpServerImpl::acceptAfter(std::chrono::milliseconds wait) {
+    acceptTimer.expires_after(wait);
+    acceptTimer.async_wait([this](beast::error_code ec) {
+        if (!ec) accept();
+    });
+}
+
+size_t HttpServerImpl::sessionCount() {
+    std::lock_guard lock(sessionsMutex);
+    return sessions.size();
+}
+
+size_t HttpServerImpl::closeIdleSessions(std::chrono::steady_clock::duration idleFor) {
+    std::vector<std::shared_ptr<Session>> live;
+    {
+        std::lock_guard lock(sessionsMutex);
+        live.reserve(sessions.size());
+        for (auto& [raw, weak] : sessions) {
+            if (auto session = weak.lock()) live.push_back(std::move(session));
+        }
+    }
+    for (auto& session : live) {
+        net::post(session->executor(), [session, idleFor] { session->closeIfIdle(idleFor); });
+    }
+    return live.size();
 }
 
 void HttpServerImpl::addSession(Session* session, std::weak_ptr<Session> weak) {
@@ -290,18 +347,9 @@ void HttpServerImpl::removeSession(Session* session) {
 void HttpServerImpl::beginStop() {
     beast::error_code ignored;
     acceptor.close(ignored);
+    acceptTimer.cancel();
     if (stopHandler) stopHandler();
-    std::vector<std::shared_ptr<Session>> live;
-    {
-        std::lock_guard lock(sessionsMutex);
-        for (auto& [raw, weak] : sessions) {
-            if (auto session = weak.lock()) live.push_back(std::move(session));
-        }
-    }
-    for (auto& session : live) {
-        net::post(session->executor(), [session] { session->closeIfIdle(); });
-    }
-    if (live.empty()) return;
+    if (closeIdleSessions({}) == 0) return;
     graceTimer.expires_after(kStopGrace);
     graceTimer.async_wait([this](beast::error_code ec) {
         if (ec) return;
@@ -341,6 +389,12 @@ uint16_t HttpServer::start() {
                                  std::to_string(impl_->options.port) + ": " + ec.message());
     }
     impl_->boundPort = acceptor.local_endpoint().port();
+    impl_->connectionCap = impl_->options.maxConnections;
+    if (impl_->connectionCap == 0) {
+        const size_t limit = descriptorLimit();
+        const size_t reserve = std::max<size_t>(64, limit / 8);
+        impl_->connectionCap = limit > reserve + 16 ? limit - reserve : 16;
+    }
     impl_->accept();
     return impl_->boundPort;
 }

@@ -6,6 +6,7 @@
 // Status: plain HTTP only (no TLS); the local server listens on a loopback or LAN address.
 // This header pulls in Asio; include it only where the server is assembled.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +26,10 @@ public:
         uint16_t port = 8080;  // 0 picks a free port
         int threads = 0;       // 0: the machine's cores, at most four
         int slowThreads = 2;
+        // Open HTTP connections at which accepting pauses and connections idle for a second
+        // are closed to make room; 0: the descriptor limit less a reserve (an eighth, at least
+        // 64) for the database, the game server and the connections' upgrades.
+        size_t maxConnections = 0;
     };
 
     HttpServer(Options options, const Router& router);

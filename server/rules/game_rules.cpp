@@ -90,17 +90,19 @@ const std::array<GoldOffer, 4>& goldOffers() {
 
 const std::array<StoreOffer, 3>& gemOffers() {
     static const std::array<StoreOffer, 3> list = {{
-        {"gem-100", "100 Gems", 100, 0.99f},
-        {"gem-550", "550 Gems", 550, 4.99f},
-        {"gem-1200", "1200 Gems", 1200, 9.99f},
+        {"gem-100", "100 Gems", 100, 0.99f, {0, 100, {}}},
+        {"gem-550", "550 Gems", 550, 4.99f, {0, 550, {}}},
+        {"gem-1200", "1200 Gems", 1200, 9.99f, {0, 1200, {}}},
     }};
     return list;
 }
 
 const std::array<StoreOffer, 2>& packOffers() {
     static const std::array<StoreOffer, 2> list = {{
-        {"pack-starter", "Starter Pack", 0, 2.99f},
-        {"pack-booster", "Booster Pack", 0, 4.99f},
+        // A new player's head start: a second hero and the gold and gems to upgrade it.
+        {"pack-starter", "Starter Pack", 0, 2.99f, {1500, 100, "pirate"}},
+        // A hundred boosters' worth of gold (34 each) and gems for gold when it runs out.
+        {"pack-booster", "Booster Pack", 0, 4.99f, {3400, 50, {}}},
     }};
     return list;
 }

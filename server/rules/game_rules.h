@@ -106,11 +106,21 @@ struct GoldOffer {
 };
 const std::array<GoldOffer, 4>& goldOffers();
 
+// What a store purchase credits once the store's receipt has been checked. This server takes
+// no receipts yet (server/RULES.md, "Shop"); the contents are defined here so that the game,
+// the documents and a future receipt check agree on them.
+struct StoreContents {
+    int gold = 0;
+    int gems = 0;
+    std::string_view hero;  // a hero key owned at level 1, or none
+};
+
 struct StoreOffer {  // gem amounts, packs: sold for money in the shop, not by this server
     std::string_view id;
     std::string_view name;
     int amount;
     float cost;
+    StoreContents contents;
 };
 const std::array<StoreOffer, 3>& gemOffers();
 const std::array<StoreOffer, 2>& packOffers();
@@ -119,6 +129,7 @@ inline constexpr std::string_view kSpecialOfferId = "special-ninja";
 inline constexpr std::string_view kSpecialOfferHero = "ninja";
 inline constexpr int kSpecialOfferGems = 50;
 inline constexpr float kSpecialOfferCost = 4.99f;
+inline constexpr StoreContents kSpecialOfferContents{0, kSpecialOfferGems, kSpecialOfferHero};
 // The special offer runs in weekly rounds; seconds left in the round at `now`.
 int specialOfferSecondsLeft(long long now);
 

@@ -1,12 +1,20 @@
 // The quorvi-server program as a child process: its first line, a clean stop on SIGTERM and
 // SIGINT, and the database kept for the next start.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <regex>
+#include <thread>
 
 #include "test_server.h"
 #include "tests/fixtures/local_server/local_server.h"
@@ -15,6 +23,62 @@ namespace server::testing {
 namespace {
 
 using nlohmann::json;
+using namespace std::chrono_literals;
+
+int connectTo(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The status line of the answer to one version check on a fresh connection, or what went
+// wrong; gives up after `patience`.
+std::string versionCheckStatusLine(int port, std::chrono::milliseconds patience) {
+    const int fd = connectTo(port);
+    if (fd < 0) return "connect failed";
+    const std::string body = R"({"version":"0.1.0","deviceId":"d"})";
+    const std::string request = "POST /api/app/version/check HTTP/1.1\r\nHost: x\r\n"
+                                "Content-Type: application/json\r\nConnection: close\r\n"
+                                "Content-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::string answer = "no answer in time";
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+        static_cast<ssize_t>(request.size())) {
+        std::string got;
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (got.find("\r\n") == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p{fd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+            char buffer[512];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                if (got.empty()) answer = "closed without an answer";
+                break;
+            }
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        if (got.find("\r\n") != std::string::npos) answer = got.substr(0, got.find("\r\n"));
+    }
+    ::close(fd);
+    return answer;
+}
+
+size_t linesIn(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    size_t lines = 0;
+    for (std::string line; std::getline(in, line);)
+        ++lines;
+    return lines;
+}
 
 TEST(Process, PrintsWhereItListensAndStopsCleanlyKeepingTheData) {
     fixtures::LocalServer server;
@@ -40,6 +104,71 @@ TEST(Process, PrintsWhereItListensAndStopsCleanlyKeepingTheData) {
     status = server.stop(SIGINT);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// More idle connections than the process may hold descriptors: the server raises its soft limit
+// to the hard one, neither spins nor floods its log, and still answers a new client quickly
+// (idle connections make room for it).
+TEST(Process, IdleConnectionsBeyondTheDescriptorLimitNeitherStallItNorFloodTheLog) {
+    fixtures::LocalServerOptions options;
+    options.softDescriptorLimit = 128;
+    options.hardDescriptorLimit = 256;
+    options.captureLog = true;
+    fixtures::LocalServer server(options);
+    ASSERT_TRUE(server.running()) << server.firstLine();
+
+    std::ifstream limits("/proc/" + std::to_string(server.pid()) + "/limits");
+    std::string line;
+    while (std::getline(limits, line) && line.rfind("Max open files", 0) != 0) {
+    }
+    EXPECT_TRUE(std::regex_search(line, std::regex(R"(Max open files\s+256\s+256)"))) << line;
+
+    std::vector<int> idle;
+    for (int i = 0; i < 600; ++i) {
+        const int fd = connectTo(server.port());
+        if (fd >= 0) idle.push_back(fd);
+    }
+    EXPECT_GT(idle.size(), 300u);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(versionCheckStatusLine(server.port(), 10s), "HTTP/1.1 200 OK");
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_LT(linesIn(server.logPath()), 20u);
+
+    for (int fd : idle)
+        ::close(fd);
+    EXPECT_EQ(versionCheckStatusLine(server.port(), 10s), "HTTP/1.1 200 OK");
+    const int status = server.stop(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// WebSocket connections are the game server's, outside the web side's connection cap: a flood
+// of them runs the process out of descriptors, and accepting then waits instead of spinning.
+TEST(Process, OutOfDescriptorsTheAcceptLoopWaitsAndLogsOnceASecond) {
+    fixtures::LocalServerOptions options;
+    options.softDescriptorLimit = 128;
+    options.hardDescriptorLimit = 128;
+    options.captureLog = true;
+    fixtures::LocalServer server(options);
+    ASSERT_TRUE(server.running()) << server.firstLine();
+
+    const std::string upgrade =
+        "GET /ws HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    std::vector<int> held;
+    for (int i = 0; i < 300; ++i) {
+        const int fd = connectTo(server.port());
+        if (fd < 0) continue;
+        ::send(fd, upgrade.data(), upgrade.size(), MSG_NOSIGNAL);
+        held.push_back(fd);
+    }
+    std::this_thread::sleep_for(3s);
+    const size_t lines = linesIn(server.logPath());
+    EXPECT_GT(lines, 0u);  // it did run out
+    EXPECT_LT(lines, 60u);
+
+    for (int fd : held)
+        ::close(fd);
+    EXPECT_EQ(versionCheckStatusLine(server.port(), 10s), "HTTP/1.1 200 OK");
 }
 
 TEST(Process, HelpListsTheOptions) {

@@ -1,4 +1,5 @@
 // screenshot SCENE OUT.png [--frames N | --seconds S] [--press NAME@SECONDS ...] [--data-dir DIR]
+//            [--scroll NAME=PIXELS ...]
 //
 // Opens a scene headless, runs it for fixed 1/60 s frames (pressing objects by name on the
 // way, to show a running match or an open popup), draws the last frame with the software
@@ -17,6 +18,7 @@
 #include "engine/log.h"
 #include "engine/rect_transform.h"
 #include "engine/scene_manager.h"
+#include "engine/scroll_view.h"
 #include "engine/sdl/font_cache.h"
 #include "engine/sdl/offscreen_canvas.h"
 #include "game/match/bot_match_sample.h"
@@ -57,6 +59,9 @@ int main(int argc, char** argv) {
         ->excludes(framesOption);
     cli.add_option("--press", pressTexts, "press an object by name at a time: NAME@SECONDS");
     cli.add_option("--data-dir", dataDir, "where the game's save files are read");
+    std::vector<std::string> scrollTexts;
+    cli.add_option("--scroll", scrollTexts,
+                   "scroll a ScrollView by name once the scene is open: NAME=PIXELS from the top");
     std::string boosters;
     cli.add_option("--boosters", boosters,
                    "bot match sample: store a sample profile in the data directory (if it has "
@@ -106,6 +111,19 @@ int main(int argc, char** argv) {
         if (!engine.scenes().load(scene)) {
             std::fprintf(stderr, "screenshot: cannot open scene \"%s\"\n", scene.c_str());
             status = 1;
+        }
+        for (const std::string& text : scrollTexts) {
+            const auto at = text.rfind('=');
+            engine::GameObject* o =
+                at == std::string::npos ? nullptr : engine.find(text.substr(0, at));
+            auto* view = o ? o->getComponent<engine::ScrollView>() : nullptr;
+            if (status != 0 || !view) {
+                std::fprintf(stderr, "screenshot: --scroll wants NAME=PIXELS of a ScrollView, not "
+                             "\"%s\"\n", text.c_str());
+                status = status ? status : 2;
+                break;
+            }
+            view->setScroll(std::strtof(text.c_str() + at + 1, nullptr));
         }
         std::size_t next = 0;
         for (int frame = 0; status == 0 && frame < frames; ++frame) {

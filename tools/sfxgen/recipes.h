@@ -16,5 +16,6 @@ struct Recipe {
 std::vector<Recipe> effectRecipes();
 std::vector<Recipe> voiceRecipes();
 std::vector<Recipe> musicRecipes();
+std::vector<Recipe> shopRecipes();
 
 }  // namespace sfx

@@ -1,0 +1,636 @@
+#include "game/screens/shop/shop_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/animator.h"
+#include "engine/audio_source.h"
+#include "engine/button.h"
+#include "engine/engine.h"
+#include "engine/image.h"
+#include "engine/log.h"
+#include "engine/properties.h"
+#include "engine/rect_transform.h"
+#include "engine/scene_manager.h"
+#include "engine/text.h"
+#include "game/furniture/back_key.h"
+#include "game/furniture/balance_pills.h"
+#include "game/furniture/popup.h"
+#include "game/furniture/sounds.h"
+#include "game/screens/shop/shop_item_popup.h"
+#include "game/screens/shop/shop_texts.h"
+#include "game/state/local_state/local_state.h"
+#include "game/state/navigation/scene_controller.h"
+#include "game/state/records/hero_keys.h"
+#include "game/state/records/request_bodies.h"
+#include "game/state/records/responses.h"
+#include "game/state/web_api/web_api.h"
+#include "platform/store/store_purchase.h"
+
+namespace game {
+
+namespace {
+
+constexpr std::int32_t kLastHour = 3600;
+constexpr int kFlyingIcons = 8;
+constexpr double kFlySeconds = 0.75;
+
+std::string portraitOf(std::string_view heroKey) {
+    if (!heroIndex(heroKey)) return {};
+    return "heroes/" + std::string(heroKey) + "/portrait";
+}
+
+engine::Text* textIn(engine::GameObject* box, const char* name) {
+    engine::GameObject* o = box ? box->findChild(name) : nullptr;
+    return o ? o->getComponent<engine::Text>() : nullptr;
+}
+
+void setText(engine::GameObject* box, const char* name, const std::string& text) {
+    if (auto* t = textIn(box, name)) t->setText(text);
+}
+
+void setPicture(engine::GameObject* box, const std::string& sprite) {
+    if (sprite.empty() || !box) return;
+    if (auto* o = box->findChild("picture"))
+        if (auto* image = o->getComponent<engine::Image>()) image->setSprite(sprite);
+}
+
+// A locked box keeps its picture under the lock and shows no price.
+void showLocked(engine::GameObject* box) {
+    if (!box) return;
+    if (auto* o = box->findChild("locked")) o->setActive(true);
+    if (auto* o = box->findChild("priceChip")) o->setActive(false);
+}
+
+engine::Button* buttonOf(engine::GameObject* box) {
+    return box ? box->getComponent<engine::Button>() : nullptr;
+}
+
+// Binds a box's tap; an entry without a box is left out, and said so once per section.
+template <class Item>
+std::size_t shownCount(const std::vector<Item>& items,
+                       const std::vector<engine::GameObject*>& boxes, const char* section) {
+    if (items.size() > boxes.size())
+        engine::logWarning("Shop: " + std::to_string(items.size()) + " " + section +
+                           " entries for " + std::to_string(boxes.size()) +
+                           " boxes; the rest are not shown");
+    return std::min(items.size(), boxes.size());
+}
+
+std::string sprite(const std::vector<std::string>& sprites, std::size_t index) {
+    return index < sprites.size() ? sprites[index] : std::string();
+}
+
+}  // namespace
+
+// One purchase or claim from its start to the rebuilt screen.
+struct ShopController::Purchase {
+    std::string kind;
+    Player before;  // the balances shown when it began
+    Player after;   // the profile stored after the sale
+    bool catalogueStored = false;
+};
+
+void ShopController::readProperties(const engine::Properties& p) {
+    p.refs("gemBoxes", gemBoxes_);
+    p.refs("goldBoxes", goldBoxes_);
+    p.refs("heroBoxes", heroBoxes_);
+    p.refs("maxHeroBoxes", maxHeroBoxes_);
+    p.refs("packBoxes", packBoxes_);
+    p.read("goldsSprite", goldsSprite_);
+    p.read("gemsSprite", gemsSprite_);
+    p.read("packsSprite", packsSprite_);
+    p.read("buyGemClip", buyGemClip_);
+    p.read("buyGoldClip", buyGoldClip_);
+    p.read("buyPackClip", buyPackClip_);
+    p.read("buyHeroClip", buyHeroClip_);
+    p.read("countClip", countClip_);
+}
+
+void ShopController::start() {
+    sceneController_ = SceneController::Instance();
+    pills_ = findComponent<furniture::BalancePills>("balancePills");
+    warning_ = findComponent<furniture::WarningPopup>("warningPopup");
+    popUp_ = findComponent<shop::ShopItemPopup>("popUpObj");
+    popUpHeroMax_ = findComponent<shop::ShopItemPopup>("popUpHeroMaxObj");
+    back_ = findComponent<furniture::BackButton>("backBtn");
+    if (back_) back_->onBack([this] { mainScece(); });
+    freeGoldsWatchAdsBtn_ = findComponent<engine::Button>("freeGoldsWatchAdsBtn");
+    heroNGemCountDownText_ = findComponent<engine::Text>("heroNGemCountDownText");
+    heroNGemLocked_ = find("heroNGemLocked");
+    heroNGemBuyBtn_ = findComponent<engine::Button>("heroNGemBuyBtn");
+    heroNGemAnimator_ = findComponent<engine::Animator>("heroNGemCountDown");
+    coinTimerTxt_ = findComponent<engine::Text>("coinTimerTxt");
+    goldBoxLockedImg_ = find("goldBoxLockedImg");
+    freeGoldAnimator_ = findComponent<engine::Animator>("freeGoldShimmer");
+
+    const auto player = LocalStorage::readPlayerData();
+    if (player) shown_ = player->player;
+    if (pills_) pills_->set(shown_.coin, shown_.gem);
+
+    if (freeGoldsWatchAdsBtn_)
+        freeGoldsWatchAdsBtn_->onClick().replace([this] { onWatchAdsFreeGoldClicked(); });
+    if (auto* video = platform::RewardedVideo::instance()) {
+        video->addListener(this);
+        listening_ = true;
+    }
+    fill(LocalStorage::readShopData().value_or(LocalShopData{}));
+    if (freeGoldsWatchAdsBtn_) freeGoldsWatchAdsBtn_->setInteractable(true);
+}
+
+// --- building ---------------------------------------------------------------------------------
+
+void ShopController::fill(const LocalShopData& shop) {
+    for (std::size_t i = 0, n = shownCount(shop.packs, packBoxes_, "pack"); i < n; ++i) {
+        const PackItem& pack = shop.packs[i];
+        setText(packBoxes_[i], "name", pack.name);
+        setText(packBoxes_[i], "cost", shop::costText(pack.cost));
+        if (auto* button = buttonOf(packBoxes_[i])) {
+            if (pack.isAvailable) {
+                button->onClick().replace([this, pack, i] {
+                    showPopup("pack", pack.name, shop::costText(pack.cost), i, pack.id);
+                });
+            } else {
+                showLocked(packBoxes_[i]);
+                button->setInteractable(false);
+            }
+        }
+    }
+    fillSpecial(shop);
+    for (std::size_t i = 0, n = shownCount(shop.gems, gemBoxes_, "gem"); i < n; ++i) {
+        const GemItem& gem = shop.gems[i];
+        setText(gemBoxes_[i], "amount", std::to_string(gem.amount));
+        setText(gemBoxes_[i], "cost", shop::costText(gem.cost));
+        if (auto* button = buttonOf(gemBoxes_[i]))
+            button->onClick().replace([this, gem, i] {
+                showPopup("gem", std::to_string(gem.amount), shop::costText(gem.cost), i, gem.id);
+            });
+    }
+    fillGolds(shop);
+    for (std::size_t i = 0, n = shownCount(shop.heros, heroBoxes_, "hero"); i < n; ++i) {
+        const HeroItem& hero = shop.heros[i];
+        auto* button = buttonOf(heroBoxes_[i]);
+        setText(heroBoxes_[i], "name", heroDisplayName(hero.name));
+        setPicture(heroBoxes_[i], portraitOf(hero.name));
+        if (!hero.isAvailable) {
+            showLocked(heroBoxes_[i]);
+            if (button) button->setInteractable(false);
+            continue;
+        }
+        setText(heroBoxes_[i], "cost", shop::costText(hero.cost));
+        if (button)
+            button->onClick().replace([this, hero, i] {
+                showPopup("hero", hero.name, shop::costText(hero.cost), i, hero.id);
+            });
+    }
+    for (std::size_t i = 0, n = shownCount(shop.maxHeros, maxHeroBoxes_, "max upgrade"); i < n;
+         ++i) {
+        const MaxHeroItem& hero = shop.maxHeros[i];
+        auto* button = buttonOf(maxHeroBoxes_[i]);
+        setText(maxHeroBoxes_[i], "name", heroDisplayName(hero.name));
+        setPicture(maxHeroBoxes_[i], portraitOf(hero.name));
+        if (!hero.isAvailable) {
+            showLocked(maxHeroBoxes_[i]);
+            if (button) button->setInteractable(false);
+            continue;
+        }
+        setText(maxHeroBoxes_[i], "cost", shop::costText(hero.cost));
+        if (button)
+            button->onClick().replace([this, hero, i] {
+                showPopup("maxHero", hero.name, shop::costText(hero.cost), i, hero.id);
+            });
+    }
+}
+
+void ShopController::fillSpecial(const LocalShopData& shop) {
+    // Every entry writes the one panel, so the last one is what shows.
+    const SpecialItem* shownOffer = nullptr;
+    for (const SpecialItem& offer : shop.specialItems) {
+        shownOffer = &offer;
+        if (auto* o = findComponent<engine::Text>("heroNGemHeroName"))
+            o->setText(heroDisplayName(offer.value));
+        if (auto* o = findComponent<engine::Text>("heroNGemGemAmount"))
+            o->setText(offer.extraItems.empty() ? "" : "+" + offer.extraItems.front().value);
+        if (auto* o = findComponent<engine::Text>("heroNGemCost"))
+            o->setText(shop::costText(offer.cost));
+        if (auto* o = findComponent<engine::Image>("heroNGemHeroImage"); o && heroIndex(offer.value))
+            o->setSprite("heroes/" + offer.value + "/full");
+    }
+    if (!shownOffer) {
+        offerLocked_ = true;
+    } else {
+        heroNGemTime_ = secondsLeftNow(shownOffer->countDownTimestamp);
+        if (!shownOffer->isAvailable) offerLocked_ = true;
+        if (heroNGemBuyBtn_) {
+            const std::string id = shownOffer->id;
+            heroNGemBuyBtn_->onClick().replace([this, id] { onClaimCompleted("special", id); });
+        }
+        offerCountdown_ = startTask(heroNGemCountDown());
+    }
+    if (offerLocked_) {
+        if (heroNGemLocked_) heroNGemLocked_->setActive(true);
+        if (heroNGemBuyBtn_) heroNGemBuyBtn_->setInteractable(false);
+    }
+}
+
+void ShopController::fillGolds(const LocalShopData& shop) {
+    if (!shop.golds.empty()) freeGoldId_ = shop.golds.front().id;
+    bool freeGoldReady = false;
+    for (std::size_t i = 0, n = shownCount(shop.golds, goldBoxes_, "gold"); i < n; ++i) {
+        const GoldItem& gold = shop.golds[i];
+        auto* button = buttonOf(goldBoxes_[i]);
+        if (!gold.isAvailable) {
+            showLocked(goldBoxes_[i]);
+            if (button) button->setInteractable(false);
+            if (i == 0) lockFreeGold(gold.expireTime);
+            continue;
+        }
+        setText(goldBoxes_[i], "amount", std::to_string(gold.amount));
+        if (i == 0) {
+            freeGoldReady = true;
+            setText(goldBoxes_[i], "cost", "FREE");
+            if (button)
+                button->onClick().replace([this, gold] { buyItem("coin", gold.id, false); });
+            continue;
+        }
+        setText(goldBoxes_[i], "cost", shop::costText(gold.cost));
+        if (button)
+            button->onClick().replace([this, gold, i] {
+                showPopup("coin", std::to_string(gold.amount), shop::costText(gold.cost), i,
+                          gold.id);
+            });
+    }
+    if (freeGoldAnimator_) freeGoldAnimator_->setBool("ready", freeGoldReady);
+}
+
+void ShopController::lockFreeGold(std::int32_t expireTime) {
+    if (goldBoxLockedImg_) goldBoxLockedImg_->setActive(true);
+    if (expireTime < 0) {
+        if (coinTimerTxt_) coinTimerTxt_->gameObject().setActive(false);
+        return;
+    }
+    if (coinTimerTxt_) coinTimerTxt_->gameObject().setActive(true);
+    coinCountdown_ = startTask(coinTimer(expireTime));
+    if (LocalShopTimer::IsFirstTimeVisitShop()) {
+        LocalShopTimer::IsFirstTimeVisitShop() = false;
+        if (sceneController_) sceneController_->startTimePlayedTimer();
+    }
+}
+
+void ShopController::showPopup(const std::string& kind, const std::string& amount,
+                               const std::string& cost, std::size_t index,
+                               const std::string& id) {
+    if (busy_) return;
+    furniture::playSound(engine(), furniture::kClickSound);
+    shop::ShopOffer offer;
+    shop::ShopItemPopup* popup = popUp_;
+    std::function<void()> onBuy;
+    if (kind == "coin") {
+        offer = {amount + " Golds", sprite(goldsSprite_, index), cost, true, {}};
+        onBuy = [this, id] { buyItem("coin", id, false); };
+    } else if (kind == "gem") {
+        offer = {amount + " Gems", sprite(gemsSprite_, index), {}, false, {}};
+        onBuy = [this, id] { onClaimCompleted("gem", id); };
+    } else if (kind == "hero") {
+        offer = {heroDisplayName(amount), portraitOf(amount), cost, true, {}};
+        onBuy = [this, id] { buyItem("hero", id, false); };
+    } else if (kind == "maxHero") {
+        popup = popUpHeroMax_;
+        offer = {"Max Upgrade " + heroDisplayName(amount), portraitOf(amount), cost, true,
+                 shop::maxLevelText(amount)};
+        onBuy = [this, id] { buyItem("maxHero", id, false); };
+    } else if (kind == "pack") {
+        offer = {amount, sprite(packsSprite_, index), {}, false, {}};
+        onBuy = [this, id] { onClaimCompleted("pack", id); };
+    } else {
+        return;
+    }
+    if (popup) popup->offer(offer, std::move(onBuy), {});
+}
+
+// --- buying -----------------------------------------------------------------------------------
+
+void ShopController::buyItem(const std::string& kind, const std::string& id, bool withAds) {
+    if (busy_) return;
+    busy_ = true;
+    for (auto* popup : {popUp_, popUpHeroMax_})
+        if (popup && popup->buyButton()) popup->buyButton()->setInteractable(false);
+    if (!goldBoxes_.empty() && kind == "coin" && !withAds)
+        if (auto* button = buttonOf(goldBoxes_.front())) button->setInteractable(false);
+    auto purchase = std::make_shared<Purchase>(Purchase{kind, shown_, {}, false});
+    std::weak_ptr<bool> alive = alive_;
+    WebApi::post<GeneralResponseWithPlayer>(
+        endpoints::kShopBuy, BuyShopItem{id, withAds},
+        [this, alive, purchase](GeneralResponseWithPlayer reply) {
+            if (!reply.ok()) {
+                if (!alive.expired()) refused(reply.message);
+                return;
+            }
+            purchase->after = reply.player;
+            LocalStorage::savePlayerData({}, reply.player);
+            // The hero page reads the stored list: it must show the new level.
+            if (purchase->kind == "maxHero")
+                WebApi::get<HeroResponse>(
+                    endpoints::kHero,
+                    [](HeroResponse heros) {
+                        if (heros.ok())
+                            LocalStorage::saveHerosData({}, heros.heros);
+                        else
+                            engine::logWarning(heros.message);
+                    },
+                    [](WebApiError error) { engine::logError(error.message); });
+            if (alive.expired()) {
+                refreshCatalogue(purchase);
+                return;
+            }
+            afterSale(purchase);
+        },
+        [this, alive](WebApiError error) {
+            engine::logError(error.message);
+            if (!alive.expired()) refused(kFailureMessage);
+        });
+}
+
+void ShopController::onClaimCompleted(const std::string& kind, const std::string& itemId) {
+    if (busy_) return;
+    busy_ = true;
+    engine::logInfo("Shop: claiming " + kind + " " + itemId + " through the app store");
+    for (auto* popup : {popUp_, popUpHeroMax_})
+        if (popup && popup->buyButton()) popup->buyButton()->setInteractable(false);
+    if (heroNGemBuyBtn_) heroNGemBuyBtn_->setInteractable(false);
+    auto purchase = std::make_shared<Purchase>(Purchase{kind, shown_, {}, false});
+    std::weak_ptr<bool> alive = alive_;
+    platform::StorePurchase::instance().purchase(
+        itemId, [this, alive, purchase](platform::PurchaseOutcome outcome) {
+            if (outcome.result != platform::PurchaseResult::Purchased) {
+                if (alive.expired()) return;
+                if (outcome.result == platform::PurchaseResult::Cancelled) {
+                    busy_ = false;
+                    closePopups();
+                    if (heroNGemBuyBtn_ && !offerLocked_) heroNGemBuyBtn_->setInteractable(true);
+                    return;
+                }
+                refused(outcome.message);
+                return;
+            }
+            // The server credits a sale once it has checked the store's receipt; what it
+            // credited is in the profile.
+            WebApi::get<ProfileResponse>(
+                endpoints::kProfile,
+                [this, alive, purchase](ProfileResponse reply) {
+                    if (!reply.ok()) {
+                        engine::logWarning(reply.message);
+                        if (!alive.expired()) refreshFailed();
+                        return;
+                    }
+                    purchase->after = reply.player;
+                    LocalStorage::savePlayerData({}, reply.player);
+                    if (alive.expired()) return refreshCatalogue(purchase);
+                    afterSale(purchase);
+                },
+                [this, alive](WebApiError error) {
+                    engine::logError(error.message);
+                    if (!alive.expired()) refreshFailed();
+                });
+        });
+}
+
+void ShopController::afterSale(std::shared_ptr<Purchase> purchase) {
+    if (back_) {
+        if (auto* button = back_->getComponent<engine::Button>()) button->setInteractable(false);
+    }
+    if (freeGoldsWatchAdsBtn_) freeGoldsWatchAdsBtn_->setInteractable(false);
+    const std::string& kind = purchase->kind;
+    const std::string clip = kind == "coin"                         ? buyGoldClip_
+                             : kind == "gem"                        ? buyGemClip_
+                             : kind == "hero" || kind == "maxHero" ? buyHeroClip_
+                             : kind == "pack"                       ? buyPackClip_
+                                                                    : std::string();
+    if (!clip.empty() && sceneController_)
+        if (auto* effect = sceneController_->getEffectAudioSource()) {
+            effect->setClip(clip);
+            effect->play();
+        }
+    celebration_ = startTask(celebrate(purchase));
+    refreshCatalogue(std::move(purchase));
+}
+
+void ShopController::refreshCatalogue(std::shared_ptr<Purchase> purchase) {
+    std::weak_ptr<bool> alive = alive_;
+    WebApi::get<ShopResponse>(
+        endpoints::kShop,
+        [this, alive, purchase](ShopResponse reply) {
+            if (!reply.ok()) {
+                engine::logWarning(reply.message);
+                if (!alive.expired()) refreshFailed();
+                return;
+            }
+            storeShopCatalogue(reply, [this, alive, purchase] {
+                purchase->catalogueStored = true;
+                if (!alive.expired()) onGetShopComplete(purchase);
+            });
+        },
+        [this, alive](WebApiError error) {
+            engine::logError(error.message);
+            if (!alive.expired()) refreshFailed();
+        });
+}
+
+void ShopController::onGetShopComplete(std::shared_ptr<Purchase> purchase) {
+    (void)purchase;
+    // The celebration rebuilds the screen once it has played out.
+    if (celebration_.running()) return;
+    closePopups();
+    stopListening();
+    if (sceneController_) sceneController_->reloadScene();
+}
+
+void ShopController::refreshFailed() {
+    // The sale (if any) is stored; without a fresh catalogue the screen stays, usable: the
+    // popups close, Back works again and the balances are those of the stored profile.
+    celebration_.stop();
+    busy_ = false;
+    closePopups();
+    if (back_) {
+        back_->rearm();
+        if (auto* button = back_->getComponent<engine::Button>()) button->setInteractable(true);
+    }
+    if (const auto player = LocalStorage::readPlayerData()) {
+        shown_ = player->player;
+        if (pills_) pills_->set(shown_.coin, shown_.gem);
+    }
+}
+
+void ShopController::refused(const std::string& message) {
+    busy_ = false;
+    for (auto* popup : {popUp_, popUpHeroMax_})
+        if (popup && popup->buyButton()) popup->buyButton()->setInteractable(true);
+    if (!goldBoxes_.empty())
+        if (auto* button = buttonOf(goldBoxes_.front());
+            button && goldBoxLockedImg_ && !goldBoxLockedImg_->activeSelf())
+            button->setInteractable(true);
+    if (heroNGemBuyBtn_ && !offerLocked_) heroNGemBuyBtn_->setInteractable(true);
+    furniture::playSound(engine(), furniture::kWarningSound);
+    if (warning_) warning_->show("Ooops!", message, [this] { closePopups(); });
+}
+
+void ShopController::closePopups() {
+    for (auto* popup : {popUp_, popUpHeroMax_})
+        if (popup) popup->hide();
+    if (warning_) warning_->hide();
+}
+
+void ShopController::stopListening() {
+    if (!listening_) return;
+    listening_ = false;
+    if (auto* video = platform::RewardedVideo::instance()) video->removeListener(this);
+}
+
+void ShopController::mainScece() {
+    stopListening();
+    if (sceneController_) sceneController_->loadMainScene();
+}
+
+// --- free gold by video -----------------------------------------------------------------------
+
+void ShopController::onWatchAdsFreeGoldClicked() {
+    if (freeGoldsWatchAdsBtn_) freeGoldsWatchAdsBtn_->setInteractable(false);
+    if (auto* video = platform::RewardedVideo::instance()) {
+        video->show(kFreeGoldsPlacement);
+    } else {
+        engine::logWarning("Shop: no rewarded-video service");
+    }
+}
+
+void ShopController::onVideoReady(const std::string& placement) {
+    engine::logInfo("Rewarded video ready: " + placement);
+}
+
+void ShopController::onVideoStart(const std::string& placement) {
+    engine::logInfo("Rewarded video started: " + placement);
+}
+
+void ShopController::onVideoError(const std::string& message) {
+    engine::logWarning("Rewarded video error: " + message);
+}
+
+void ShopController::onVideoFinish(const std::string& placement, platform::VideoResult result) {
+    if (placement != kFreeGoldsPlacement || result != platform::VideoResult::Finished) return;
+    engine::logInfo("Shop: free gold earned with a video");
+    buyItem("coin", freeGoldId_, true);
+}
+
+// --- timers -----------------------------------------------------------------------------------
+
+engine::Task ShopController::heroNGemCountDown() {
+    auto write = [this] {
+        if (heroNGemCountDownText_)
+            heroNGemCountDownText_->setText(shop::offerCountdownText(heroNGemTime_));
+        if (heroNGemAnimator_)
+            heroNGemAnimator_->setBool("lastHour", heroNGemTime_ > 0 && heroNGemTime_ < kLastHour);
+    };
+    write();
+    for (;;) {
+        --heroNGemTime_;
+        co_await engine::wait(1.0);
+        write();
+    }
+}
+
+engine::Task ShopController::coinTimer(std::int32_t expireTime) {
+    // Measured against the time played since the catalogue was stored, and redrawn on each of
+    // its ticks, so every visit shows the same second as the clock that measures it.
+    for (;;) {
+        const std::int32_t left = secondsLeftNow(expireTime);
+        if (coinTimerTxt_) coinTimerTxt_->setText(shop::coinTimerText(left));
+        if (left <= 0) break;
+        const std::int32_t seen = LocalShopTimer::TimePlayed();
+        co_await engine::waitUntil([seen] { return LocalShopTimer::TimePlayed() != seen; });
+    }
+    fetchReadyFreeGold();
+}
+
+void ShopController::fetchReadyFreeGold() {
+    // Once per countdown: a catalogue that still says "not yet" starts a new countdown from
+    // the server's figure.
+    std::weak_ptr<bool> alive = alive_;
+    WebApi::get<ShopResponse>(
+        endpoints::kShop,
+        [this, alive](ShopResponse reply) {
+            if (!reply.ok()) return engine::logWarning(reply.message);
+            storeShopCatalogue(reply, [this, alive] {
+                if (alive.expired() || busy_) return;
+                stopListening();
+                if (sceneController_) sceneController_->reloadScene();
+            });
+        },
+        [](WebApiError error) { engine::logError(error.message); });
+}
+
+engine::Task ShopController::celebrate(std::shared_ptr<Purchase> purchase) {
+    const bool gems = purchase->after.gem > purchase->before.gem;
+    const bool coins = purchase->after.coin > purchase->before.coin;
+    engine::GameObject* layer = find("flyLayer");
+    engine::GameObject* icon = find(gems && !coins ? "flyingGem" : "flyingCoin");
+    engine::GameObject* target = find(gems && !coins ? "balancePills/gemPill/Icon"
+                                                     : "balancePills/coinPill/Icon");
+    std::vector<engine::GameObject*> flying;
+    engine::Vec2 from{960, 540}, to{960, 540};
+    if (target && target->rect()) {
+        const engine::RectF r = target->rect()->screenRect();
+        to = {r.x + r.w / 2, 1080 - (r.y + r.h / 2)};
+    }
+    if (layer && icon && (gems || coins))
+        for (int i = 0; i < kFlyingIcons; ++i)
+            if (auto* copy = engine().instantiate(*icon, layer)) {
+                copy->setActive(true);
+                flying.push_back(copy);
+            }
+    if (pills_) pills_->countTo(purchase->after.coin, purchase->after.gem);
+    const double begun = time();
+    int ticks = 0;
+    while (time() - begun < kFlySeconds + 0.1 * kFlyingIcons) {
+        const double t = time() - begun;
+        for (std::size_t i = 0; i < flying.size(); ++i) {
+            // Each icon bursts out from the middle, then swoops to the pill.
+            const double local = std::clamp((t - 0.08 * i) / kFlySeconds, 0.0, 1.0);
+            const float angle = static_cast<float>(i) * 0.785f;
+            const engine::Vec2 burst{from.x + 160 * std::cos(angle), from.y + 120 * std::sin(angle)};
+            const float k = static_cast<float>(local);
+            const float out = std::min(1.0f, k * 3);
+            const float in = std::max(0.0f, (k - 0.33f) / 0.67f);
+            engine::Vec2 p{from.x + (burst.x - from.x) * out, from.y + (burst.y - from.y) * out};
+            p = {p.x + (to.x - p.x) * in * in, p.y + (to.y - p.y) * in * in};
+            flying[i]->setPosition(p.x, p.y);
+            flying[i]->setActive(local < 1.0);
+        }
+        if (t > 0.15 * ticks && ticks < 6 && sceneController_) {
+            if (auto* effect = sceneController_->getEffectAudioSource())
+                effect->playOneShot(countClip_, 0.6f);
+            ++ticks;
+        }
+        co_await engine::nextFrame();
+    }
+    for (auto* o : flying) o->destroy();
+    if (!purchase->catalogueStored) co_return;  // the catalogue's arrival rebuilds the screen
+    closePopups();
+    stopListening();
+    if (sceneController_) sceneController_->reloadScene();
+}
+
+// --- every frame ------------------------------------------------------------------------------
+
+void ShopController::update() {
+    if (!offerLocked_ && heroNGemTime_ <= 1) {
+        offerLocked_ = true;
+        if (heroNGemLocked_) heroNGemLocked_->setActive(true);
+        if (heroNGemBuyBtn_) heroNGemBuyBtn_->setInteractable(false);
+    }
+}
+
+void ShopController::onDestroy() {
+    alive_.reset();
+    stopListening();
+}
+
+}  // namespace game
