@@ -53,7 +53,8 @@ void Component::Access::tearDown(Component& c) {
 void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled || destroyed_) return;
     enabled_ = enabled;
-    if (!GameObject::Access::live(*object_) || !object_->activeInHierarchy()) return;
+    // A layout switches a component off before it is attached to its object.
+    if (!object_ || !GameObject::Access::live(*object_) || !object_->activeInHierarchy()) return;
     if (enabled)
         Access::wake(*this);
     else

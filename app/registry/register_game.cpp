@@ -7,6 +7,7 @@
 #include "engine/scene_manager.h"
 #include "game/furniture/furniture.h"
 #include "game/match/match_registry.h"
+#include "game/screens/heroes/heroes_registry.h"
 #include "game/screens/services/service_starters.h"
 #include "game/screens/shop/shop_registry.h"
 #include "game/screens/social/social_registry.h"
@@ -31,6 +32,7 @@ void registerSandbox(engine::Engine& engine) {
 
 // The screens of game/screens, each area through its own register function.
 void registerScreens(engine::Engine& engine) {
+    registerHeroScreens(engine);
     registerShop(engine);
     registerSocialScreens(engine);
     registerServiceStarters(engine);

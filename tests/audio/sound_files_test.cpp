@@ -95,6 +95,8 @@ const Expected kSounds[] = {
     {"boosterFreezeTime", 0.3, 1.5, false},
     {"coinCount", 0.05, 0.4, false},
     {"levelUp", 0.6, 2.5, false},
+    {"heroBuy", 0.4, 1.5, false},
+    {"heroUpgrade", 0.6, 2.0, false},
     {"shopGold", 0.4, 1.5, false},
     {"shopGems", 0.4, 1.5, false},
     {"shopHero", 0.6, 2.0, false},

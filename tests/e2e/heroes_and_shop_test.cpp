@@ -31,7 +31,7 @@ TEST_F(HeroesAndShop, ANewPlayerIsHeldBackByLevelAndOwnership) {
             404);
 
     // Outside the tutorial an upgrade asks for a level; the tutorial's own is free and asks
-    // none, once; the next one asks again.
+    // none, once; a replayed tutorial's is answered as done and changes nothing.
     refused(post<GeneralResponseWithPlayer>(endpoints::kHeroUpgrade, UpgradeHero{boy.id, true}),
             403);
     auto upgraded = accepted(
@@ -39,9 +39,12 @@ TEST_F(HeroesAndShop, ANewPlayerIsHeldBackByLevelAndOwnership) {
     EXPECT_EQ(upgraded.player.heroLevel, 2);
     EXPECT_EQ(upgraded.player.coin, 250);
     EXPECT_EQ(heroNamed(accepted(get<HeroResponse>(endpoints::kHero)).heros, "boy").playerLevel, 2);
-    auto again = refused(
-        post<GeneralResponseWithPlayer>(endpoints::kHeroUpgrade, UpgradeHero{boy.id, false}), 403);
-    EXPECT_NE(again.message.find("level"), std::string::npos) << again.message;
+    auto again = accepted(
+        post<GeneralResponseWithPlayer>(endpoints::kHeroUpgrade, UpgradeHero{boy.id, false}));
+    EXPECT_EQ(again.player, upgraded.player);
+    auto paid = refused(
+        post<GeneralResponseWithPlayer>(endpoints::kHeroUpgrade, UpgradeHero{boy.id, true}), 403);
+    EXPECT_NE(paid.message.find("level"), std::string::npos) << paid.message;
     EXPECT_EQ(profile(), upgraded.player);
 
     auto selected =

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/button.h"
 #include "engine/component.h"
 #include "engine/component_registry.h"
 #include "engine/headless/harness.h"
@@ -260,6 +261,24 @@ TEST_F(Scenes, PrefabsAreSharedObjectsWithTheNodeLaidOver) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->getComponent<engine::Text>()->text(), "Badge");
     EXPECT_NE(copy->findChild("Inner"), nullptr);
+}
+
+TEST_F(Scenes, AComponentSwitchedOffInTheLayoutStaysOffUntilSwitchedOn) {
+    content.scene("Off", R"({ "objects": [
+        { "name": "Canvas", "rect": { "stretch": true }, "children": [
+            { "name": "cover", "rect": { "size": [100, 100] },
+              "components": [ { "type": "Image" }, { "type": "Button", "enabled": false } ] } ] } ] })");
+    ASSERT_TRUE(game.open("Off"));
+    auto* button = game.find<engine::Button>("cover");
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->enabled());
+    int clicks = 0;
+    button->onClick().add([&] { ++clicks; });
+    game.press("cover");
+    EXPECT_EQ(clicks, 0);
+    button->setEnabled(true);
+    game.press("cover");
+    EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace

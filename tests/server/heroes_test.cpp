@@ -105,8 +105,15 @@ TEST(Heroes, TheTutorialUpgradeIsFreeOnceThenUpgradesNeedLevelAndGold) {
     EXPECT_EQ(p.coin, 250);
     EXPECT_EQ(p.heroLevel, 2);
 
-    // Once only: afterwards the usual rules hold. Level 2 -> 3 needs player level 5.
-    EXPECT_EQ(upgrade("hero-boy", false).status(), 403);
+    // Once only. A replayed tutorial's upgrade is answered as done and gives nothing.
+    const game::Player afterGift = server.profile(token);
+    Reply replay = upgrade("hero-boy", false);
+    ASSERT_EQ(replay.status(), 200) << replay.body;
+    EXPECT_EQ(as<game::GeneralResponseWithPlayer>(replay).player, afterGift);
+    EXPECT_EQ(server.profile(token), afterGift);
+    EXPECT_EQ(upgrade("hero-zombie", false).status(), 403);  // not owned, replay or not
+
+    // Afterwards the usual rules hold. Level 2 -> 3 needs player level 5.
     EXPECT_EQ(upgrade("hero-boy", true).status(), 403);
     EXPECT_EQ(upgrade("hero-zombie", true).status(), 403);  // not owned
     server.editAccount("ann", [](AccountRow& a) {

@@ -317,6 +317,74 @@ Buffer levelUp() {
     return finish(std::move(b));
 }
 
+// A hero joins the team: two bright coin strikes, then a short fanfare rising to its fifth.
+Buffer heroBuy() {
+    Buffer b = oneShot(0.9);
+    for (int i = 0; i < 2; ++i) {
+        b.add(Tone{.wave = Wave::Square,
+                   .start = i * 0.07,
+                   .length = 0.05,
+                   .freq = midiToHz(i == 0 ? 88 : 93),
+                   .volume = 0.35,
+                   .env = {0.001, 0.03, 0.6, 0.08},
+                   .duty = 0.25,
+                   .lowpass = 7000});
+    }
+    const double notes[] = {72, 76, 79, 84};
+    for (int i = 0; i < 4; ++i) {
+        b.add(Tone{.wave = Wave::Triangle,
+                   .start = 0.18 + i * 0.09,
+                   .length = i == 3 ? 0.3 : 0.07,
+                   .freq = midiToHz(notes[i]),
+                   .volume = 0.5,
+                   .env = {0.003, 0.05, 0.7, i == 3 ? 0.2 : 0.06},
+                   .vibratoHz = i == 3 ? 6 : 0,
+                   .vibratoDepth = i == 3 ? 0.15 : 0});
+    }
+    b.add(Tone{.wave = Wave::Noise,
+               .length = 0.12,
+               .volume = 0.12,
+               .env = {0.001, 0.06, 0.3, 0.1},
+               .highpass = 6000});
+    return finish(std::move(b));
+}
+
+// A hero grows stronger: a rising sweep that lands on a shimmering major chord.
+Buffer heroUpgrade() {
+    Buffer b = oneShot(1.2);
+    b.add(Tone{.wave = Wave::Saw,
+               .length = 0.32,
+               .freq = 180,
+               .freqEnd = 900,
+               .volume = 0.3,
+               .env = {0.02, 0.1, 0.8, 0.05},
+               .lowpass = 3000});
+    b.add(Tone{.wave = Wave::Noise,
+               .length = 0.34,
+               .volume = 0.12,
+               .env = {0.05, 0.1, 0.8, 0.05},
+               .highpass = 2500});
+    for (double n : {72.0, 76.0, 79.0, 84.0}) {
+        b.add(Tone{.wave = Wave::Triangle,
+                   .start = 0.34,
+                   .length = 0.45,
+                   .freq = midiToHz(n),
+                   .volume = 0.3,
+                   .env = {0.004, 0.12, 0.65, 0.35},
+                   .vibratoHz = 6,
+                   .vibratoDepth = 0.12});
+    }
+    for (int i = 0; i < 5; ++i) {
+        b.add(Tone{.wave = Wave::Sine,
+                   .start = 0.36 + i * 0.06,
+                   .length = 0.04,
+                   .freq = midiToHz(96 + (i % 2) * 3),
+                   .volume = 0.15,
+                   .env = {0.001, 0.03, 0.4, 0.06}});
+    }
+    return finish(std::move(b));
+}
+
 }  // namespace
 
 std::vector<Recipe> effectRecipes() {
@@ -333,7 +401,9 @@ std::vector<Recipe> effectRecipes() {
             {"boosterReverse", boosterReverse},
             {"boosterFreezeTime", boosterFreezeTime},
             {"coinCount", coinCount},
-            {"levelUp", levelUp}};
+            {"levelUp", levelUp},
+            {"heroBuy", heroBuy},
+            {"heroUpgrade", heroUpgrade}};
 }
 
 }  // namespace sfx
