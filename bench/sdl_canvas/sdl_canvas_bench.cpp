@@ -23,7 +23,7 @@ struct SandboxFrame {
         fonts = std::make_unique<engine::sdl::FontCache>();
         engine::Engine engine(std::make_unique<engine::HeadlessBackend>(content));
         game::registerGame(engine);
-        engine.scenes().load(game::firstScene());
+        engine.scenes().load("Sandbox");
         engine.runFrame();
         list = engine.buildDrawList();
     }

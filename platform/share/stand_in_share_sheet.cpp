@@ -38,19 +38,22 @@ void ShareSheet::setInstance(std::shared_ptr<ShareSheet> sheet) {
 }
 
 void StandInShareSheet::share(const std::string& subject, const std::string& text) {
-    engine_.backend().setClipboardText(text);
+    engine::Engine* running = engine::Engine::current();
+    if (!running) return;
+    engine::Engine& e = *running;
+    e.backend().setClipboardText(text);
     engine::logInfo("share sheet: \"" + subject + "\" copied to the clipboard");
 
     // One notice at a time: a second share replaces the first.
-    if (engine::GameObject* old = engine_.find("shareNotice")) old->destroy();
-    auto& notice = engine_.createUiObject("shareNotice");
+    if (engine::GameObject* old = e.find("shareNotice")) old->destroy();
+    auto& notice = e.createUiObject("shareNotice");
     notice.rect()->place({0.5f, 0}, {0, 280}, {1100, 110});
     auto& pill = notice.addComponent<engine::Image>();
     pill.setColor({0.353f, 0.149f, 0, 0.85f});
     pill.setRadius(55);
     pill.setRaycastTarget(false);
     notice.addComponent<ShareNotice>();
-    auto& label = engine_.createUiObject("shareNoticeText", &notice);
+    auto& label = e.createUiObject("shareNoticeText", &notice);
     label.rect()->stretch();
     auto& t = label.addComponent<engine::Text>();
     t.setText(kNotice);

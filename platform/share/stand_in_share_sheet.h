@@ -1,15 +1,12 @@
-// The share sheet's desktop stand-in: copies the text to the clipboard (through the engine's
-// backend: SDL's clipboard in a window, a kept string headless) and shows a short notice at
-// the bottom of the open screen, "shareNotice", for a few seconds of game time.
+// The share sheet's desktop stand-in: copies the text to the clipboard (through the backend of
+// the engine running at the time: SDL's clipboard in a window, a kept string headless) and
+// shows a short notice near the bottom of the open screen, "shareNotice", for a few seconds
+// of game time. Without a running engine it does nothing.
 //
 // Status: stand-in.
 #pragma once
 
 #include "platform/share/share_sheet.h"
-
-namespace engine {
-class Engine;
-}
 
 namespace platform {
 
@@ -18,11 +15,7 @@ public:
     static constexpr const char* kNotice = "Invitation copied - paste it to your friend";
     static constexpr double kNoticeSeconds = 3;
 
-    explicit StandInShareSheet(engine::Engine& engine) : engine_(engine) {}
     void share(const std::string& subject, const std::string& text) override;
-
-private:
-    engine::Engine& engine_;
 };
 
 }  // namespace platform

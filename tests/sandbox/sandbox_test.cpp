@@ -11,7 +11,7 @@ namespace {
 class SandboxTest : public testing::Test {
 protected:
     SandboxTest() : game_({.setup = [](engine::Engine& e) { registerGame(e); }}) {}
-    void SetUp() override { ASSERT_TRUE(game_.open(firstScene())); }
+    void SetUp() override { ASSERT_TRUE(game_.open("Sandbox")); }
     engine::Harness game_;
 };
 

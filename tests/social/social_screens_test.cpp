@@ -40,7 +40,7 @@ protected:
     SocialScreen() : game_({.setup = registerForSocial}), api_(game_) {
         platform::setDataDirectory(dir_.path().string() + "/");
         platform::ShareSheet::setInstance(
-            std::make_shared<platform::StandInShareSheet>(game_.engine()));
+            std::make_shared<platform::StandInShareSheet>());
     }
     ~SocialScreen() override { platform::ShareSheet::setInstance(nullptr); }
 

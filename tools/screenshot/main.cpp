@@ -22,6 +22,7 @@
 #include "engine/sdl/font_cache.h"
 #include "engine/sdl/offscreen_canvas.h"
 #include "game/match/bot_match_sample.h"
+#include "game/online/main_menu/menu_sample.h"
 #include "press_schedule.h"
 #include "screenshot_backend.h"
 
@@ -66,6 +67,10 @@ int main(int argc, char** argv) {
     cli.add_option("--boosters", boosters,
                    "bot match sample: store a sample profile in the data directory (if it has "
                    "none) and hand over these booster ids, e.g. 0,1,2,3");
+    std::string signedIn;
+    cli.add_option("--signed-in", signedIn,
+                   "main menu sample: the bot match sample's profile plus a login, a shop and "
+                   "this run's start-up passed; extras: rewards,tutorial,promo (or \"\")");
     CLI11_PARSE(cli, argc, argv);
 
     if (cli.count("--seconds"))
@@ -107,6 +112,13 @@ int main(int argc, char** argv) {
         if (cli.count("--boosters") && !game::prepareBotMatchSample(boosters)) {
             std::fprintf(stderr, "screenshot: --boosters wants ids like 0,1,3\n");
             return 2;
+        }
+        if (cli.count("--signed-in")) {
+            game::prepareBotMatchSample(std::vector<std::int32_t>{});
+            if (!game::prepareMainMenuSample(signedIn)) {
+                std::fprintf(stderr, "screenshot: --signed-in knows rewards, tutorial, promo\n");
+                return 2;
+            }
         }
         if (!engine.scenes().load(scene)) {
             std::fprintf(stderr, "screenshot: cannot open scene \"%s\"\n", scene.c_str());
