@@ -100,6 +100,7 @@ enum class Key : std::uint8_t {
     Num8,
     Num9,
     Num0,
+    F3,  // the frame-time overlay
 };
 
 // What happened since the last frame. Pointer positions are in reference pixels

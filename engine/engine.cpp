@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/animation_set.h"
 #include "engine/component_registry.h"
@@ -107,7 +108,8 @@ Engine::Engine(std::unique_ptr<Backend> backend, EngineOptions options)
       scheduler_(std::make_unique<TaskScheduler>()),
       animations_(std::make_unique<AnimationLibrary>(content_)),
       ui_(std::make_unique<UiSystem>(*this)),
-      kept_(std::make_unique<Scene>("DontDestroyOnLoad")) {
+      kept_(std::make_unique<Scene>("DontDestroyOnLoad")),
+      frameStats_(std::make_unique<FrameStats>()) {
     kept_->setLive(true);
     scenes_ = std::make_unique<SceneManager>(*this);
     liveEngines().push_back(this);
@@ -133,6 +135,7 @@ Engine* Engine::current() {
 }
 
 void Engine::runFrame() {
+    const auto workStart = std::chrono::steady_clock::now();
     ++frame_;
     deltaTime_ = backend_->frameDuration();
     time_ += deltaTime_;
@@ -144,6 +147,8 @@ void Engine::runFrame() {
     backend_->pollInput(state);
     if (state.appPaused) notifyApplicationPause(true);
     if (state.appResumed) notifyApplicationPause(false);
+    for (Key key : state.keysPressed)
+        if (key == Key::F3) frameStats_->toggleOverlay();
     ui_->dispatch(input_);
     // 2. completions from worker threads
     queue_->drain();
@@ -155,10 +160,17 @@ void Engine::runFrame() {
     // 5. scene activation, clean-up, drawing
     scenes_->step();
     freeDestroyed();
+    std::size_t drawCommands = 0;
     if (backend_->draws() || drawEveryFrame_) {
         lastDrawList_ = buildDrawList();
+        drawCommands = lastDrawList_.commands.size();
+        frameStats_->drawOverlay(lastDrawList_);
         backend_->present(lastDrawList_);
     }
+    frameStats_->record(
+        deltaTime_,
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - workStart).count(),
+        drawCommands);
     if (state.quitRequested) quit();
 }
 

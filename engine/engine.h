@@ -20,6 +20,7 @@
 
 #include "engine/backend.h"
 #include "engine/content_paths.h"
+#include "engine/frame_stats.h"
 #include "engine/game_object.h"
 #include "engine/input.h"
 #include "engine/main_thread_queue.h"
@@ -145,6 +146,8 @@ public:
     const DrawList& lastDrawList() const { return lastDrawList_; }
     // Build the draw list every frame even when the backend does not draw.
     void setDrawEveryFrame(bool on) { drawEveryFrame_ = on; }
+    // Frame timing: the overlay that F3 toggles and the frame-time log.
+    FrameStats& frameStats() { return *frameStats_; }
 
     struct Access;  // internals shared by the engine's own parts
 
@@ -165,6 +168,7 @@ private:
     std::unique_ptr<UiSystem> ui_;
     std::unique_ptr<Scene> kept_;
     std::unique_ptr<SceneManager> scenes_;
+    std::unique_ptr<FrameStats> frameStats_;
     std::vector<std::unique_ptr<Scene>> deadScenes_;
     std::vector<Component*> pendingStarts_;
     std::size_t destroyedCount_ = 0;

@@ -63,6 +63,8 @@ std::optional<Key> keyOf(SDL_Keycode code) {
         case SDLK_0:
         case SDLK_KP_0:
             return Key::Num0;
+        case SDLK_F3:
+            return Key::F3;
         default:
             return std::nullopt;
     }
@@ -83,6 +85,7 @@ struct SdlBackend::Impl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     bool vsync = false;
+    bool unpaced = false;
     std::unique_ptr<FontCache> fonts;
     std::unique_ptr<SdlCanvas> canvas;
     std::unique_ptr<SdlAudioDevice> audio;
@@ -230,10 +233,12 @@ std::unique_ptr<SdlBackend> SdlBackend::create(ContentPaths content,
         return nullptr;
     }
     SDL_SetWindowMinimumSize(impl->window, 320, 180);
-    impl->renderer =
-        SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    impl->renderer = SDL_CreateRenderer(
+        impl->window, -1,
+        SDL_RENDERER_ACCELERATED | (options.unpaced ? 0 : SDL_RENDERER_PRESENTVSYNC));
+    impl->unpaced = options.unpaced;
     if (impl->renderer) {
-        impl->vsync = true;
+        impl->vsync = !options.unpaced;
     } else {
         logWarning(std::string("window: no accelerated renderer (") + SDL_GetError() +
                    "); drawing in software");
@@ -289,7 +294,7 @@ void SdlBackend::present(const DrawList& list) {
         return;
     }
     impl_->canvas->draw(list);
-    if (!impl_->vsync) {
+    if (!impl_->vsync && !impl_->unpaced) {
         // Without vsync the loop would spin as fast as it can; hold it near 60 frames a second.
         Uint64 frequency = SDL_GetPerformanceFrequency();
         Uint64 target = impl_->lastPresent + frequency / 60;

@@ -19,6 +19,8 @@ struct SdlBackendOptions {
     std::string title = "Quorvi";
     int width = 1280;
     int height = 720;
+    // Frames as fast as they come (no vsync, no 60 Hz pacing): for measuring frame times.
+    bool unpaced = false;
 };
 
 class SdlBackend : public Backend {

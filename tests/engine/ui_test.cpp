@@ -2,9 +2,13 @@
 // fields, scroll views, key mappings and what the draw list shows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "engine/button.h"
 #include "engine/canvas_group.h"
@@ -413,6 +417,42 @@ TEST(DrawList, ShrinkToFitNarrowsOnlyTextsTooWideForTheirRect) {
     EXPECT_LE(metrics.lineWidth(wide.text, wide.fontSize, false), 300.5f);
     text.setShrinkToFit(false);
     EXPECT_FLOAT_EQ(drawn().fontSize, 40);
+}
+
+// F3 shows the frame-time overlay over everything and hides it again; the log has a line a frame.
+TEST(FrameStats, TheOverlayTogglesWithF3AndTheLogHasALineAFrame) {
+    Harness game({.drawEveryFrame = true});
+    engine::Engine& e = game.engine();
+    e.createUiObject("label").addComponent<engine::Text>().setText("Hi");
+    auto overlay = [&]() -> std::string {
+        const auto& commands = e.lastDrawList().commands;
+        if (commands.empty()) return "";
+        auto* t = std::get_if<engine::DrawText>(&commands.back());
+        return t && t->text != "Hi" ? t->text : "";
+    };
+    game.runFrames(2);
+    EXPECT_EQ(overlay(), "");
+    game.key(engine::Key::F3);
+    game.runFrames(1);
+    EXPECT_EQ(overlay().rfind("60 fps  ", 0), 0u) << overlay();
+    EXPECT_NE(overlay().find(" 1 draws"), std::string::npos) << overlay();
+    game.key(engine::Key::F3);
+    EXPECT_EQ(overlay(), "");
+
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("quorvi-frames-" + std::to_string(::getpid()) + ".csv");
+    ASSERT_TRUE(e.frameStats().setLogFile(path.string()));
+    game.runFrames(3);
+    ASSERT_TRUE(e.frameStats().setLogFile(""));
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::filesystem::remove(path);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "frame,frame_ms,work_ms,draw_commands");
+    EXPECT_NE(lines[1].find(",16.667,"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[3].substr(lines[3].rfind(',') + 1), "1");
 }
 
 }  // namespace

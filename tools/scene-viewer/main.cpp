@@ -1,5 +1,7 @@
-// scene-viewer SCENE [--data-dir DIR]
+// scene-viewer SCENE [--data-dir DIR] [--boosters 0,1,2,3] [--frame-log FILE]
 //
+// F3 shows the frame-time overlay (fps, frame ms, draw commands); --frame-log writes every
+// frame's times to a CSV file for a closer look.
 // Opens one scene of the game in a window, for looking at a layout while the screens that lead
 // to it do not exist yet. The scene reloads by itself when its layout file changes, so a
 // layout can be edited with the window open.
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
     cli.add_option("--boosters", boosters,
                    "bot match sample: store a sample profile in the data directory (if it has "
                    "none) and hand over these booster ids, e.g. 0,1,2,3");
+    std::string frameLog;
+    cli.add_option("--frame-log", frameLog, "write every frame's times to this CSV file");
     CLI11_PARSE(cli, argc, argv);
 
     // Deployment settings: the built-in defaults, overridden by settings.json beside us.
@@ -59,6 +63,10 @@ int main(int argc, char** argv) {
     options.content = content;
     engine::Engine engine(std::move(backend), options);
     game::registerGame(engine, {dataDir});
+    if (!frameLog.empty() && !engine.frameStats().setLogFile(frameLog)) {
+        std::fprintf(stderr, "scene-viewer: cannot write %s\n", frameLog.c_str());
+        return 2;
+    }
     if (cli.count("--boosters") && !game::prepareBotMatchSample(boosters)) {
         std::fprintf(stderr, "scene-viewer: --boosters wants ids like 0,1,3\n");
         return 2;
