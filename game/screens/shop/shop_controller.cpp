@@ -89,6 +89,7 @@ struct ShopController::Purchase {
     Player before;  // the balances shown when it began
     Player after;   // the profile stored after the sale
     bool catalogueStored = false;
+    std::string origin;  // the object the coins burst from; none: the middle of the screen
 };
 
 void ShopController::readProperties(const engine::Properties& p) {
@@ -317,7 +318,9 @@ void ShopController::buyItem(const std::string& kind, const std::string& id, boo
         if (popup && popup->buyButton()) popup->buyButton()->setInteractable(false);
     if (!goldBoxes_.empty() && kind == "coin" && !withAds)
         if (auto* button = buttonOf(goldBoxes_.front())) button->setInteractable(false);
-    auto purchase = std::make_shared<Purchase>(Purchase{kind, shown_, {}, false});
+    auto purchase = std::make_shared<Purchase>(Purchase{kind, shown_, {}, false, {}});
+    if (withAds) purchase->origin = "freeGoldsWatchAdsBtn";
+    else if (id == freeGoldId_) purchase->origin = "freeGoldBox";
     std::weak_ptr<bool> alive = alive_;
     WebApi::post<GeneralResponseWithPlayer>(
         endpoints::kShopBuy, BuyShopItem{id, withAds},
@@ -358,7 +361,7 @@ void ShopController::onClaimCompleted(const std::string& kind, const std::string
     for (auto* popup : {popUp_, popUpHeroMax_})
         if (popup && popup->buyButton()) popup->buyButton()->setInteractable(false);
     if (heroNGemBuyBtn_) heroNGemBuyBtn_->setInteractable(false);
-    auto purchase = std::make_shared<Purchase>(Purchase{kind, shown_, {}, false});
+    auto purchase = std::make_shared<Purchase>(Purchase{kind, shown_, {}, false, {}});
     std::weak_ptr<bool> alive = alive_;
     platform::StorePurchase::instance().purchase(
         itemId, [this, alive, purchase](platform::PurchaseOutcome outcome) {
@@ -396,6 +399,8 @@ void ShopController::onClaimCompleted(const std::string& kind, const std::string
 }
 
 void ShopController::afterSale(std::shared_ptr<Purchase> purchase) {
+    // Sold: the popups have nothing more to ask, and the coins fly over a clear screen.
+    closePopups();
     if (back_) {
         if (auto* button = back_->getComponent<engine::Button>()) button->setInteractable(false);
     }
@@ -575,11 +580,15 @@ engine::Task ShopController::celebrate(std::shared_ptr<Purchase> purchase) {
     engine::GameObject* target = find(gems && !coins ? "balancePills/gemPill/Icon"
                                                      : "balancePills/coinPill/Icon");
     std::vector<engine::GameObject*> flying;
-    engine::Vec2 from{960, 540}, to{960, 540};
-    if (target && target->rect()) {
-        const engine::RectF r = target->rect()->screenRect();
-        to = {r.x + r.w / 2, 1080 - (r.y + r.h / 2)};
-    }
+    // Screen rects have y down; the layer's children are placed from its bottom-left corner.
+    auto centre = [](engine::GameObject* o, engine::Vec2 fallback) {
+        if (!o || !o->rect()) return fallback;
+        const engine::RectF r = o->rect()->screenRect();
+        return engine::Vec2{r.x + r.w / 2, 1080 - (r.y + r.h / 2)};
+    };
+    const engine::Vec2 from =
+        centre(purchase->origin.empty() ? nullptr : find(purchase->origin), {960, 540});
+    const engine::Vec2 to = centre(target, {960, 540});
     if (layer && icon && (gems || coins))
         for (int i = 0; i < kFlyingIcons; ++i)
             if (auto* copy = engine().instantiate(*icon, layer)) {
