@@ -1,35 +1,49 @@
-// The tutorial's hero steps against the real server, as a new player meets them: the hero
-// list's speeches, the boy's page, the free upgrade, and back to the main menu with the gold
-// untouched; then the same road again, as start-up replays it for a profile that still looks
-// new, which must also reach its end.
-#include "game/furniture/furniture.h"
-#include "game/screens/heroes/heroes_registry.h"
-#include "game/state/navigation/navigation.h"
+// The tutorial's hero steps in the whole game against the real server, as a new player meets
+// them: start-up sets the tutorial up, the main menu's hint leads to the hero list, its
+// speeches to the boy's page, the free upgrade back to the main menu with the gold untouched.
+// Then the same road again, as start-up replays it for a profile that still looks new: it too
+// must reach its end, and gives nothing.
+#include "app/registry/register_game.h"
+#include "game/online/connection/connection.h"
+#include "game/online/main_menu/main_menu_controller.h"
+#include "game/state/local_state/local_state.h"
+#include "platform/device/device.h"
 #include "tests/e2e/client_against_server.h"
 
 namespace game::e2e {
 namespace {
 
-void registerHeroes(engine::Engine& e) {
-    registerFurniture(e);
-    registerHeroScreens(e);
-    registerNavigation(e);
-}
-const bool kRegistered = (engine::Harness::setDefaultSetup(registerHeroes), true);
+const bool kWholeGame =
+    (engine::Harness::setDefaultSetup([](engine::Engine& e) { registerGame(e); }), true);
 
 class HeroTutorialRoad : public ClientAgainstServer {
 protected:
-    // What start-up leaves behind for a new account: its profile and heroes stored, and the
-    // tutorial's flags all false.
-    void startTheTutorial() {
-        LocalStorage::savePlayerData({}, profile());
-        LocalStorage::saveHerosData({}, accepted(get<HeroResponse>(endpoints::kHero)).heros);
-        LocalStorage::saveTutorialStateData({}, false, false, false, false);
+    HeroTutorialRoad() {
+        Config config = Config::current();
+        config.wsUrl = "ws://127.0.0.1:" + std::to_string(server_.port()) + "/ws";
+        Config::install(config);
+    }
+    ~HeroTutorialRoad() override { Connection::setMainRoom(nullptr); }
+
+    // A new account on a device the server knows, logged in as the account screen leaves it.
+    void newAccount(const std::string& name) {
+        accepted(post<VersionCheckResponse>(
+            endpoints::kVersionCheck,
+            VersionCheckBody{platform::applicationVersion(), platform::deviceId()}));
+        auto reply = accepted(post<LoginResponse>(
+            endpoints::kRegister, registeredUser{platform::deviceId(), name, kPassword, "", ""}));
+        LocalStorage::saveAuthData({}, reply.token, true, true, false);
     }
 
-    // From the hero list to the main menu, the way a player taps through it.
+    // From the loading screen through the menu's hint, the hero list and the boy's page.
     void walkTheHeroSteps() {
-        ASSERT_TRUE(game_.open("SelectChar"));
+        PlayerGameData::IsFirstTime() = true;  // a new run: start-up checks again
+        ASSERT_TRUE(game_.open("FirstLoading"));
+        ASSERT_TRUE(runFramesUntil([&] { return menuFilled(); })) << game_.sceneName();
+        ASSERT_TRUE(runFramesUntil([&] { return game_.active("generalSpeech"); }, 5));
+        EXPECT_NE(game_.text("generalSpeech/speechText").find("HEROS"), std::string::npos);
+        ASSERT_TRUE(game_.press("herosBtn"));
+        ASSERT_TRUE(runFramesUntil([&] { return game_.sceneName() == "SelectChar"; }));
         game_.runSeconds(1);
         EXPECT_EQ(game_.text("generalSpeech/speechText"), "You can see your heros here");
         game_.press("Canvas/Heroes/boy/portrait");  // moves the speech on only
@@ -41,29 +55,33 @@ protected:
         EXPECT_TRUE(game_.active("generalSpeech"));
         ASSERT_TRUE(game_.press("upgradeBtn"));
         ASSERT_TRUE(game_.press("popUpUpgradeHeroBuyBtn"));
-        ASSERT_TRUE(runFramesUntil([&] { return game_.sceneName() == "MainMenu"; }));
+        ASSERT_TRUE(runFramesUntil([&] { return menuFilled(); })) << game_.sceneName();
+    }
+
+    bool menuFilled() {
+        auto* menu = game_.find<MainMenuController>("MainMenuController");
+        return game_.sceneName() == "MainMenu" && menu && menu->filled();
     }
 
     static void expectHeroStepsDone() {
         auto flags = LocalStorage::readTutorialStateData();
         ASSERT_TRUE(flags);
-        EXPECT_TRUE(flags->isMainMenu);
-        EXPECT_TRUE(flags->isHerosList);
-        EXPECT_TRUE(flags->isHeroPage);
-        EXPECT_FALSE(flags->isPlay);
+        EXPECT_EQ(*flags, (LocalTutorialStateData{.isMainMenu = true, .isPlay = false,
+                                                  .isHerosList = true, .isHeroPage = true}));
     }
 
     static std::int32_t storedLevelOf(const std::string& key) {
-        for (const Hero& h : LocalStorage::readHerosData()->heros)
+        auto heros = LocalStorage::readHerosData();
+        if (!heros) return -1;
+        for (const Hero& h : heros->heros)
             if (h.name == key) return h.playerLevel;
         return -1;
     }
 };
 
 TEST_F(HeroTutorialRoad, TheFreeUpgradeEndsInTheMainMenuAndCanBeReplayed) {
-    signUp("newcomer");
+    newAccount("newcomer");
     const Player before = profile();
-    startTheTutorial();
 
     walkTheHeroSteps();
     expectHeroStepsDone();
@@ -72,10 +90,11 @@ TEST_F(HeroTutorialRoad, TheFreeUpgradeEndsInTheMainMenuAndCanBeReplayed) {
     EXPECT_EQ(upgraded.heroLevel, 2);
     EXPECT_EQ(LocalStorage::readPlayerData()->player, upgraded);
     EXPECT_EQ(storedLevelOf("boy"), 2);
+    // The menu goes on to the play hint.
+    EXPECT_FALSE(game_.interactable("herosBtn"));
 
-    // Start-up begins the tutorial again for a profile that still looks new.
+    // The profile still looks new, so the next start-up begins the tutorial again.
     ASSERT_TRUE(isStartingProfile(upgraded));
-    startTheTutorial();
     walkTheHeroSteps();
     expectHeroStepsDone();
     EXPECT_EQ(profile(), upgraded);
