@@ -460,6 +460,30 @@ TEST(BotMatchScreen, LongUsernamesGetTheSmallerFont) {
     }
 }
 
+// Sixteen wide characters reach the VS badge at the smaller font in the real font: the name
+// shrinks to fit. (The headless metrics are narrower than the real font, hence more of them.)
+TEST(BotMatchScreen, ALongNameIsDrawnInsideItsBox) {
+    DataDir dir;
+    Profile p = weakHero();
+    p.username = std::string(24, 'W');
+    BotMatch match(p);
+    auto& game = match.game();
+    match.setRope(-3);
+    game.runFrames(1);
+    game.runSeconds(1.5);  // the panel has come in at its full size
+    const engine::RectF box = game.rect("playerUsername");
+    const auto& metrics = game.engine().backend().textMetrics();
+    bool drawn = false;
+    for (const auto& c : game.drawList().commands) {
+        const auto* t = std::get_if<engine::DrawText>(&c);
+        if (!t || t->text != p.username) continue;
+        drawn = true;
+        EXPECT_LE(metrics.lineWidth(t->text, t->fontSize, t->bold), box.w + 0.5f);
+        EXPECT_LT(t->fontSize, 25);
+    }
+    EXPECT_TRUE(drawn);
+}
+
 TEST(BotMatchScreen, ConnectionAlertStopsTheMatchAndLeavesForTheMainMenu) {
     DataDir dir;
     BotMatch match;
