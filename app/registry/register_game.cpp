@@ -7,6 +7,7 @@
 #include "engine/scene_manager.h"
 #include "game/furniture/furniture.h"
 #include "game/match/match_registry.h"
+#include "game/match/training/training_registry.h"
 #include "game/online/connection/connection.h"
 #include "game/online/main_menu/main_menu.h"
 #include "game/screens/heroes/heroes_registry.h"
@@ -101,6 +102,7 @@ void registerGame(engine::Engine& engine, const GameOptions& options) {
     registerStartup(engine);
     registerMainMenu(engine);
     registerMatch(engine);
+    registerTraining(engine);
     registerAccount(engine);
     registerSettings(engine);
     registerScreens(engine);

@@ -8,7 +8,7 @@
 
 namespace game {
 
-// "00:29" ... "00:10", then at least two digits: "00:09" ... "00:00".
+// "00:29" ... "00:10", then at least two digits: "00:09" ... "00:00"; below 0 still "00:00".
 std::string clockText(std::int32_t seconds);
 
 // The last ten seconds turn the clock red (and it stays red for the rest of the match).

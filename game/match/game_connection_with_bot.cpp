@@ -21,7 +21,10 @@ namespace game {
 namespace {
 
 constexpr double kEndLine = 2.2;
-constexpr std::int32_t kExtraPower = 0, kFreezePulling = 1, kReverseTime = 2, kFreezeTime = 3;
+constexpr std::int32_t kExtraPower = PlayerBoosters::kExtraPower,
+                        kFreezePulling = PlayerBoosters::kFreezePulling,
+                        kReverseTime = PlayerBoosters::kReverseTime,
+                        kFreezeTime = PlayerBoosters::kFreezeTime;
 constexpr int kBotBoosterSeconds = 4;
 
 }  // namespace
@@ -42,6 +45,11 @@ void GameConnectionWithBot::awake() {
     registerOperation("runRivalHappy", [this] { runRivalHappy(); });
     registerOperation("stopRivalHappy", [this] { stopRivalHappy(); });
     registerOperation("showConnectionAlert", [this] { showConnectionAlert(); });
+    boosters_.setMatch({.stopBot = [this] { botTask_.stop(); },
+                        .startBot = [this] { startBot(); },
+                        .stopClock = [this] { stopMatchClock(); },
+                        .startClock = [this] { startMatchClock(); },
+                        .reverseTime = [this] { time_ -= 5; }});
 }
 
 void GameConnectionWithBot::start() {
@@ -165,7 +173,7 @@ void GameConnectionWithBot::pulling() {
     engine::GameObject* rope = stage_.rope();
     if (!isGameStarted_ || !rope) return;
     stage_.playPullSound();
-    const float step = isExtraPowerActive_ ? 2 * playerStrength_ : playerStrength_;
+    const float step = boosters_.pullStep(playerStrength_);
     rope->setPosition(rope->x() + step, rope->y());
     generateStrengthIcon(*this, "playerStrengthIcons");
 }
@@ -224,7 +232,7 @@ engine::Task GameConnectionWithBot::botAI() {
 
 void GameConnectionWithBot::update() {
     stepFrame();
-    cleanUpBoosters();
+    boosters_.cleanUp();
 }
 
 void GameConnectionWithBot::stepFrame() {
@@ -271,54 +279,7 @@ void GameConnectionWithBot::enableBoosterButtons() {
 }
 
 void GameConnectionWithBot::activeBooster(std::int32_t id) {
-    if (id < 0 || id > 3) return;
-    stage_.useBoosterButton(id);
-    switch (id) {
-        case kExtraPower:
-            playerBoosterTask_[id] = startTask(playerBoosterTimer(id));
-            isExtraPowerActive_ = true;
-            stage_.tintHero(MatchSide::Player, true);
-            break;
-        case kFreezePulling:
-            botTask_.stop();
-            playerBoosterTask_[id] = startTask(playerBoosterTimer(id));
-            break;
-        case kReverseTime:
-            stage_.setReverseMark(true);
-            playerBoosterTask_[id] = startTask(playerBoosterTimer(id));
-            time_ -= 5;
-            break;
-        case kFreezeTime:
-            stage_.setFreezeMark(true);
-            stopMatchClock();
-            playerBoosterTask_[id] = startTask(playerBoosterTimer(id));
-            break;
-    }
-}
-
-engine::Task GameConnectionWithBot::playerBoosterTimer(std::int32_t id) {
-    std::int32_t& counter = playerCounter_[id];
-    while (counter >= 0) {
-        co_await engine::wait(1.0);
-        --counter;
-        if (counter != 1) continue;
-        if (id == kFreezePulling) startBot();
-        if (id == kFreezeTime) startMatchClock();
-    }
-}
-
-void GameConnectionWithBot::cleanUpBoosters() {
-    if (playerCounter_[kFreezePulling] == -1) playerBoosterTask_[kFreezePulling].stop();
-    if (playerCounter_[kReverseTime] < 0) {
-        playerBoosterTask_[kReverseTime].stop();
-        stage_.setReverseMark(false);
-    }
-    if (playerCounter_[kFreezeTime] == -1) stage_.setFreezeMark(false);
-    if (playerCounter_[kExtraPower] == -1) {
-        isExtraPowerActive_ = false;
-        playerBoosterTask_[kExtraPower].stop();
-        stage_.tintHero(MatchSide::Player, false);
-    }
+    boosters_.use(*this, id);
 }
 
 void GameConnectionWithBot::activeAiBooster(std::int32_t id) {

@@ -16,6 +16,7 @@
 
 #include "engine/component.h"
 #include "game/match/match_stage.h"
+#include "game/match/player_boosters.h"
 #include "game/match/rival_booster_schedule.h"
 #include "game/state/local_state/save_records.h"
 #include "game/state/records/player.h"
@@ -64,7 +65,7 @@ public:
     const std::string& playerHeroName() const { return playerHeroName_; }
     const std::string& rivalHeroName() const { return rivalHeroName_; }
     const RivalBoosterSchedule& rivalSchedule() const { return schedule_; }
-    bool isExtraPowerActive() const { return isExtraPowerActive_; }
+    bool isExtraPowerActive() const { return boosters_.isExtraPowerActive(); }
     bool aiIsExtraPowerActive() const { return AIisExtraPowerActive_; }
     int chosenBackground() const { return stage_.chosenBackground(); }
 
@@ -78,7 +79,6 @@ private:
     // Timer tasks.
     engine::Task gameCountDown(unsigned generation);
     engine::Task botAI();
-    engine::Task playerBoosterTimer(std::int32_t id);
     engine::Task aiBoosterTimer(std::int32_t id);
 
     void setUpBot();
@@ -88,7 +88,6 @@ private:
     void startBot();
     void consultSchedule(std::int32_t clock);
     void stepFrame();
-    void cleanUpBoosters();
     void finishOnce();
     void fillResultPanel();
     void sendResult(std::int32_t winStatus);
@@ -119,11 +118,10 @@ private:
     bool hasProfile_ = false;
     bool isGameStarted_ = false;
     bool isMatchFinished_ = false;
-    bool isExtraPowerActive_ = false;
     bool AIisExtraPowerActive_ = false;
 
-    // Booster timers' counters, by booster id: the player's and the bot's.
-    std::int32_t playerCounter_[4] = {5, 5, 5, 5};
+    // The player's boosters, and the bot's timers' counters by booster id.
+    PlayerBoosters boosters_{stage_, 2.0f};
     std::int32_t aiCounter_[4] = {5, 5, 5, 5};
     bool boosterEnabled_[4] = {};
     RivalBoosterSchedule schedule_;
@@ -134,7 +132,7 @@ private:
 
     // Every task that may have to be stopped.
     engine::TaskHandle clockTask_, botTask_;
-    engine::TaskHandle playerBoosterTask_[4], aiBoosterTask_[4];
+    engine::TaskHandle aiBoosterTask_[4];
     // Bumped whenever the clock is stopped or restarted, so that a clock step that froze
     // itself (the bot's freeze time fires from inside the clock) knows not to go on.
     unsigned clockGeneration_ = 0;

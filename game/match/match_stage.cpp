@@ -305,6 +305,11 @@ void MatchStage::showOutcome(const MatchOutcome& outcome) {
     play(outcome.winSound ? winSound_ : looseSound_);
 }
 
+void MatchStage::showWinnerFlags(bool player, bool rival) {
+    setActive(playerWinnerFlag_, player);
+    setActive(rivalWinnerFlag_, rival);
+}
+
 void MatchStage::showResultPanel() {
     setActive(gameResultImage_, true);
     if (gameResultAnimator_) {
@@ -319,15 +324,16 @@ void MatchStage::setPanelFlag(const char* flag) {
 
 void MatchStage::startCounters(engine::Component& owner, std::int32_t xp, std::int32_t coin,
                                CounterPace pace) {
-    owner.startTask(counter(owner, xp, pace.xpStep, true, false));
-    owner.startTask(counter(owner, coin, pace.coinStep, pace.coinTextBeforeSound, true));
+    owner.startTask(counter(owner, xp, pace.xpStep, 1, true, false));
+    owner.startTask(counter(owner, coin, pace.coinStep, std::max(pace.coinIncrement, 1),
+                            pace.coinTextBeforeSound, true));
 }
 
 // The count follows the time since the counter began, not the number of frames: a step shorter
 // than a frame (gold's 0.04 s at 60 Hz) would otherwise stretch the whole count. Steps that fall
 // within one frame are shown together, with one sound.
 engine::Task MatchStage::counter(engine::Component& owner, std::int32_t amount, double step,
-                                 bool textBeforeSound, bool coin) {
+                                 std::int32_t increment, bool textBeforeSound, bool coin) {
     std::int32_t& shown = coin ? coinShown_ : xpShown_;
     engine::Text* text = coin ? earnedCoin_ : earnedXp_;
     const std::int64_t target = std::abs(static_cast<std::int64_t>(amount));
@@ -337,7 +343,7 @@ engine::Task MatchStage::counter(engine::Component& owner, std::int32_t amount, 
         co_await engine::nextFrame();
         // The small allowance keeps a step that is due exactly now from waiting a frame more.
         const auto due = static_cast<std::int64_t>((owner.time() - startedAt) / step + 1e-6);
-        const std::int64_t count = std::min(target, due);
+        const std::int64_t count = std::min(target, due * increment);
         if (count <= std::abs(static_cast<std::int64_t>(shown))) continue;
         shown = static_cast<std::int32_t>(sign * count);
         if (!textBeforeSound) play(counterSound_);

@@ -43,10 +43,12 @@ struct ResultSides {
 // How the reward counters step: seconds per step of each, and whether the gold's text is
 // written before its counter sound plays (the online panel) or after it (the bot match).
 // Experience always writes its text first.
+// Gold may count in larger steps than one (the training's 250 gold in steps of 10).
 struct CounterPace {
     double xpStep = 0.1;
     double coinStep = 0.04;
     bool coinTextBeforeSound = false;
+    std::int32_t coinIncrement = 1;
 };
 
 class MatchStage {
@@ -95,6 +97,8 @@ public:
     // The result panel: the sides, the outcome, then the panel itself.
     void fillResultSides(const ResultSides& sides);
     void showOutcome(const MatchOutcome& outcome);
+    // Only the winner flags, without titles or sounds (the training's panel).
+    void showWinnerFlags(bool player, bool rival);
     void showResultPanel();
     void setPanelFlag(const char* flag);
     // Counts earned experience and gold up on `owner`'s time.
@@ -117,7 +121,7 @@ private:
     engine::GameObject* hero(MatchSide side) const;
     engine::Animator* animator(MatchSide side) const;
     engine::Task counter(engine::Component& owner, std::int32_t amount, double step,
-                         bool textBeforeSound, bool coin);
+                         std::int32_t increment, bool textBeforeSound, bool coin);
 
     // Read from the layout.
     engine::Button* pullBtn_ = nullptr;

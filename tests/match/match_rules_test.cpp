@@ -175,6 +175,8 @@ TEST(ClockText, TwoDigitsAndRedInTheLastTenSeconds) {
     EXPECT_EQ(clockText(10), "00:10");
     EXPECT_EQ(clockText(9), "00:09");
     EXPECT_EQ(clockText(0), "00:00");
+    EXPECT_EQ(clockText(-1), "00:00");
+    EXPECT_EQ(clockText(-4), "00:00");
     EXPECT_FALSE(clockIsWarning(10));
     EXPECT_TRUE(clockIsWarning(9));
 }
