@@ -50,13 +50,17 @@ int main(int argc, char** argv) {
     cli.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off")
         ->capture_default_str();
     cli.add_flag("--fast-password-hash", fastHash,
-                 "Cheapest argon2id settings, for load tests that create many accounts");
+                 "Cheapest argon2id settings and no limit on new accounts per address, for load "
+                 "tests that create many accounts");
     CLI11_PARSE(cli, argc, argv);
 
     // Standard output carries only the "listening on" line, for scripts that wait for it.
     spdlog::set_default_logger(spdlog::stderr_color_mt("quorvi-server"));
     spdlog::set_level(spdlog::level::from_str(logLevel));
-    if (fastHash) options.hashCost = server::HashCost::minimal;
+    if (fastHash) {
+        options.hashCost = server::HashCost::minimal;
+        options.registrationsPerAddress = 0;
+    }
 
     // Every connection is a descriptor: take all the system allows this process.
     const size_t descriptors = server::raiseDescriptorLimit();

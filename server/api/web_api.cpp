@@ -158,18 +158,18 @@ void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& pl
             HttpResponse failure;
             auto body = parseBody<loggedUser, LoginResponse>(request, failure);
             if (!body) return failure;
-            return reply(acc->login(*body));
+            return reply(acc->login(*body, request.remoteAddress));
         },
-        true);
+        RouteLane::slow);
     router.add(
         "POST", "/api/auth/register",
         [acc](const HttpRequest& request, const PathParams&) {
             HttpResponse failure;
             auto body = parseBody<registeredUser, LoginResponse>(request, failure);
             if (!body) return failure;
-            return reply(acc->registerAccount(*body));
+            return reply(acc->registerAccount(*body, request.remoteAddress));
         },
-        true);
+        RouteLane::slowLater);
 
     router.add(
         "GET", "/api/player/profile",

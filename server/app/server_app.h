@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "server/rules/game_rules.h"
 #include "server/service/clock.h"
 #include "server/service/credentials.h"
 
@@ -30,6 +31,8 @@ public:
         bool maintenance = false;
         int threads = 0;
         HashCost hashCost = HashCost::interactive;
+        // New accounts per client address and hour; 0 lifts the limit (load tests).
+        int registrationsPerAddress = rules::kRegistrationsPerAddress;
         Clock clock;  // empty: the system clock
     };
 

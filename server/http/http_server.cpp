@@ -21,6 +21,7 @@
 
 #include "server/http/accept_failures.h"
 #include "server/http/router.h"
+#include "server/http/work_pool.h"
 
 namespace server {
 
@@ -77,7 +78,7 @@ struct HttpServerImpl {
     HttpServer::Options options;
     const Router& router;
     net::io_context io;
-    net::thread_pool slowPool;
+    WorkPool slowPool;
     tcp::acceptor acceptor;
     net::steady_timer graceTimer;
     // The accept loop has one step outstanding at a time, so these are touched by one handler
@@ -106,8 +107,9 @@ std::string_view logPath(std::string_view target) {
     return target.substr(0, target.find('?'));
 }
 
-HttpRequest toRequest(const http::request<http::string_body>& req) {
+HttpRequest toRequest(const http::request<http::string_body>& req, const std::string& peer) {
     HttpRequest out;
+    out.remoteAddress = peer;
     out.method = std::string(req.method_string());
     std::string_view target(req.target().data(), req.target().size());
     size_t q = target.find('?');
@@ -132,7 +134,11 @@ HttpRequest toRequest(const http::request<http::string_body>& req) {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, HttpServerImpl& server)
-        : stream_(std::move(socket)), server_(server) {}
+        : stream_(std::move(socket)), server_(server) {
+        beast::error_code ec;
+        const tcp::endpoint peer = stream_.socket().remote_endpoint(ec);
+        if (!ec) peer_ = peer.address().to_string();
+    }
 
     ~Session() { server_.removeSession(this); }
 
@@ -198,7 +204,7 @@ private:
             return write(textResponse(404, "Not found"), false, version, method, path);
         }
 
-        HttpRequest request = toRequest(req);
+        HttpRequest request = toRequest(req, peer_);
         Router::Match match = server_.router.match(request);
         if (match.kind == Router::Match::Kind::notFound) {
             return write(textResponse(404, "Not found"), keepAlive, version, method, path);
@@ -206,11 +212,13 @@ private:
         if (match.kind == Router::Match::Kind::wrongMethod) {
             return write(textResponse(405, "Method not allowed"), keepAlive, version, method, path);
         }
-        if (!match.slow) {
+        if (match.lane == RouteLane::quick) {
             return write(runHandler(*match.handler, request, match.params), keepAlive, version,
                          method, path);
         }
-        net::post(server_.slowPool, [self = shared_from_this(), handler = match.handler,
+        const auto queue =
+            match.lane == RouteLane::slow ? WorkPool::Queue::first : WorkPool::Queue::later;
+        server_.slowPool.post(queue, [self = shared_from_this(), handler = match.handler,
                                      request = std::move(request), params = std::move(match.params),
                                      keepAlive, version, method, path]() mutable {
             HttpResponse response = runHandler(*handler, request, params);
@@ -269,6 +277,7 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     HttpServerImpl& server_;
+    std::string peer_;
     bool busy_ = false;
     std::chrono::steady_clock::time_point idleSince_;
     std::chrono::steady_clock::time_point started_;

@@ -16,6 +16,9 @@ struct HttpRequest {
     std::string body;
     std::string authorization;  // the "Authorization" header as sent
     std::string contentType;
+    // The client's IP address as text ("127.0.0.1", "::1"): the peer of the connection, since
+    // the server is reached directly, not through a proxy.
+    std::string remoteAddress;
     std::string idempotencyKey;  // the "Idempotency-Key" header of a paying request, if sent
 
     // A query parameter, form-decoded ("+" is a space); empty when absent.

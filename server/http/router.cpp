@@ -15,8 +15,8 @@ std::vector<std::string> splitPath(const std::string& rawPath) {
     return segments;
 }
 
-void Router::add(std::string method, std::string pattern, RouteHandler handler, bool slow) {
-    routes_.push_back({std::move(method), splitPath(pattern), std::move(handler), slow});
+void Router::add(std::string method, std::string pattern, RouteHandler handler, RouteLane lane) {
+    routes_.push_back({std::move(method), splitPath(pattern), std::move(handler), lane});
 }
 
 Router::Match Router::match(const HttpRequest& request) const {
@@ -40,7 +40,7 @@ Router::Match Router::match(const HttpRequest& request) const {
         result.kind = Match::Kind::found;
         result.handler = &route.handler;
         result.params = std::move(params);
-        result.slow = route.slow;
+        result.lane = route.lane;
         return result;
     }
     return result;

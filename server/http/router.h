@@ -13,17 +13,22 @@ namespace server {
 using PathParams = std::vector<std::string>;
 using RouteHandler = std::function<HttpResponse(const HttpRequest&, const PathParams&)>;
 
+// Where a route's handler runs. `quick` ones on the listener's threads; `slow` ones (password
+// hashing) on a pool of their own so that they never hold up the listener, and `slowLater`
+// ones on that pool too, behind every `slow` job waiting: a flood of registrations does not
+// delay logins.
+enum class RouteLane { quick, slow, slowLater };
+
 class Router {
 public:
-    // `slow` routes (password hashing) run on a separate pool so they never hold up the
-    // listener's threads.
-    void add(std::string method, std::string pattern, RouteHandler handler, bool slow = false);
+    void add(std::string method, std::string pattern, RouteHandler handler,
+             RouteLane lane = RouteLane::quick);
 
     struct Match {
         enum class Kind { found, notFound, wrongMethod } kind = Kind::notFound;
         const RouteHandler* handler = nullptr;
         PathParams params;
-        bool slow = false;
+        RouteLane lane = RouteLane::quick;
     };
     Match match(const HttpRequest& request) const;
 
@@ -32,7 +37,7 @@ private:
         std::string method;
         std::vector<std::string> pattern;
         RouteHandler handler;
-        bool slow = false;
+        RouteLane lane = RouteLane::quick;
     };
     std::vector<Route> routes_;
 };

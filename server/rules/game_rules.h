@@ -24,8 +24,16 @@ inline constexpr int kMaxUsername = 16;
 inline constexpr int kMinPassword = 6;
 inline constexpr int kMaxEmail = 254;
 inline constexpr int kTokenDays = 30;
+// The longest device id kept (the game sends 32 hex digits).
+inline constexpr int kMaxDeviceId = 64;
+// Failed logins from one address for one name, and from one address for all names.
 inline constexpr int kFailedLoginLimit = 5;
 inline constexpr int kFailedLoginWindowSeconds = 60;
+inline constexpr int kFailedLoginsPerAddress = 20;
+inline constexpr int kFailedLoginsPerAddressWindowSeconds = 600;
+// New accounts from one address (0 in the service's options lifts the limit).
+inline constexpr int kRegistrationsPerAddress = 10;
+inline constexpr int kRegistrationWindowSeconds = 3600;
 
 // --- Levels -----------------------------------------------------------------------------
 // Experience that fills a level.

@@ -1,6 +1,10 @@
 #include "server/service/account_service.h"
 
+#include <arpa/inet.h>
 #include <spdlog/spdlog.h>
+
+#include <cctype>
+#include <cstring>
 
 #include "server/rules/game_rules.h"
 #include "server/store/store.h"
@@ -9,6 +13,33 @@ namespace server {
 namespace {
 
 constexpr int64_t kDayMs = 24LL * 3600 * 1000;
+// Keys each counter holds at most: a few megabytes, whatever a flood sends.
+constexpr size_t kMaxThrottleKeys = 100000;
+constexpr const char* kWrongCredentials = "Wrong username or password";
+
+// Who a client is, for the counters: an IPv4 address as it is; an IPv6 address by its /64,
+// which one subscriber usually holds whole (an IPv4 address mapped into IPv6 is that IPv4
+// address); anything else as sent.
+std::string clientOf(std::string_view address) {
+    const std::string text(address);
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, text.c_str(), &v6) == 1) {
+        if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+            char v4[INET_ADDRSTRLEN];
+            if (inet_ntop(AF_INET, &v6.s6_addr[12], v4, sizeof v4)) return v4;
+        }
+        return std::string("v6/64:") + std::string(reinterpret_cast<const char*>(v6.s6_addr), 8);
+    }
+    return text;
+}
+
+// Names are unique regardless of case, so a name is counted regardless of case too.
+std::string fold(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
 
 bool validEmail(std::string_view email) {
     if (email.empty()) return true;  // optional
@@ -35,11 +66,27 @@ game::LoginResponse refuse(int status, std::string message) {
 
 }  // namespace
 
-AccountService::AccountService(Store& store, Clock clock, HashCost cost)
+AccountService::AccountService(Store& store, Clock clock, HashCost cost,
+                               int registrationsPerAddress)
     : store_(store),
       clock_(std::move(clock)),
       cost_(cost),
-      throttle_(rules::kFailedLoginLimit, rules::kFailedLoginWindowSeconds * 1000LL) {}
+      registrationsPerAddress_(registrationsPerAddress),
+      failedByPair_(rules::kFailedLoginLimit, rules::kFailedLoginWindowSeconds * 1000LL,
+                    kMaxThrottleKeys),
+      failedByAddress_(rules::kFailedLoginsPerAddress,
+                       rules::kFailedLoginsPerAddressWindowSeconds * 1000LL, kMaxThrottleKeys),
+      registrations_(registrationsPerAddress, rules::kRegistrationWindowSeconds * 1000LL,
+                     kMaxThrottleKeys) {}
+
+const std::string& AccountService::dummyHash() {
+    std::call_once(dummyOnce_, [this] { dummyHash_ = hashPassword(randomHex(16), cost_); });
+    return dummyHash_;
+}
+
+size_t AccountService::throttleKeys() {
+    return failedByPair_.size() + failedByAddress_.size() + registrations_.size();
+}
 
 bool AccountService::validUsername(std::string_view username) {
     if (username.size() < static_cast<size_t>(rules::kMinUsername) ||
@@ -54,7 +101,8 @@ bool AccountService::validUsername(std::string_view username) {
     return true;
 }
 
-game::LoginResponse AccountService::registerAccount(const game::registeredUser& body) {
+game::LoginResponse AccountService::registerAccount(const game::registeredUser& body,
+                                                    std::string_view address) {
     if (!validUsername(body.username)) {
         return refuse(400, "Username must be 3 to 16 letters, digits or _");
     }
@@ -62,10 +110,26 @@ game::LoginResponse AccountService::registerAccount(const game::registeredUser& 
         return refuse(400, "Password must be at least 6 characters");
     }
     if (!validEmail(body.email)) return refuse(400, "Please enter a valid e-mail address");
+    if (body.deviceId.size() > static_cast<size_t>(rules::kMaxDeviceId)) {
+        return refuse(400, "Device id is too long");
+    }
+
+    // Each registration costs a slow hash: one address may not make accounts without end.
+    const uint64_t client = RateWindows::key({clientOf(address)});
+    int64_t nowMs = clock_();
+    if (registrationsPerAddress_ > 0) {
+        if (registrations_.full(client, nowMs)) {
+            return refuse(429, "Too many new accounts from this address. Try again later");
+        }
+        registrations_.add(client, nowMs);
+    }
+    // A taken name is told before the hash is made (the insert below still decides a race).
+    bool exists = false;
+    store_.read([&](StoreTx& tx) { exists = tx.accountByName(body.username).has_value(); });
+    if (exists) return refuse(409, "This username is already taken");
 
     std::string hash = hashPassword(body.password, cost_);
     std::string token = newToken();
-    int64_t nowMs = clock_();
     int64_t now = nowMs / 1000;
     bool taken = false;
     store_.write([&](StoreTx& tx) {
@@ -102,23 +166,45 @@ game::LoginResponse AccountService::registerAccount(const game::registeredUser& 
 }
 
 AccountService::Verified AccountService::verify(std::string_view username,
-                                                std::string_view password) {
+                                                std::string_view password,
+                                                std::string_view address) {
+    // A name that could never have been registered needs no hash and no count: it is no guess
+    // at anyone's password, and counting it would let a flood of made-up names fill memory.
+    if (!validUsername(username)) return {401, kWrongCredentials, 0};
+    const std::string client = clientOf(address);
+    const uint64_t byAddress = RateWindows::key({client});
+    const uint64_t byPair = RateWindows::key({client, fold(username)});
     int64_t nowMs = clock_();
-    if (throttle_.blocked(username, nowMs)) {
+    if (failedByAddress_.full(byAddress, nowMs)) {
+        return {429, "Too many failed logins from this address. Try again later", 0};
+    }
+    if (failedByPair_.full(byPair, nowMs)) {
         return {429, "Too many failed logins. Try again in a minute", 0};
     }
     std::optional<AccountRow> account;
     store_.read([&](StoreTx& tx) { account = tx.accountByName(username); });
-    if (!account || !verifyPassword(password, account->passwordHash)) {
-        throttle_.failed(username, nowMs);
-        return {401, "Wrong username or password", 0};
+    // An unknown name is checked against a hash all the same, so that its answer takes as long
+    // as a wrong password's and does not tell which names exist.
+    const bool right = account ? verifyPassword(password, account->passwordHash)
+                               : (verifyPassword(password, dummyHash()), false);
+    ++passwordChecks_;
+    if (!right) {
+        failedByPair_.add(byPair, nowMs);
+        failedByAddress_.add(byAddress, nowMs);
+        return {401, kWrongCredentials, 0};
     }
-    throttle_.succeeded(username);
+    // Only this address's count for this name starts again: a right password for one account
+    // must not buy more guesses at others.
+    failedByPair_.clear(byPair);
     return {200, "", account->id};
 }
 
-game::LoginResponse AccountService::login(const game::loggedUser& body) {
-    Verified v = verify(body.username, body.password);
+game::LoginResponse AccountService::login(const game::loggedUser& body,
+                                          std::string_view address) {
+    if (body.deviceId.size() > static_cast<size_t>(rules::kMaxDeviceId)) {
+        return refuse(400, "Device id is too long");
+    }
+    Verified v = verify(body.username, body.password, address);
     if (v.status != 200) return refuse(v.status, v.message);
     std::string token = newToken();
     int64_t now = clock_() / 1000;

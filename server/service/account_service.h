@@ -2,7 +2,9 @@
 // Accounts: registration, login, and the bearer tokens that every other call proves itself
 // with. Password hashing is slow on purpose; the transactions are kept short around it.
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -11,20 +13,29 @@
 
 #include "game/state/records/request_bodies.h"
 #include "game/state/records/responses.h"
+#include "server/rules/game_rules.h"
 #include "server/service/clock.h"
 #include "server/service/credentials.h"
-#include "server/service/login_throttle.h"
+#include "server/service/rate_windows.h"
 
 namespace server {
 
 class Store;
 
+// Guessing is limited per client address (an IPv6 address counts by its /64), never per name
+// alone, so that nobody can lock a player out from elsewhere: failed logins per (address, name)
+// and per address, and registrations per address. The rules are in server/RULES.md.
 class AccountService {
 public:
-    AccountService(Store& store, Clock clock, HashCost cost);
+    // `registrationsPerAddress`: new accounts per address and hour; 0 lifts the limit (load
+    // tests).
+    AccountService(Store& store, Clock clock, HashCost cost,
+                   int registrationsPerAddress = rules::kRegistrationsPerAddress);
 
-    game::LoginResponse registerAccount(const game::registeredUser& body);
-    game::LoginResponse login(const game::loggedUser& body);
+    // `address` is the client's IP address as text.
+    game::LoginResponse registerAccount(const game::registeredUser& body,
+                                        std::string_view address);
+    game::LoginResponse login(const game::loggedUser& body, std::string_view address);
 
     // The player behind an "Authorization" header value ("Bearer <token>"), if the token is
     // known and not expired.
@@ -37,18 +48,33 @@ public:
         std::string message;
         int64_t playerId = 0;
     };
-    Verified verify(std::string_view username, std::string_view password);
+    Verified verify(std::string_view username, std::string_view password,
+                    std::string_view address);
 
     // True when the text is a valid user name: 3 to 16 letters, digits or "_".
     static bool validUsername(std::string_view username);
 
+    // Password hashes checked so far, for tests and load runs: every login of a name that
+    // could exist checks one, whether the name exists or not.
+    uint64_t passwordChecks() const { return passwordChecks_; }
+    // Keys the login and registration counters hold now (bounded).
+    size_t throttleKeys();
+
 private:
     void remember(const std::string& hash, int64_t playerId, int64_t expiresAt);
+    const std::string& dummyHash();
 
     Store& store_;
     Clock clock_;
     HashCost cost_;
-    LoginThrottle throttle_;
+    int registrationsPerAddress_;
+    RateWindows failedByPair_;
+    RateWindows failedByAddress_;
+    RateWindows registrations_;
+    std::atomic<uint64_t> passwordChecks_{0};
+    // Checked for names without an account, so that they take as long as a wrong password.
+    std::once_flag dummyOnce_;
+    std::string dummyHash_;
 
     // Tokens already proven, by hash: every authenticated call asks, and a token never changes
     // owner or expiry, so the answer can be kept. The expiry is still checked on each use.

@@ -576,6 +576,9 @@ game::GetFriendsResponse PlayerService::friends(int64_t playerId) {
 }
 
 game::VersionCheckResponse PlayerService::versionCheck(const game::VersionCheckBody& body) {
+    if (body.deviceId.size() > static_cast<size_t>(rules::kMaxDeviceId)) {
+        return refusal<game::VersionCheckResponse>(400, "Device id is too long");
+    }
     game::VersionCheckResponse r;
     r.status = 200;
     r.haveUpdate =

@@ -249,7 +249,7 @@ void addWebSiteRoutes(Router& router, AccountService& accounts, PlayerService& p
             std::string username = formValue(request.body, "username");
             std::string password = formValue(request.body, "password");
             if (ref.empty()) return incompleteInvitation();
-            auto verified = accounts.verify(username, password);
+            auto verified = accounts.verify(username, password, request.remoteAddress);
             if (verified.status != 200) return invitationPage(ref, "", verified.message);
             auto result = players.befriend(verified.playerId, ref);
             if (result.status == 404) return noSuchPlayer(ref);
@@ -272,11 +272,11 @@ void addWebSiteRoutes(Router& router, AccountService& accounts, PlayerService& p
             body.password = formValue(request.body, "password");
             body.email = typed.email;
             body.referrer = ref;
-            auto reply = accounts.registerAccount(body);
+            auto reply = accounts.registerAccount(body, request.remoteAddress);
             if (reply.status != 200) return invitationPage(ref, reply.message, "", typed);
             return friendsNow(typed.username, "You are now friends with " + ref);
         },
-        true);
+        RouteLane::slow);
 }
 
 }  // namespace server

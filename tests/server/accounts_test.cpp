@@ -4,8 +4,11 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <functional>
 #include <sstream>
 
+#include "server/rules/game_rules.h"
+#include "server/service/account_service.h"
 #include "test_server.h"
 
 namespace server::testing {
@@ -68,24 +71,134 @@ TEST(Accounts, RegistrationRefusals) {
     EXPECT_FALSE(server.registerPlayer("abcdefghijklmnop").empty());
 }
 
-TEST(Accounts, LoginChecksThePasswordAndLocksANameAfterFiveFailuresForAMinute) {
+Reply login(const HttpClient& client, const std::string& name, const std::string& password) {
+    return client.post("/api/auth/login", json(game::loggedUser{name, password, "dev"}));
+}
+
+// Five wrong passwords lock a name for the address they came from only: the owner's own device
+// elsewhere still logs in, so nobody can lock a player out.
+TEST(Accounts, FailedLoginsLockANameForTheGuessingAddressOnly) {
     TestServer server;
     server.registerPlayer("bob", "right-pass");
-    auto login = [&](const std::string& name, const std::string& password) {
-        return server.post("/api/auth/login", json(game::loggedUser{name, password, "dev"}));
-    };
-    Reply ok = login("BOB", "right-pass");
+    const HttpClient attacker = server.from("127.0.0.3");
+    const HttpClient owner = server.from("127.0.0.2");
+
+    Reply ok = login(attacker, "BOB", "right-pass");
     ASSERT_EQ(ok.status(), 200) << ok.body;
     EXPECT_EQ(server.profile(as<game::LoginResponse>(ok).token).username, "bob");
 
-    EXPECT_EQ(login("nobody", "right-pass").status(), 401);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(login("bob", "wrong").status(), 401) << i;
-    // Locked: even the right password is refused until the minute is over.
-    EXPECT_EQ(login("bob", "right-pass").status(), 429);
-    EXPECT_EQ(login("Bob", "right-pass").status(), 429);
+        EXPECT_EQ(login(attacker, "bob", "wrong").status(), 401) << i;
+    // Locked for that address: even the right password, in any case of the name.
+    EXPECT_EQ(login(attacker, "bob", "right-pass").status(), 429);
+    EXPECT_EQ(login(attacker, "Bob", "right-pass").status(), 429);
+    EXPECT_EQ(owner.post("/api/auth/login", json(game::loggedUser{"bob", "right-pass", "dev"}))
+                  .status(),
+              200);
     server.advance(61 * 1000);
-    EXPECT_EQ(login("bob", "right-pass").status(), 200);
+    EXPECT_EQ(login(attacker, "bob", "right-pass").status(), 200);
+    // A success starts that address's count for that name again.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(login(attacker, "bob", "wrong").status(), 401) << i;
+    EXPECT_EQ(login(attacker, "bob", "right-pass").status(), 200);
+    EXPECT_EQ(login(attacker, "bob", "wrong").status(), 401);
+    EXPECT_EQ(login(attacker, "bob", "right-pass").status(), 200);
+}
+
+// Guesses spread over many names are limited per address too, and a right password for one
+// account buys no more guesses at others.
+TEST(Accounts, FailedLoginsOverManyNamesAreLimitedPerAddress) {
+    TestServer server;
+    server.registerPlayer("carol", "right-pass");
+    const HttpClient guesser = server.from("127.0.0.4");
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(login(guesser, "name" + std::to_string(i), "guess").status(), 401) << i;
+        if (i == 10) EXPECT_EQ(login(guesser, "carol", "right-pass").status(), 200);
+    }
+    EXPECT_EQ(login(guesser, "carol", "right-pass").status(), 429);
+    EXPECT_EQ(login(guesser, "name99", "guess").status(), 429);
+    // Other addresses are not touched.
+    EXPECT_EQ(login(server.from("127.0.0.5"), "carol", "right-pass").status(), 200);
+    server.advance(10 * 60 * 1000);
+    EXPECT_EQ(login(guesser, "carol", "right-pass").status(), 200);
+}
+
+// An unknown name costs a password check like a real one, so that the time of the answer does
+// not tell which names exist; a name that could never be registered costs nothing and is not
+// even counted, so a flood of them cannot fill the server's memory.
+TEST(Accounts, UnknownNamesCostAHashAndImpossibleNamesNothing) {
+    TestServer server;
+    server.registerPlayer("dave", "right-pass");
+    AccountService& accounts = server.app().accounts();
+
+    const uint64_t before = accounts.passwordChecks();
+    EXPECT_EQ(login(server, "dave", "wrong").status(), 401);
+    EXPECT_EQ(accounts.passwordChecks(), before + 1);
+    Reply unknown = login(server, "nobody", "wrong");
+    EXPECT_EQ(unknown.status(), 401);
+    EXPECT_EQ(accounts.passwordChecks(), before + 2);
+    EXPECT_EQ(unknown.json()["message"], login(server, "dave", "wrong").json()["message"]);
+
+    const size_t keys = accounts.throttleKeys();
+    for (int i = 0; i < 50; ++i) {
+        std::string name = std::to_string(i) + std::string(60000, 'x');
+        EXPECT_EQ(login(server, name, "wrong").status(), 401);
+    }
+    EXPECT_EQ(login(server, "no/slash", "wrong").status(), 401);
+    EXPECT_EQ(accounts.passwordChecks(), before + 3);
+    EXPECT_EQ(accounts.throttleKeys(), keys);
+    EXPECT_EQ(login(server, "dave", "right-pass").status(), 200);
+}
+
+TEST(Accounts, RegistrationsAreLimitedPerAddress) {
+    TestServer::Setup setup;
+    setup.registrationsPerAddress = rules::kRegistrationsPerAddress;
+    TestServer server(setup);
+    const HttpClient flood = server.from("127.0.0.6");
+    for (int i = 0; i < rules::kRegistrationsPerAddress; ++i) {
+        Reply reply = flood.post("/api/auth/register", registration("new" + std::to_string(i), "secret1"));
+        EXPECT_EQ(reply.status(), 200) << i << " " << reply.body;
+    }
+    Reply refused = flood.post("/api/auth/register", registration("one_more", "secret1"));
+    EXPECT_EQ(refused.status(), 429) << refused.body;
+    EXPECT_FALSE(refused.json()["message"].get<std::string>().empty());
+    EXPECT_EQ(server.from("127.0.0.7")
+                  .post("/api/auth/register", registration("one_more", "secret1"))
+                  .status(),
+              200);
+    // Logins from the flooding address are not touched, and the limit passes with the hour.
+    EXPECT_EQ(login(flood, "new0", "secret1").status(), 200);
+    server.advance(3600 * 1000);
+    EXPECT_EQ(flood.post("/api/auth/register", registration("later", "secret1")).status(), 200);
+}
+
+// Every device id the server keeps is bounded; a longer one is refused with a message.
+TEST(Accounts, ALongDeviceIdIsRefusedWherever) {
+    TestServer server;
+    server.registerPlayer("erin", "secret1");
+    const std::string longest(rules::kMaxDeviceId, 'd');
+    const std::string tooLong(rules::kMaxDeviceId + 1, 'd');
+    struct Case {
+        const char* path;
+        std::function<json(const std::string&)> body;
+    };
+    int fresh = 0;
+    const Case cases[] = {
+        {"/api/app/version/check",
+         [](const std::string& d) { return json(game::VersionCheckBody{"0.1.0", d}); }},
+        {"/api/auth/register",
+         [&](const std::string& d) {
+             return json(game::registeredUser{d, "fresh" + std::to_string(fresh++), "secret1", "", ""});
+         }},
+        {"/api/auth/login",
+         [](const std::string& d) { return json(game::loggedUser{"erin", "secret1", d}); }},
+    };
+    for (const Case& c : cases) {
+        Reply refused = server.post(c.path, c.body(tooLong));
+        EXPECT_EQ(refused.status(), 400) << c.path << " " << refused.body;
+        EXPECT_EQ(refused.json()["message"], "Device id is too long") << c.path;
+        EXPECT_EQ(server.post(c.path, c.body(longest)).status(), 200) << c.path;
+    }
 }
 
 TEST(Accounts, EveryBearerEndpointRefusesAMissingUnknownOrExpiredToken) {

@@ -21,8 +21,9 @@ struct CurlInit {
     CurlInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
 
-Reply perform(const std::string& url, const std::string* body, const std::string& token,
-              const char* contentType, const std::vector<std::string>& extraHeaders = {}) {
+Reply perform(const std::string& from, const std::string& url, const std::string* body,
+              const std::string& token, const char* contentType,
+              const std::vector<std::string>& extraHeaders = {}) {
     static CurlInit init;
     Reply reply;
     CURL* curl = curl_easy_init();
@@ -42,6 +43,7 @@ Reply perform(const std::string& url, const std::string* body, const std::string
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    if (!from.empty()) curl_easy_setopt(curl, CURLOPT_INTERFACE, ("host!" + from).c_str());
     CURLcode rc = curl_easy_perform(curl);
     if (rc == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.httpStatus);
     curl_slist_free_all(headers);
@@ -78,6 +80,7 @@ TestServer::TestServer(Setup setup) : HttpClient(""), dir_(freshDir()) {
     options.minVersion = setup.minVersion;
     options.threads = setup.threads;
     options.hashCost = HashCost::minimal;
+    options.registrationsPerAddress = setup.registrationsPerAddress;
     options.clock = [this] { return nowMs(); };
     app_ = std::make_unique<ServerApp>(options);
     if (setup.beforeStart) setup.beforeStart(*app_);
@@ -107,21 +110,21 @@ int64_t TestServer::nowMs() const {
 }
 
 Reply HttpClient::get(const std::string& path, const std::string& token) const {
-    return perform(url(path), nullptr, token, nullptr);
+    return perform(from_, url(path), nullptr, token, nullptr);
 }
 
 Reply HttpClient::post(const std::string& path, const std::string& body,
                        const std::string& token) const {
-    return perform(url(path), &body, token, "application/json");
+    return perform(from_, url(path), &body, token, "application/json");
 }
 
 Reply HttpClient::post(const std::string& path, const std::string& body, const std::string& token,
                        const std::vector<std::string>& extraHeaders) const {
-    return perform(url(path), &body, token, "application/json", extraHeaders);
+    return perform(from_, url(path), &body, token, "application/json", extraHeaders);
 }
 
 Reply HttpClient::postForm(const std::string& path, const std::string& form) const {
-    return perform(url(path), &form, "", "application/x-www-form-urlencoded");
+    return perform(from_, url(path), &form, "", "application/x-www-form-urlencoded");
 }
 
 std::string TestServer::registerPlayer(const std::string& name, const std::string& password,

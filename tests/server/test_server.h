@@ -46,8 +46,17 @@ public:
     // A form post (the web pages).
     Reply postForm(const std::string& path, const std::string& form) const;
 
+    // The same client sending from another loopback address ("127.0.0.2"): another device, as
+    // the server's limits per address see it.
+    HttpClient from(std::string address) const {
+        HttpClient other = *this;
+        other.from_ = std::move(address);
+        return other;
+    }
+
 private:
     std::string base_;
+    std::string from_;
 };
 
 class TestServer : public HttpClient {
@@ -56,6 +65,8 @@ public:
         bool maintenance = false;
         std::string minVersion;
         int threads = 4;
+        // Tests make many accounts from 127.0.0.1; the limit's own test sets it.
+        int registrationsPerAddress = 0;
         std::function<void(ServerApp&)> beforeStart;  // e.g. install a WebSocket handler
     };
 
