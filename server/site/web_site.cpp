@@ -256,7 +256,7 @@ void addWebSiteRoutes(Router& router, AccountService& accounts, PlayerService& p
             if (result.status != 200) return invitationPage(ref, "", result.message);
             return friendsNow(username, result.message);
         },
-        true);
+        RouteLane::slow);
     // A new account made from the invitation has the inviter as its referrer, which makes the
     // two friends as the registration does for a referrer typed in the game.
     router.add(
@@ -276,7 +276,7 @@ void addWebSiteRoutes(Router& router, AccountService& accounts, PlayerService& p
             if (reply.status != 200) return invitationPage(ref, reply.message, "", typed);
             return friendsNow(typed.username, "You are now friends with " + ref);
         },
-        RouteLane::slow);
+        RouteLane::slowLater);
 }
 
 }  // namespace server
