@@ -8,6 +8,8 @@
 #include "engine/log.h"
 #include "engine/scene_manager.h"
 #include "engine/text.h"
+#include "game/furniture/popup.h"
+#include "game/furniture/sounds.h"
 #include "game/state/local_state/local_state.h"
 #include "game/state/navigation/scene_controller.h"
 #include "game/state/navigation/scene_names.h"
@@ -49,13 +51,29 @@ void GameLoading::requestReplay() {
         [this, alive](GameStartedResponse reply) {
             if (!reply.ok()) {
                 engine::logWarning(reply.message);
+                if (!alive.expired()) backToMenu(reply.message);
                 return;
             }
             LocalTempBattleData::BattleId() = reply.battleId;
             LocalTempBattleData::Boosters() = std::vector<std::int32_t>{};
             if (!alive.expired()) load_ = startTask(loadTask());
         },
-        [](WebApiError error) { engine::logError(error.message); });
+        [this, alive](WebApiError error) {
+            engine::logError(error.message);
+            if (!alive.expired()) backToMenu(error.message);
+        });
+}
+
+void GameLoading::backToMenu(const std::string& message) {
+    // The screen has no way back of its own: the warning's OK is it.
+    furniture::playSound(engine(), furniture::kWarningSound);
+    auto leave = [this] {
+        if (sceneController_) sceneController_->loadMainScene();
+    };
+    if (auto* popup = findComponent<furniture::WarningPopup>("warningPopup"))
+        popup->show("Ooops!", message, leave);
+    else
+        leave();
 }
 
 engine::Task GameLoading::loadTask() {

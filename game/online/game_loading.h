@@ -1,9 +1,11 @@
 // The bot loading screen (scene "GameLoading"): loads the bot match screen in the background
 // while it shows a percentage. After a play-again on a result panel it first asks the web API
-// for a new battle, without boosters.
+// for a new battle, without boosters; a refused or failed request shows why and goes back to
+// the main menu.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/component.h"
 
@@ -23,6 +25,7 @@ public:
 private:
     void showPlayersHero();
     void requestReplay();
+    void backToMenu(const std::string& message);
     engine::Task loadTask();
 
     SceneController* sceneController_ = nullptr;

@@ -285,4 +285,8 @@ void StandInRewardedVideo::removeListener(RewardedVideoListener* listener) {
     std::erase(state_->listeners, listener);
 }
 
+std::size_t StandInRewardedVideo::listenerCount() const {
+    return state_->listeners.size();
+}
+
 }  // namespace platform

@@ -9,6 +9,7 @@
 // video ends it as failed. Everything is reported on the main thread, from the engine's frame.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ public:
 
     bool testMode() const;
     bool playing() const;
+    // Listeners registered now (a screen that forgot to remove itself shows up here).
+    std::size_t listenerCount() const;
 
     struct State;
 

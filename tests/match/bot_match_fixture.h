@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "engine/headless/harness.h"
+#include "game/furniture/furniture.h"
 #include "game/match/game_connection_with_bot.h"
 #include "game/match/match_registry.h"
 #include "game/state/local_state/local_state.h"
@@ -21,6 +22,7 @@
 namespace game::testing {
 
 inline void registerForTests(engine::Engine& e) {
+    registerFurniture(e);
     registerMatch(e);
     registerNavigation(e);
 }

@@ -71,18 +71,32 @@ TEST(GameLoading, PlayAgainAsksForANewBattleWithoutBoosters) {
     EXPECT_EQ(LocalTempBattleData::Boosters(), std::vector<std::int32_t>{});
 }
 
-TEST(GameLoading, ARefusedReplayStaysOnTheLoadingScreen) {
-    DataDir dir;
-    engine::LogCapture log;
-    engine::Harness game({.setup = registerForTests});
-    WebApiFixture api(game);
-    api.server.reply(kStarted, {.body = R"({"status":401,"message":"not logged in"})"});
-    storeProfile({});
-    PlayerBattleStatus::IsPlayAgain() = true;
-    ASSERT_TRUE(game.open("GameLoading"));
-    ASSERT_TRUE(pumpUntil(game, [&] { return log.contains("not logged in"); }));
-    game.runSeconds(2);
-    EXPECT_EQ(game.sceneName(), "GameLoading");
+TEST(GameLoading, ARefusedOrFailedReplayWarnsAndGoesBackToTheMainMenu) {
+    const fixtures::ScriptedReply replies[] = {
+        {.body = R"({"status":401,"message":"not logged in"})"},
+        {.dropConnection = true},
+    };
+    for (const auto& reply : replies) {
+        DataDir dir;
+        engine::LogCapture log;
+        engine::Harness game({.setup = registerForTests});
+        WebApiFixture api(game);
+        api.server.reply(kStarted, reply);
+        storeProfile({});
+        PlayerBattleStatus::IsPlayAgain() = true;
+        ASSERT_TRUE(game.open("GameLoading"));
+        ASSERT_TRUE(pumpUntil(game, [&] { return game.active("warningPopup"); }));
+        EXPECT_EQ(game.text("warningPopup/Frame/Title/titleText"), "Ooops!");
+        if (!reply.dropConnection) {
+            EXPECT_EQ(game.text("warningPopup/Frame/message"), "not logged in");
+            EXPECT_TRUE(log.contains(engine::LogLevel::Warning, "not logged in"));
+        } else {
+            EXPECT_GT(log.count(engine::LogLevel::Error), 0u);
+        }
+        EXPECT_EQ(game.sceneName(), "GameLoading");
+        ASSERT_TRUE(game.press("okBtn"));
+        ASSERT_TRUE(game.runUntil([&] { return game.sceneName() == "MainMenu"; }, 2));
+    }
 }
 
 TEST(GameLoading, PlayAgainFromTheResultPanelStartsTheNextMatchWithoutBoosters) {

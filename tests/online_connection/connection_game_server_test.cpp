@@ -8,6 +8,8 @@
 #include "engine/component_registry.h"
 #include "engine/headless/harness.h"
 #include "engine/scene_manager.h"
+#include "game/furniture/furniture.h"
+#include "game/furniture/popup.h"
 #include "game/online/connection/connection.h"
 #include "game/online/connection/online_screens.h"
 #include "game/online/room_messages/room_messages.h"
@@ -64,6 +66,7 @@ protected:
         o.extraContent = {QUORVI_TEST_CONTENT_DIR};
         o.setup = [](engine::Engine& e) {
             registerNavigation(e);
+            registerFurniture(e);
             e.registry().add<Connection>("Connection");
             e.registry().add<QuietMainMenu>("TestMainMenu");
             e.registry().add<QuietMatchMaking>("TestMatchMaking");
@@ -110,6 +113,33 @@ TEST_F(ConnectionGameServerTest, JoinsWithTheStoredTokenAndStaysInTheMenu) {
     game_->runSeconds(2);
     EXPECT_EQ(game_->sceneName(), "MainMenu");
     EXPECT_TRUE(joined());
+}
+
+// The same account joins from a second device: the server closes this session with 4010, and
+// this client says so and leaves the session to the other device instead of taking it back.
+TEST_F(ConnectionGameServerTest, ASessionTakenOverByAnotherDeviceIsNotTakenBack) {
+    const std::string token = web_->registerPlayer("sam");
+    LocalStorage::saveAuthData([] {}, token, true, false, false);
+    ASSERT_TRUE(game_->open("MainMenu"));
+    ASSERT_TRUE(runUntil(joined));
+    server::online::testing::ProtocolClient other(web_->app().port());
+    other.joinAndWait(token);
+    auto* popup = game_->find<furniture::WarningPopup>("warningPopup");
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(runUntil([&] { return popup->isShown(); }));
+    EXPECT_EQ(game_->text("message"), "logged in on another device");
+    auto joins = [&] {
+        int n = 0;
+        for (const auto& line : game_->log().lines())
+            n += line.text.find("Joined room successfully") != std::string::npos;
+        return n;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    runUntil([&] { return std::chrono::steady_clock::now() > until; });
+    EXPECT_EQ(joins(), 1);
+    EXPECT_FALSE(joined());
+    // The other device keeps its session: nothing closes it.
+    EXPECT_EQ(other.waitForClose(std::chrono::milliseconds(300)), 0);
 }
 
 TEST_F(ConnectionGameServerTest, ABadTokenIsNeverAJoin) {
