@@ -322,5 +322,18 @@ TEST_F(MainMenu, AMenuGoneHearsNoMoreOfTheVideoService) {
     EXPECT_EQ(game.sceneName(), "Profile");
 }
 
+TEST_F(MainMenu, APlaceholderScreenLeadsBackToTheMainMenuByButtonOrKey) {
+    signedIn();
+    game.engine().scenes().registerScene("PlaceholderProbe", "scenes/Placeholder.json", {});
+    for (bool byKey : {false, true}) {
+        ASSERT_TRUE(game.open("PlaceholderProbe"));
+        if (byKey)
+            game.back();
+        else
+            ASSERT_TRUE(game.press("backBtn"));
+        ASSERT_TRUE(until([&] { return game.sceneName() == "MainMenu"; }, 5)) << byKey;
+    }
+}
+
 }  // namespace
 }  // namespace game::testing
