@@ -46,7 +46,8 @@ std::string FrameStats::overlayText() const {
 
 void FrameStats::drawOverlay(DrawList& list) const {
     if (!overlay_) return;
-    const RectF box{16, 16, 520, 56};
+    // Bottom left: the corners above hold the match's boosters and clock.
+    const RectF box{16, kReferenceHeight - 16 - 56, 520, 56};
     list.commands.emplace_back(DrawRect{box, Color{0, 0, 0, 0.65f}, 12});
     list.commands.emplace_back(DrawText{overlayText(), 30, true, {box.x + 18, box.y, box.w - 36, box.h},
                                         Color{0.6f, 1, 0.6f, 1}, HAlign::Left, VAlign::Middle,

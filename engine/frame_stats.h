@@ -27,7 +27,7 @@ public:
     bool overlayShown() const { return overlay_; }
     void toggleOverlay() { overlay_ = !overlay_; }
     void setOverlayShown(bool on) { overlay_ = on; }
-    // Adds the overlay to a frame's list, top left, above everything else.
+    // Adds the overlay to a frame's list, bottom left, above everything else.
     void drawOverlay(DrawList& list) const;
     // "60 fps  2.4 ms  183 draws": what the overlay shows.
     std::string overlayText() const;

@@ -183,7 +183,7 @@ TEST_F(HeroPageOpen, ALockedHeroShowsItsLevelAndALockedLook) {
     EXPECT_EQ(game.find<engine::Image>("heroAvatar")->sprite(), "heroes_ui/locked_cover");
     EXPECT_FALSE(game.interactable("upgradeBtn"));
     EXPECT_FALSE(shown("unlockBarImage"));
-    auto* head = game.find<engine::SpriteRenderer>("heroFigure/body/head");
+    auto* head = game.find<engine::SpriteRenderer>("heroFigure/Figure/body/head");
     ASSERT_NE(head, nullptr);
     EXPECT_LT(head->color().r, 0.5f);
 }

@@ -93,7 +93,8 @@ TEST_F(ShopAgainstServer, MaximumUpgradeBuysForTheLastPopupOpenedAndRefreshesThe
         auto h = LocalStorage::readHerosData();
         return h && h->heros.size() == 7;
     }));
-    for (const Hero& h : LocalStorage::readHerosData()->heros) {
+    const auto stored = LocalStorage::readHerosData();
+    for (const Hero& h : stored->heros) {
         if (h.name == "zombie") {
             EXPECT_EQ(h.playerLevel, 10);
         }

@@ -1,5 +1,5 @@
 // screenshot SCENE OUT.png [--frames N | --seconds S] [--press NAME@SECONDS ...] [--data-dir DIR]
-//            [--scroll NAME=PIXELS ...]
+//            [--scroll NAME=PIXELS ...] [--frame-stats]
 //
 // Opens a scene headless, runs it for fixed 1/60 s frames (pressing objects by name on the
 // way, to show a running match or an open popup), draws the last frame with the software
@@ -71,6 +71,8 @@ int main(int argc, char** argv) {
     cli.add_option("--signed-in", signedIn,
                    "main menu sample: the bot match sample's profile plus a login, a shop and "
                    "this run's start-up passed; extras: rewards,tutorial,promo (or \"\")");
+    bool frameStats = false;
+    cli.add_flag("--frame-stats", frameStats, "show the frame-time overlay (as F3 does)");
     CLI11_PARSE(cli, argc, argv);
 
     if (cli.count("--seconds"))
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
         engine::Engine engine(std::make_unique<tools::ScreenshotBackend>(content, fonts), options);
         auto& backend = static_cast<tools::ScreenshotBackend&>(engine.backend());
         game::registerGame(engine, {dataDir});
+        engine.frameStats().setOverlayShown(frameStats);
         if (cli.count("--boosters") && !game::prepareBotMatchSample(boosters)) {
             std::fprintf(stderr, "screenshot: --boosters wants ids like 0,1,3\n");
             return 2;
@@ -158,7 +161,9 @@ int main(int argc, char** argv) {
         }
         if (status == 0) {
             engine::sdl::OffscreenCanvas canvas(content, fonts);
-            canvas.draw(engine.buildDrawList());
+            engine::DrawList list = engine.buildDrawList();
+            engine.frameStats().drawOverlay(list);
+            canvas.draw(list);
             if (!canvas.ok() || !canvas.savePng(out)) status = 1;
         }
     }

@@ -343,7 +343,7 @@ void ShopController::buyItem(const std::string& kind, const std::string& id, boo
                     },
                     [](WebApiError error) { engine::logError(error.message); });
             if (alive.expired()) {
-                refreshCatalogue(purchase);
+                refreshCatalogue(this, alive, purchase);
                 return;
             }
             afterSale(purchase);
@@ -388,7 +388,7 @@ void ShopController::onClaimCompleted(const std::string& kind, const std::string
                     }
                     purchase->after = reply.player;
                     LocalStorage::savePlayerData({}, reply.player);
-                    if (alive.expired()) return refreshCatalogue(purchase);
+                    if (alive.expired()) return refreshCatalogue(this, alive, purchase);
                     afterSale(purchase);
                 },
                 [this, alive](WebApiError error) {
@@ -417,27 +417,28 @@ void ShopController::afterSale(std::shared_ptr<Purchase> purchase) {
             effect->play();
         }
     celebration_ = startTask(celebrate(purchase));
-    refreshCatalogue(std::move(purchase));
+    refreshCatalogue(this, alive_, std::move(purchase));
 }
 
-void ShopController::refreshCatalogue(std::shared_ptr<Purchase> purchase) {
-    std::weak_ptr<bool> alive = alive_;
+// Static: it also runs for a screen that has closed, and then touches only the save file.
+void ShopController::refreshCatalogue(ShopController* self, std::weak_ptr<bool> alive,
+                                      std::shared_ptr<Purchase> purchase) {
     WebApi::get<ShopResponse>(
         endpoints::kShop,
-        [this, alive, purchase](ShopResponse reply) {
+        [self, alive, purchase](ShopResponse reply) {
             if (!reply.ok()) {
                 engine::logWarning(reply.message);
-                if (!alive.expired()) refreshFailed();
+                if (!alive.expired()) self->refreshFailed();
                 return;
             }
-            storeShopCatalogue(reply, [this, alive, purchase] {
+            storeShopCatalogue(reply, [self, alive, purchase] {
                 purchase->catalogueStored = true;
-                if (!alive.expired()) onGetShopComplete(purchase);
+                if (!alive.expired()) self->onGetShopComplete(purchase);
             });
         },
-        [this, alive](WebApiError error) {
+        [self, alive](WebApiError error) {
             engine::logError(error.message);
-            if (!alive.expired()) refreshFailed();
+            if (!alive.expired()) self->refreshFailed();
         });
 }
 

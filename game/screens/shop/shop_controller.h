@@ -77,7 +77,8 @@ private:
     // --- buying
     void buyItem(const std::string& kind, const std::string& id, bool withAds);
     void afterSale(std::shared_ptr<Purchase> purchase);
-    void refreshCatalogue(std::shared_ptr<Purchase> purchase);
+    static void refreshCatalogue(ShopController* self, std::weak_ptr<bool> alive,
+                                 std::shared_ptr<Purchase> purchase);
     void onGetShopComplete(std::shared_ptr<Purchase> purchase);
     void refreshFailed();
     void refused(const std::string& message);
