@@ -3,6 +3,7 @@
 #include "engine/audio_source.h"
 #include "engine/button.h"
 #include "engine/image.h"
+#include "game/screens/heroes/hero_info.h"
 #include "game/state/navigation/scene_controller.h"
 #include "hero_screen_fixture.h"
 
@@ -36,6 +37,7 @@ TEST_F(HeroList, EachSlotShowsItsStateWithTheRequiredLevelForSale) {
     EXPECT_EQ(game.find<engine::Image>(slot("robot", "cover"))->sprite(), "heroes_ui/locked_cover");
     EXPECT_EQ(game.text(slot("rostam", "unlockImage/level")), "Lv 12");
     EXPECT_TRUE(game.log().contains(engine::LogLevel::Warning, "dragon"));
+    EXPECT_EQ(game.find<HeroInfo>(slot("robot"))->getHeroId(), "hero-robot");
     EXPECT_EQ(game.text("coinAmount"), "1250");
     EXPECT_EQ(game.text("gemAmount"), "36");
 

@@ -10,6 +10,7 @@
 #include "game/furniture/back_key.h"
 #include "game/furniture/sounds.h"
 #include "game/furniture/speech_bubble.h"
+#include "game/screens/heroes/hero_info.h"
 #include "game/screens/heroes/hero_requests.h"
 #include "game/screens/heroes/hero_rules.h"
 #include "game/state/local_state/local_state.h"
@@ -117,6 +118,7 @@ void HeroListController::buildSlot(const Hero& hero, int index, const Player& pl
     if (!slot.root) return;
     const bool isBoy = hero.name == "boy";
     const std::string id = hero.id;
+    if (auto* info = slot.root->getComponent<HeroInfo>()) info->setHeroId(id);
     if (slot.portrait && static_cast<std::size_t>(index) < charSprites_.size())
         slot.portrait->setSprite(charSprites_[static_cast<std::size_t>(index)]);
     if (isBoy) boyPortraitBtn_ = slot.portraitBtn;
