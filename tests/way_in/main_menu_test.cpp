@@ -35,12 +35,13 @@ TEST_F(MainMenu, FillsFromTheSaveFiles) {
     EXPECT_EQ(game.text("levelNumber"), "3");
     EXPECT_EQ(game.text("xpNumberText"), "60/120");
     EXPECT_FLOAT_EQ(menu()->xpBarWidth(), 55);
+    // Until the main room is there the play button waits and says so. (Only at once: the
+    // connection's own check may let it go later, before its failed connect is reported.)
+    EXPECT_FALSE(game.interactable("playBtn"));
+    EXPECT_TRUE(game.active("connectingText"));
     game.runSeconds(1);
     EXPECT_EQ(game.text("coinAmount"), "300");
     EXPECT_EQ(game.text("gemAmount"), "7");
-    // Until the main room is there the play button waits and says so.
-    EXPECT_FALSE(game.interactable("playBtn"));
-    EXPECT_TRUE(game.active("connectingText"));
     letPlay();
     EXPECT_TRUE(game.interactable("playBtn"));
     EXPECT_FALSE(game.active("connectingText"));
