@@ -53,6 +53,9 @@ int main(int argc, char** argv) {
     options.seed = std::random_device{}();
     engine::Engine engine(std::move(backend), options);
     game::registerGame(engine, {dataDir});
+    if (const std::string& log = game::Config::current().frameTimeLog;
+        !log.empty() && !engine.frameStats().setLogFile(log))
+        engine::logWarning("frame-time log " + log + " cannot be written");
     if (!engine.scenes().load(game::firstScene())) {
         engine::logError(std::string("cannot open the first scene ") + game::firstScene());
         return 1;
