@@ -167,6 +167,24 @@ TEST(Friends, TheInvitationPageMakesANewAccountWithTheInviterAsReferrer) {
     EXPECT_EQ(login.status, 200);
 }
 
+TEST(Site, PagesAreForPhonesAndLoadNothingFromOutside) {
+    TestServer server;
+    server.registerPlayer("ann");
+    for (const char* path : {"/", "/terms/", "/privacy/", "/friends/add?ref=ann",
+                             "/friends/add?ref=nobody"}) {
+        Reply page = server.get(path);
+        EXPECT_NE(page.body.find("name=\"viewport\""), std::string::npos) << path;
+        for (const char* outside : {"src=\"http", "href=\"http", "src=\"//", "href=\"//", "url("})
+            EXPECT_EQ(page.body.find(outside), std::string::npos) << path << " " << outside;
+        EXPECT_NE(page.body.find("/art/logo.svg"), std::string::npos) << path;
+    }
+    for (const char* art : {"/art/logo.svg", "/art/hero.svg"}) {
+        Reply svg = server.get(art);
+        EXPECT_EQ(svg.httpStatus, 200) << art;
+        EXPECT_EQ(svg.body.rfind("<svg", 0), 0u) << art;
+    }
+}
+
 TEST(Friends, OtherPlayersGoldAndGemsStayOutOfListsAndProfiles) {
     TestServer server;
     std::string ann = server.registerPlayer("ann");

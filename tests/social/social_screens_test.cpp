@@ -5,7 +5,9 @@
 
 #include "engine/animator.h"
 #include "engine/image.h"
+#include "engine/scene_manager.h"
 #include "engine/sprite_renderer.h"
+#include "engine/text.h"
 #include "game/furniture/furniture.h"
 #include "game/screens/social/friends_controller.h"
 #include "game/screens/social/profile_controller.h"
@@ -197,6 +199,18 @@ TEST_F(Ranking, AnUnrankedPlayerReadsDashesAndARefusalAddsNoRows) {
     EXPECT_EQ(game_.text("myRankText"), "---");  // the layout's
 }
 
+TEST_F(Ranking, NoMoreThanFiftyRowsWhateverTheServerSends) {
+    storeLogin("ann");
+    std::string players;
+    for (int i = 0; i < 60; ++i)
+        players += std::string(i ? "," : "") + R"({"username":"p)" + std::to_string(i) + R"(","level":1,"xp":1})";
+    api_.server.reply("/api/player/ranking", {.body = rankingReply(players, -1, 0)});
+    ASSERT_TRUE(game_.open("Ranking"));
+    ASSERT_TRUE(waitFor([&] { return rows("rankingContent") > 0; }));
+    EXPECT_EQ(rows("rankingContent"), 50u);
+    EXPECT_EQ(game_.text("rankingContent/row50/nameImage/name"), "p49");
+}
+
 using Friends = SocialScreen;
 
 TEST_F(Friends, AnEmptyListShowsTheNoFriendsTextAndNoRows) {
@@ -246,6 +260,26 @@ TEST(Invitation, TheTextForAGivenNameAndItsLink) {
     const std::string odd = invitationText("a b&c=d", "http://h");
     EXPECT_EQ(odd.substr(0, 7), "a b&c=d");
     EXPECT_EQ(odd.substr(odd.find("?ref=")), "?ref=a%20b%26c%3Dd");
+}
+
+TEST(ListFillers, TenFriendAndFiftyRankingPlaceholdersNumberedFromOne) {
+    engine::Harness game({.setup = registerForSocial, .extraContent = {QUORVI_TEST_CONTENT_DIR}});
+    game.engine().scenes().registerScene("ListFillers");
+    ASSERT_TRUE(game.open("ListFillers"));
+    game.runFrames(1);
+    struct Case {
+        const char* list;
+        const char* number;
+        std::size_t rows;
+    };
+    for (const Case& c : {Case{"friendsList", "rank", 10}, Case{"rankingList", "ranking", 50}}) {
+        engine::GameObject* list = game.object(c.list);
+        ASSERT_EQ(list->childCount(), c.rows) << c.list;
+        for (std::size_t i = 0; i < c.rows; ++i) {
+            auto* text = list->child(i)->findChild(c.number)->getComponent<engine::Text>();
+            EXPECT_EQ(text->text(), std::to_string(i + 1)) << c.list;
+        }
+    }
 }
 
 TEST(ProfileRules, BarWidthsAndHours) {

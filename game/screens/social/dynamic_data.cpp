@@ -12,12 +12,13 @@ void DynamicDataList::readProperties(const engine::Properties& p) {
 
 void DynamicDataList::start() {
     if (!row_) return;
+    // A copy is made from the template's layout, so each copy gets its own number.
     for (int i = 1; i <= count_; ++i) {
-        // The number goes on the template first, so that the copy carries it.
-        if (engine::GameObject* number = row_->findChild(numberText_))
+        engine::GameObject* copy = engine().instantiate(*row_, &gameObject());
+        if (!copy) return;
+        copy->setActive(true);
+        if (engine::GameObject* number = copy->findChild(numberText_))
             if (auto* text = number->getComponent<engine::Text>()) text->setText(std::to_string(i));
-        if (engine::GameObject* copy = engine().instantiate(*row_, &gameObject()))
-            copy->setActive(true);
     }
 }
 
