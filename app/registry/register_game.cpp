@@ -11,7 +11,9 @@
 #include "game/online/connection/connection.h"
 #include "game/online/main_menu/main_menu.h"
 #include "game/screens/heroes/heroes_registry.h"
+#include "game/screens/services/service_starters.h"
 #include "game/screens/shop/shop_registry.h"
+#include "game/screens/social/social_registry.h"
 #include "game/state/account/account_registry.h"
 #include "game/state/local_state/local_storage.h"
 #include "game/state/navigation/navigation.h"
@@ -22,6 +24,8 @@
 #include "platform/ads/stand_in_rewarded_video.h"
 #include "platform/device/device.h"
 #include "platform/http/http_client.h"
+#include "platform/services/stand_in_services.h"
+#include "platform/share/stand_in_share_sheet.h"
 #include "platform/storage/data_directory.h"
 
 namespace game {
@@ -31,6 +35,20 @@ namespace {
 void registerSandbox(engine::Engine& engine) {
     engine.registry().add<SandboxController>("SandboxController");
     engine.scenes().registerScene("Sandbox");
+}
+
+// The screens of game/screens, each area through its own register function.
+void registerScreens(engine::Engine& engine) {
+    registerHeroScreens(engine);
+    registerShop(engine);
+    registerSocialScreens(engine);
+    registerServiceStarters(engine);
+}
+
+// The desktop has no share sheet and none of the outside services: their stand-ins.
+void installStandIns(engine::Engine& engine) {
+    platform::ShareSheet::setInstance(std::make_shared<platform::StandInShareSheet>());
+    platform::installStandInServices(engine.poster());
 }
 
 // The rewarded-video service of this engine: the desktop stand-in with the four booster
@@ -85,10 +103,10 @@ void registerGame(engine::Engine& engine, const GameOptions& options) {
     registerMainMenu(engine);
     registerMatch(engine);
     registerTraining(engine);
-    registerHeroScreens(engine);
-    registerShop(engine);
     registerAccount(engine);
     registerSettings(engine);
+    registerScreens(engine);
+    installStandIns(engine);
     // Last: every screen not registered above gets a placeholder.
     registerNavigation(engine);
 }

@@ -12,8 +12,8 @@ class Engine;
 namespace game {
 
 struct GameOptions {
-    // Where the game's save files live; empty: the game's own private data directory. Only
-    // tools set it (the game itself reads no command line and no environment).
+    // Where the game's save files live; empty: the game's own private data directory. The
+    // tools and `quorvi --data-dir` set it.
     std::filesystem::path dataDir;
 };
 

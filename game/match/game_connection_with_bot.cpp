@@ -10,6 +10,7 @@
 #include "game/match/game_music_controller.h"
 #include "game/match/match_outcome.h"
 #include "game/match/pull_step.h"
+#include "game/match/scenery/strength_icon.h"
 #include "game/state/local_state/local_state.h"
 #include "game/state/navigation/scene_controller.h"
 #include "game/state/records/responses.h"
@@ -174,6 +175,7 @@ void GameConnectionWithBot::pulling() {
     stage_.playPullSound();
     const float step = boosters_.pullStep(playerStrength_);
     rope->setPosition(rope->x() + step, rope->y());
+    generateStrengthIcon(*this, "playerStrengthIcons");
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -221,6 +223,7 @@ engine::Task GameConnectionWithBot::botAI() {
         if (!rope) continue;
         const float step = AIisExtraPowerActive_ ? 2 * rivalStrength_ : rivalStrength_;
         rope->setPosition(rope->x() - step, rope->y());
+        generateStrengthIcon(*this, "rivalStrengthIcons");
     }
 }
 

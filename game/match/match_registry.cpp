@@ -9,6 +9,7 @@
 #include "game/match/intro_game.h"
 #include "game/match/player_script.h"
 #include "game/match/rival_script.h"
+#include "game/match/scenery/scenery_registry.h"
 #include "game/match/xp_timer.h"
 #include "game/online/game_loading.h"
 #include "game/state/navigation/scene_names.h"
@@ -31,6 +32,7 @@ void registerMatch(engine::Engine& engine) {
     r.add<Ninja>("Ninja");
     r.add<Rostam>("Rostam");
     r.add<GameLoading>("GameLoading");
+    registerScenery(r);
     engine.scenes().registerScene(scenes::kGameWithBot);
     engine.scenes().registerScene(scenes::kGameLoading);
 }

@@ -18,12 +18,16 @@ using json = nlohmann::json;
 // Replies keep the records' field order, so every body begins with status and message.
 using ordered_json = nlohmann::ordered_json;
 
+HttpResponse replyJson(const ordered_json& body, int apiStatus) {
+    HttpResponse response;
+    response.body = body.dump();
+    response.apiStatus = apiStatus;
+    return response;
+}
+
 template <class Reply>
 HttpResponse reply(const Reply& record) {
-    HttpResponse response;
-    response.body = ordered_json(record).dump();
-    response.apiStatus = record.status;
-    return response;
+    return replyJson(ordered_json(record), record.status);
 }
 
 HttpResponse notJson(const std::string& why) {
@@ -56,6 +60,20 @@ std::optional<Body> parseBody(const HttpRequest& request, HttpResponse& failure)
         failure = reply(r);
         return std::nullopt;
     }
+}
+
+// Other players' gold and gems are theirs alone: lists and profiles by name leave them out
+// (the reader keeps a missing field at its default).
+void dropPurse(ordered_json& player) {
+    player.erase("coin");
+    player.erase("gem");
+}
+
+template <class Reply>
+HttpResponse replyWithoutPurses(const Reply& record, const char* list) {
+    ordered_json j = record;
+    for (auto& player : j[list]) dropPurse(player);
+    return replyJson(j, record.status);
 }
 
 template <class Reply>
@@ -158,11 +176,17 @@ void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& pl
         authed<ProfileResponse>(accounts, [p](int64_t id, const HttpRequest&, const PathParams&) {
             return reply(p->profile(id));
         }));
-    router.add("GET", "/api/player/{}/profile",
-               authed<ProfileResponse>(accounts,
-                                       [p](int64_t, const HttpRequest&, const PathParams& params) {
-                                           return reply(p->profileByName(params.at(0)));
-                                       }));
+    router.add(
+        "GET", "/api/player/{}/profile",
+        authed<ProfileResponse>(
+            accounts, [p](int64_t id, const HttpRequest&, const PathParams& params) {
+                auto found = p->profileByName(params.at(0));
+                if (!found.ok() || found.player.username == p->profile(id).player.username)
+                    return reply(found);
+                ordered_json j = found;
+                dropPurse(j["player"]);
+                return replyJson(j, found.status);
+            }));
     router.add(
         "GET", "/api/hero",
         authed<HeroResponse>(accounts, [p](int64_t id, const HttpRequest&, const PathParams&) {
@@ -192,12 +216,14 @@ void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& pl
     router.add("GET", "/api/player/friends",
                authed<GetFriendsResponse>(accounts,
                                           [p](int64_t id, const HttpRequest&, const PathParams&) {
-                                              return reply(p->friends(id));
+                                              return replyWithoutPurses(p->friends(id),
+                                                                        "friends");
                                           }));
     router.add("GET", "/api/player/ranking",
                authed<GetRankingResponse>(accounts,
                                           [p](int64_t id, const HttpRequest&, const PathParams&) {
-                                              return reply(p->ranking(id));
+                                              return replyWithoutPurses(p->ranking(id),
+                                                                        "players");
                                           }));
     router.add("POST", "/api/player/game/started",
                payingWithBody<GameStartedData, GameStartedResponse>(

@@ -77,12 +77,8 @@ AccountService::AccountService(Store& store, Clock clock, HashCost cost,
       failedByAddress_(rules::kFailedLoginsPerAddress,
                        rules::kFailedLoginsPerAddressWindowSeconds * 1000LL, kMaxThrottleKeys),
       registrations_(registrationsPerAddress, rules::kRegistrationWindowSeconds * 1000LL,
-                     kMaxThrottleKeys) {}
-
-const std::string& AccountService::dummyHash() {
-    std::call_once(dummyOnce_, [this] { dummyHash_ = hashPassword(randomHex(16), cost_); });
-    return dummyHash_;
-}
+                     kMaxThrottleKeys),
+      dummyHash_(hashPassword(randomHex(16), cost)) {}
 
 size_t AccountService::throttleKeys() {
     return failedByPair_.size() + failedByAddress_.size() + registrations_.size();
@@ -186,7 +182,7 @@ AccountService::Verified AccountService::verify(std::string_view username,
     // An unknown name is checked against a hash all the same, so that its answer takes as long
     // as a wrong password's and does not tell which names exist.
     const bool right = account ? verifyPassword(password, account->passwordHash)
-                               : (verifyPassword(password, dummyHash()), false);
+                               : (verifyPassword(password, dummyHash_), false);
     ++passwordChecks_;
     if (!right) {
         failedByPair_.add(byPair, nowMs);

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -62,7 +61,6 @@ public:
 
 private:
     void remember(const std::string& hash, int64_t playerId, int64_t expiresAt);
-    const std::string& dummyHash();
 
     Store& store_;
     Clock clock_;
@@ -73,8 +71,7 @@ private:
     RateWindows registrations_;
     std::atomic<uint64_t> passwordChecks_{0};
     // Checked for names without an account, so that they take as long as a wrong password.
-    std::once_flag dummyOnce_;
-    std::string dummyHash_;
+    const std::string dummyHash_;
 
     // Tokens already proven, by hash: every authenticated call asks, and a token never changes
     // owner or expiry, so the answer can be kept. The expiry is still checked on each use.

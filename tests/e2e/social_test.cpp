@@ -111,6 +111,30 @@ TEST_F(Friends, TheInvitationPageMakesTheVisitorAFriendOnBothLists) {
     EXPECT_EQ(friendNames(), std::vector<std::string>{"bob"});
 }
 
+TEST_F(Friends, ANewPlayerSignsUpOnTheInvitationPageAndPlaysAsTheInvitersFriend) {
+    std::string ann = signUp("ann");
+    auto [form, formError] = visit("/friends/add?ref=ann");
+    ASSERT_FALSE(formError) << formError->message;
+    EXPECT_NE(form.find("ann invited you"), std::string::npos);
+    EXPECT_NE(form.find("action=\"/friends/register\""), std::string::npos);
+
+    auto [welcome, welcomeError] =
+        visit("/friends/register", std::string("ref=ann&username=dora&password=") + kPassword);
+    ASSERT_FALSE(welcomeError) << welcomeError->message;
+    EXPECT_NE(welcome.find("You are now friends with ann"), std::string::npos);
+    EXPECT_EQ(friendNames(), std::vector<std::string>{"dora"});
+
+    // The new account logs in from the game like any other and sees ann.
+    auto login =
+        accepted(post<LoginResponse>(endpoints::kLogin, loggedUser{"dora", kPassword, "device-d"}));
+    useLogin(login.token);
+    EXPECT_EQ(friendNames(), std::vector<std::string>{"ann"});
+
+    auto [missing, missingError] = visit("/friends/add?ref=nobody");
+    ASSERT_TRUE(missingError);
+    EXPECT_EQ(missingError->status, 404);
+}
+
 TEST_F(Friends, AReferrerAtRegistrationBecomesAFriend) {
     std::string ann = signUp("ann");
     signUp("carol", "ann");

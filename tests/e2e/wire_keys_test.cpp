@@ -55,13 +55,17 @@ protected:
     template <class Reply>
     json expectSameKeys(const std::string& path, const Reply& sample,
                         std::optional<std::string> body = std::nullopt) {
+        return expectKeys(path, json::parse(toJsonText(sample)), std::move(body));
+    }
+    json expectKeys(const std::string& path, const json& expected,
+                    std::optional<std::string> body = std::nullopt) {
         SCOPED_TRACE(path);
         std::string text = rawReply(path, std::move(body));
         json server = json::parse(text, nullptr, false);
         EXPECT_TRUE(server.is_object()) << text;
         if (!server.is_object()) return json::object();
         std::vector<std::string> differences;
-        compareKeys(server, json::parse(toJsonText(sample)), "", differences);
+        compareKeys(server, expected, "", differences);
         for (const auto& d : differences)
             ADD_FAILURE() << d;
         return server;
@@ -89,10 +93,29 @@ TEST_F(WireKeys, EveryReplyHasTheClientsFieldNames) {
 
     const Player player{.unlockedHeros = {"boy"}};
     expectSameKeys(endpoints::kProfile, ProfileResponse{.player = player});
-    expectSameKeys(endpoints::playerProfile("other"), ProfileResponse{.player = player});
+    // Other players' gold and gems are left out; the player's own profile by name keeps them.
+    auto withoutPurses = [](json j, const char* key) {
+        auto drop = [](json& p) {
+            p.erase("coin");
+            p.erase("gem");
+        };
+        if (j[key].is_array()) {
+            for (auto& p : j[key]) drop(p);
+        } else {
+            drop(j[key]);
+        }
+        return j;
+    };
+    expectKeys(endpoints::playerProfile("other"),
+               withoutPurses(json::parse(toJsonText(ProfileResponse{.player = player})), "player"));
+    expectSameKeys(endpoints::playerProfile("keys2"), ProfileResponse{.player = player});
     expectSameKeys(endpoints::kHero, HeroResponse{.heros = {Hero{}}});
-    expectSameKeys(endpoints::kFriends, GetFriendsResponse{.friends = {player}});
-    expectSameKeys(endpoints::kRanking, GetRankingResponse{.players = {player}});
+    expectKeys(endpoints::kFriends,
+               withoutPurses(json::parse(toJsonText(GetFriendsResponse{.friends = {player}})),
+                             "friends"));
+    expectKeys(endpoints::kRanking,
+               withoutPurses(json::parse(toJsonText(GetRankingResponse{.players = {player}})),
+                             "players"));
     expectSameKeys(endpoints::kShop, ShopResponse{.specialItems = {SpecialItem{.extraItems = {{}}}},
                                                   .gems = {{}},
                                                   .golds = {{}},

@@ -186,5 +186,20 @@ TEST_F(HeroList, WithoutTutorialFlagsNoSpeechAndTheZombieIsForSale) {
     EXPECT_TRUE(game.interactable(slot("boy", "portrait")));
 }
 
+TEST_F(HeroList, TheToolsSampleShowsEveryStateAndRefusesWhatItDoesNotKnow) {
+    EXPECT_FALSE(prepareHeroScreensSample("dragon"));
+    EXPECT_FALSE(prepareHeroScreensSample("boy,loud"));
+    EXPECT_FALSE(LocalStorage::readPlayerData());
+    ASSERT_TRUE(prepareHeroScreensSample("rostam,tutorial"));
+    EXPECT_EQ(HeroListController::selectedHeroId, "hero-rostam");
+    EXPECT_EQ(*LocalStorage::readTutorialStateData(), LocalTutorialStateData{});
+    ASSERT_TRUE(game.open("SelectChar"));
+    game.runFrames(2);
+    EXPECT_TRUE(shown(slot("zombie", "chosenImage")));
+    EXPECT_TRUE(shown(slot("boy", "selectImage")));
+    EXPECT_TRUE(shown(slot("pirate", "buyWithCoin")));
+    EXPECT_TRUE(shown(slot("robot", "unlockImage")));
+}
+
 }  // namespace
 }  // namespace game::testing

@@ -11,6 +11,7 @@
 #include "engine/headless/harness.h"
 #include "game/furniture/furniture.h"
 #include "game/screens/heroes/hero_list_controller.h"
+#include "game/screens/heroes/hero_sample.h"
 #include "game/screens/heroes/heroes_registry.h"
 #include "game/state/local_state/local_state.h"
 #include "game/state/navigation/navigation.h"
@@ -27,33 +28,8 @@ inline void registerHeroesForTests(engine::Engine& e) {
     registerNavigation(e);
 }
 
-// The seven heroes as the local server describes them, all at upgrade level 1.
 inline std::vector<Hero> serverHeroes() {
-    struct Def {
-        const char* key;
-        std::int32_t type, strength;
-        float perUpgrade;
-        std::int32_t maxUpgrade, levelRequired, cost;
-    };
-    const Def defs[] = {{"boy", 0, 10, 2.0f, 10, 1, 0},      {"zombie", 0, 12, 2.2f, 10, 2, 300},
-                        {"pirate", 1, 15, 2.5f, 7, 4, 600},  {"robot", 1, 18, 2.8f, 7, 6, 1000},
-                        {"witch", 2, 21, 3.5f, 5, 8, 1600},  {"ninja", 2, 24, 4.0f, 5, 10, 2400},
-                        {"rostam", 3, 28, 6.0f, 3, 12, 3500}};
-    std::vector<Hero> heros;
-    for (const Def& d : defs) {
-        Hero h;
-        h.id = std::string("hero-") + d.key;
-        h.name = d.key;
-        h.type = d.type;
-        h.strength = d.strength;
-        h.upgradeStrength = d.perUpgrade;
-        h.maxUpgrade = d.maxUpgrade;
-        h.levelRequired = d.levelRequired;
-        h.costAmount = d.cost;
-        h.playerLevel = 1;
-        heros.push_back(h);
-    }
-    return heros;
+    return sampleServerHeroes();
 }
 
 inline Hero& heroNamed(std::vector<Hero>& heros, const std::string& key) {

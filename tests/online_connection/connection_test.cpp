@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -348,6 +349,22 @@ TEST_F(ConnectionTest, ReplacedClientsAreClosedAndTheirEventsIgnored) {
     settle(*game, 1.5);
     EXPECT_EQ(server.connections(), 4);
     EXPECT_TRUE(Connection::getMainRoom() && Connection::getMainRoom()->isJoined());
+}
+
+// A join the server has not answered yet is no connection: the play button stays off.
+TEST_F(ConnectionTest, AJoinNotYetAnsweredKeepsThePlayButtonOff) {
+    ScriptedRoomServer::Options silentJoins;
+    silentJoins.answerJoins = false;
+    ScriptedRoomServer server(silentJoins);
+    useServer(server);
+    logIn();
+    auto game = startGame();
+    ASSERT_TRUE(game->open("MainMenu"));
+    ASSERT_TRUE(frameFrom(*game, server));  // the join
+    game->runSeconds(2.5);                  // the check has looked twice
+    ASSERT_TRUE(Connection::getMainRoom());
+    EXPECT_FALSE(Connection::getMainRoom()->isJoined());
+    EXPECT_EQ(std::count(calls.playButton.begin(), calls.playButton.end(), true), 0);
 }
 
 TEST_F(ConnectionTest, ARefusedJoinIsForgottenAndRetried) {

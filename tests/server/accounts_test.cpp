@@ -113,7 +113,9 @@ TEST(Accounts, FailedLoginsOverManyNamesAreLimitedPerAddress) {
     const HttpClient guesser = server.from("127.0.0.4");
     for (int i = 0; i < 20; ++i) {
         EXPECT_EQ(login(guesser, "name" + std::to_string(i), "guess").status(), 401) << i;
-        if (i == 10) EXPECT_EQ(login(guesser, "carol", "right-pass").status(), 200);
+        if (i == 10) {
+            EXPECT_EQ(login(guesser, "carol", "right-pass").status(), 200);
+        }
     }
     EXPECT_EQ(login(guesser, "carol", "right-pass").status(), 429);
     EXPECT_EQ(login(guesser, "name99", "guess").status(), 429);

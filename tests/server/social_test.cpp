@@ -104,12 +104,17 @@ TEST(Friends, TheInvitationPageSignsTheVisitorInAndEscapesWhatItShows) {
     std::string ann = server.registerPlayer("ann");
     std::string bob = server.registerPlayer("bob", "bobs-pass");
 
-    Reply form = server.get("/friends/add?ref=ann");
+    Reply form = server.get("/friends/add?ref=ANN");
     EXPECT_EQ(form.httpStatus, 200);
-    EXPECT_NE(form.body.find("Be friends with ann"), std::string::npos);
+    EXPECT_NE(form.body.find("ann invited you"), std::string::npos);  // as the account spells it
     Reply hostile = server.get("/friends/add?ref=%3Cscript%3Ex%22");
+    EXPECT_EQ(hostile.httpStatus, 404);
+    EXPECT_NE(hostile.body.find("No such player"), std::string::npos);
     EXPECT_EQ(hostile.body.find("<script>"), std::string::npos);
     EXPECT_NE(hostile.body.find("&lt;script&gt;x&quot;"), std::string::npos);
+    EXPECT_EQ(server.postForm("/friends/add", "ref=nobody&username=bob&password=bobs-pass")
+                  .httpStatus,
+              404);
 
     Reply wrong = server.postForm("/friends/add", "ref=ann&username=bob&password=nope00");
     EXPECT_NE(wrong.body.find("Wrong username or password"), std::string::npos);
@@ -125,6 +130,82 @@ TEST(Friends, TheInvitationPageSignsTheVisitorInAndEscapesWhatItShows) {
               1u);
     EXPECT_EQ(as<game::GetFriendsResponse>(server.get("/api/player/friends", bob)).friends.size(),
               1u);
+}
+
+TEST(Friends, TheInvitationPageMakesANewAccountWithTheInviterAsReferrer) {
+    TestServer server;
+    std::string ann = server.registerPlayer("ann");
+    server.registerPlayer("taken");
+
+    // Refusals come back on the form with what was typed (never the password) and make no one.
+    Reply shortPassword =
+        server.postForm("/friends/register", "ref=ann&username=cleo&password=abc&email=c%40x.org");
+    EXPECT_EQ(shortPassword.httpStatus, 200);
+    EXPECT_NE(shortPassword.body.find("at least 6 characters"), std::string::npos);
+    EXPECT_NE(shortPassword.body.find("value=\"cleo\""), std::string::npos);
+    EXPECT_NE(shortPassword.body.find("value=\"c@x.org\""), std::string::npos);
+    EXPECT_NE(server.postForm("/friends/register", "ref=ann&username=taken&password=secret1")
+                  .body.find("already taken"),
+              std::string::npos);
+    EXPECT_EQ(server.postForm("/friends/register", "ref=nobody&username=dan&password=secret1")
+                  .httpStatus,
+              404);
+    EXPECT_EQ(server.post("/api/auth/login", std::string(R"({"username":"dan","password":"secret1"})"))
+                  .status(),
+              401);
+    EXPECT_TRUE(
+        as<game::GetFriendsResponse>(server.get("/api/player/friends", ann)).friends.empty());
+
+    Reply made = server.postForm("/friends/register", "ref=ann&username=cleo&password=secret1");
+    EXPECT_EQ(made.httpStatus, 200);
+    EXPECT_NE(made.body.find("You are now friends with ann"), std::string::npos);
+    auto friends = as<game::GetFriendsResponse>(server.get("/api/player/friends", ann)).friends;
+    ASSERT_EQ(friends.size(), 1u);
+    EXPECT_EQ(friends[0].username, "cleo");
+    auto login = as<game::LoginResponse>(server.post(
+        "/api/auth/login", std::string(R"({"username":"cleo","password":"secret1"})")));
+    EXPECT_EQ(login.status, 200);
+}
+
+TEST(Site, PagesAreForPhonesAndLoadNothingFromOutside) {
+    TestServer server;
+    server.registerPlayer("ann");
+    for (const char* path : {"/", "/terms/", "/privacy/", "/friends/add?ref=ann",
+                             "/friends/add?ref=nobody"}) {
+        Reply page = server.get(path);
+        EXPECT_NE(page.body.find("name=\"viewport\""), std::string::npos) << path;
+        for (const char* outside : {"src=\"http", "href=\"http", "src=\"//", "href=\"//", "url("})
+            EXPECT_EQ(page.body.find(outside), std::string::npos) << path << " " << outside;
+        EXPECT_NE(page.body.find("/art/logo.svg"), std::string::npos) << path;
+    }
+    for (const char* art : {"/art/logo.svg", "/art/hero.svg"}) {
+        Reply svg = server.get(art);
+        EXPECT_EQ(svg.httpStatus, 200) << art;
+        EXPECT_EQ(svg.body.rfind("<svg", 0), 0u) << art;
+    }
+}
+
+TEST(Friends, OtherPlayersGoldAndGemsStayOutOfListsAndProfiles) {
+    TestServer server;
+    std::string ann = server.registerPlayer("ann");
+    std::string bob = server.registerPlayer("bob", "secret1", "ann");
+    playOne(server, ann, 1);
+    playOne(server, bob, 1);
+    auto withoutPurse = [](const nlohmann::json& player) {
+        return !player.contains("coin") && !player.contains("gem") && player.contains("xp");
+    };
+    json ranking = json::parse(server.get("/api/player/ranking", ann).body);
+    ASSERT_EQ(ranking["players"].size(), 2u);
+    for (const auto& row : ranking["players"]) EXPECT_TRUE(withoutPurse(row)) << row;
+    json friends = json::parse(server.get("/api/player/friends", ann).body);
+    ASSERT_EQ(friends["friends"].size(), 1u);
+    EXPECT_TRUE(withoutPurse(friends["friends"][0]));
+    EXPECT_TRUE(withoutPurse(json::parse(server.get("/api/player/bob/profile", ann).body)["player"]));
+
+    // The player's own profile, by name too, keeps them.
+    json own = json::parse(server.get("/api/player/ANN/profile", ann).body)["player"];
+    EXPECT_EQ(own["coin"], as<game::ProfileResponse>(server.get("/api/player/profile", ann)).player.coin);
+    EXPECT_TRUE(own.contains("gem"));
 }
 
 TEST(VersionCheck, UpdateBelowTheMinimumAndFirstTimeOncePerDevice) {

@@ -168,6 +168,19 @@ TEST_F(TrainingMatch, TheFixedMatchRostamAgainstAnEasyZombieWithEveryBooster) {
     EXPECT_EQ(training().time(), clock - 5);
 }
 
+TEST_F(TrainingMatch, TheRopeMarkerHangsOnItsChainAndEachPullRaisesAStrengthIcon) {
+    ASSERT_TRUE(open());
+    passTheLesson();
+    ASSERT_TRUE(untilThePlayerStarts());
+    game_.runSeconds(1);
+    EXPECT_NEAR(game_.object("ropeMarker")->worldPosition().x,
+                game_.object("Rope")->worldPosition().x, 0.05);
+    EXPECT_LT(game_.object("ropeMarker")->worldPosition().y, game_.object("Rope")->worldPosition().y);
+    const std::size_t before = game_.object("playerStrengthIcons")->childCount();
+    game_.press("pullBtn");
+    EXPECT_EQ(game_.object("playerStrengthIcons")->childCount(), before + 1);
+}
+
 TEST_F(TrainingMatch, TheClockShowsNoughtForASecondThenTheFixedResultAndRewards) {
     ASSERT_TRUE(open());
     passTheLesson();

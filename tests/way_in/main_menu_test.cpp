@@ -35,12 +35,13 @@ TEST_F(MainMenu, FillsFromTheSaveFiles) {
     EXPECT_EQ(game.text("levelNumber"), "3");
     EXPECT_EQ(game.text("xpNumberText"), "60/120");
     EXPECT_FLOAT_EQ(menu()->xpBarWidth(), 55);
+    // Until the main room is there the play button waits and says so. (Only at once: the
+    // connection's own check may let it go later, before its failed connect is reported.)
+    EXPECT_FALSE(game.interactable("playBtn"));
+    EXPECT_TRUE(game.active("connectingText"));
     game.runSeconds(1);
     EXPECT_EQ(game.text("coinAmount"), "300");
     EXPECT_EQ(game.text("gemAmount"), "7");
-    // Until the main room is there the play button waits and says so.
-    EXPECT_FALSE(game.interactable("playBtn"));
-    EXPECT_TRUE(game.active("connectingText"));
     letPlay();
     EXPECT_TRUE(game.interactable("playBtn"));
     EXPECT_FALSE(game.active("connectingText"));
@@ -320,6 +321,19 @@ TEST_F(MainMenu, AMenuGoneHearsNoMoreOfTheVideoService) {
     ASSERT_TRUE(game.press("rewardedVideoCloseBtn"));
     game.runFrames(2);
     EXPECT_EQ(game.sceneName(), "Profile");
+}
+
+TEST_F(MainMenu, APlaceholderScreenLeadsBackToTheMainMenuByButtonOrKey) {
+    signedIn();
+    game.engine().scenes().registerScene("PlaceholderProbe", "scenes/Placeholder.json", {});
+    for (bool byKey : {false, true}) {
+        ASSERT_TRUE(game.open("PlaceholderProbe"));
+        if (byKey)
+            game.back();
+        else
+            ASSERT_TRUE(game.press("backBtn"));
+        ASSERT_TRUE(until([&] { return game.sceneName() == "MainMenu"; }, 5)) << byKey;
+    }
 }
 
 }  // namespace

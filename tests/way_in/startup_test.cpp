@@ -143,5 +143,30 @@ TEST_F(Startup, ANewAccountsStartingProfileBeginsTheTutorialAtItsFirstHint) {
     EXPECT_EQ(menu()->speechState(), 1);
 }
 
+TEST_F(Startup, AReplyAfterTheMenuWasReplacedStoresTheProfileAndGoesNoFurther) {
+    signedIn();
+    PlayerGameData::IsFirstTime() = true;
+    api.reply("/api/player/profile",
+              {.body = R"({"status":200,"player":{"username":"late","level":2,"coin":90}})",
+               .delaySeconds = 1});
+    start();
+    ASSERT_TRUE(until([&] {
+        for (const auto& r : api.requests())
+            if (r.target == "/api/player/profile") return true;
+        return false;
+    }));
+    // The connection may route elsewhere while the profile is on its way (to a screen that
+    // asks the web API nothing itself).
+    game.engine().scenes().registerScene("Elsewhere", "scenes/Placeholder.json", {});
+    ASSERT_TRUE(game.open("Elsewhere"));
+    ASSERT_TRUE(until([&] {
+        auto stored = LocalStorage::readPlayerData();
+        return stored && stored->player.username == "late";
+    }));
+    game.runSeconds(0.5);
+    EXPECT_EQ(game.sceneName(), "Elsewhere");
+    for (const auto& r : api.requests()) EXPECT_NE(r.target, "/api/hero");
+}
+
 }  // namespace
 }  // namespace game::testing

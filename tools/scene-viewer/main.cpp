@@ -1,4 +1,5 @@
-// scene-viewer SCENE [--data-dir DIR] [--boosters 0,1,2,3] [--frame-log FILE]
+// scene-viewer SCENE [--data-dir DIR] [--boosters 0,1,2,3] [--heroes KEY[,tutorial]]
+//              [--frame-log FILE]
 //
 // F3 shows the frame-time overlay (fps, frame ms, draw commands); --frame-log writes every
 // frame's times to a CSV file for a closer look.
@@ -19,6 +20,7 @@
 #include "engine/scene_manager.h"
 #include "engine/sdl/sdl_backend.h"
 #include "game/match/bot_match_sample.h"
+#include "game/screens/heroes/hero_sample.h"
 #include "game/state/config/config.h"
 #include "platform/device/device.h"
 
@@ -46,6 +48,10 @@ int main(int argc, char** argv) {
     cli.add_option("--boosters", boosters,
                    "bot match sample: store a sample profile in the data directory (if it has "
                    "none) and hand over these booster ids, e.g. 0,1,2,3");
+    std::string heroes;
+    cli.add_option("--heroes", heroes,
+                   "hero screens sample: a profile and heroes in every state, and the page's "
+                   "hero handed over: KEY[,tutorial], e.g. boy or boy,tutorial");
     std::string frameLog;
     cli.add_option("--frame-log", frameLog, "write every frame's times to this CSV file");
     CLI11_PARSE(cli, argc, argv);
@@ -69,6 +75,11 @@ int main(int argc, char** argv) {
     }
     if (cli.count("--boosters") && !game::prepareBotMatchSample(boosters)) {
         std::fprintf(stderr, "scene-viewer: --boosters wants ids like 0,1,3\n");
+        return 2;
+    }
+    if (cli.count("--heroes") && !game::prepareHeroScreensSample(heroes)) {
+        std::fprintf(stderr,
+                     "scene-viewer: --heroes wants a hero key, then ,tutorial or nothing\n");
         return 2;
     }
     if (!engine.scenes().load(scene)) {

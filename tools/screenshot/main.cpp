@@ -23,6 +23,7 @@
 #include "engine/sdl/offscreen_canvas.h"
 #include "game/match/bot_match_sample.h"
 #include "game/online/main_menu/menu_sample.h"
+#include "game/screens/heroes/hero_sample.h"
 #include "press_schedule.h"
 #include "screenshot_backend.h"
 
@@ -71,6 +72,10 @@ int main(int argc, char** argv) {
     cli.add_option("--signed-in", signedIn,
                    "main menu sample: the bot match sample's profile plus a login, a shop and "
                    "this run's start-up passed; extras: rewards,tutorial,promo (or \"\")");
+    std::string heroes;
+    cli.add_option("--heroes", heroes,
+                   "hero screens sample: a profile and heroes in every state, and the page's "
+                   "hero handed over: KEY[,tutorial], e.g. boy or boy,tutorial");
     bool frameStats = false;
     cli.add_flag("--frame-stats", frameStats, "show the frame-time overlay (as F3 does)");
     CLI11_PARSE(cli, argc, argv);
@@ -122,6 +127,11 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "screenshot: --signed-in knows rewards, tutorial, promo\n");
                 return 2;
             }
+        }
+        if (cli.count("--heroes") && !game::prepareHeroScreensSample(heroes)) {
+            std::fprintf(stderr,
+                         "screenshot: --heroes wants a hero key, then ,tutorial or nothing\n");
+            return 2;
         }
         if (!engine.scenes().load(scene)) {
             std::fprintf(stderr, "screenshot: cannot open scene \"%s\"\n", scene.c_str());

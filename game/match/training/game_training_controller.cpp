@@ -9,6 +9,7 @@
 #include "game/furniture/speech_bubble.h"
 #include "game/match/bot_opponent.h"
 #include "game/match/game_music_controller.h"
+#include "game/match/scenery/strength_icon.h"
 #include "game/state/account/account_controller.h"
 #include "game/state/navigation/scene_controller.h"
 
@@ -185,6 +186,7 @@ void GameTrainingController::pulling() {
     if (!rope) return;
     stage_.playPullSound();
     rope->setPosition(rope->x() + boosters_.pullStep(playerStrength_), rope->y());
+    generateStrengthIcon(*this, "playerStrengthIcons");
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -281,8 +283,10 @@ void GameTrainingController::startBot() {
 engine::Task GameTrainingController::botAI() {
     while (time_ >= 0) {
         co_await engine::wait(drawBotPause(random()));
-        if (engine::GameObject* rope = stage_.rope())
+        if (engine::GameObject* rope = stage_.rope()) {
             rope->setPosition(rope->x() - rivalStrength_, rope->y());
+            generateStrengthIcon(*this, "rivalStrengthIcons");
+        }
     }
 }
 

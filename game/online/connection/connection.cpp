@@ -192,8 +192,9 @@ void Connection::detachHandler() {
 engine::Task Connection::connectionCheck() {
     for (;;) {
         co_await engine::wait(1.0);
-        if (getMainRoom()) {
-            setPlayButton(true);
+        if (auto room = getMainRoom()) {
+            // A join still on its way is no connection yet: the play button waits for it.
+            setPlayButton(room->isJoined());
             continue;
         }
         if (engine().scenes().activeSceneName() == scenes::kMainMenu) setPlayButton(false);

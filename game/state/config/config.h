@@ -29,6 +29,8 @@ struct Config {
     std::string attributionDevKey;
     std::string applicationId = "org.quorvi.game";
     std::string adNetworkKey;
+    // For measuring on a device: a file to which every frame's times are written (empty: none).
+    std::string frameTimeLog;
 
     // The settings in force for this run (the defaults until install()).
     static const Config& current();
@@ -48,6 +50,7 @@ struct Config {
         f("attributionDevKey", s.attributionDevKey);
         f("applicationId", s.applicationId);
         f("adNetworkKey", s.adNetworkKey);
+        f("frameTimeLog", s.frameTimeLog);
     }
 };
 
