@@ -47,6 +47,10 @@ int main(int argc, char** argv) {
     cli.add_flag("--maintenance", options.maintenance, "Report a maintenance break; no matches");
     cli.add_option("--threads", options.threads, "Connection threads (0: the cores, at most 4)")
         ->capture_default_str();
+    cli.add_option("--max-connections", options.maxConnections,
+                   "Open connections at which accepting pauses (0: the descriptor limit less a "
+                   "reserve)")
+        ->capture_default_str();
     cli.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off")
         ->capture_default_str();
     cli.add_flag("--fast-password-hash", fastHash,

@@ -48,6 +48,7 @@ ServerApp::ServerApp(Options options)
     http.host = options_.host;
     http.port = options_.port;
     http.threads = options_.threads;
+    http.maxConnections = options_.maxConnections;
     parts_->http = std::make_unique<HttpServer>(http, parts_->router);
 }
 

@@ -4,6 +4,7 @@
 // The game server plugs in before start(): http().setWebSocketHandler(...), using store()
 // and players() for what it reads and writes.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@ public:
         std::string minVersion;
         bool maintenance = false;
         int threads = 0;
+        size_t maxConnections = 0;  // see HttpServer::Options
         HashCost hashCost = HashCost::interactive;
         // New accounts per client address and hour; 0 lifts the limit (load tests).
         int registrationsPerAddress = rules::kRegistrationsPerAddress;

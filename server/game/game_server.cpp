@@ -158,6 +158,9 @@ struct GameServer::Impl {
 
     std::atomic<std::size_t> statConnections{0}, statSessions{0}, statSearching{0}, statBattles{0};
     std::atomic<std::uint64_t> statFinished{0};
+    // Counted from the moment a socket is handed over until it closes, so that the listener's
+    // connection cap sees it without delay.
+    std::atomic<std::size_t> liveConnections{0};
 
     Impl(GameStore& s, Settings st)
         : store(s), settings(st), matchmaker({st.botRivalAfter, st.searchExpiry}) {
@@ -202,7 +205,10 @@ struct GameServer::Impl {
     }
 
     void createConnection(tcp::socket socket, http::request<http::string_body> request) {
-        if (stopped) return;
+        if (stopped) {
+            --liveConnections;
+            return;
+        }
         auto conn =
             std::make_shared<RoomConnection>(std::move(socket), callbacks, nextConnection++);
         connections.emplace(conn->id(), conn);
@@ -241,6 +247,7 @@ struct GameServer::Impl {
                 if (ec) return;
                 if (p->request.target() == "/ws" && beast::websocket::is_upgrade(p->request)) {
                     p->stream.expires_never();
+                    ++liveConnections;
                     createConnection(p->stream.release_socket(), std::move(p->request));
                     return;
                 }
@@ -424,7 +431,7 @@ struct GameServer::Impl {
             }
             c.sessionId.clear();
         }
-        connections.erase(c.id());
+        if (connections.erase(c.id())) --liveConnections;
     }
 
     void sweepSessions(TimePoint now) {
@@ -827,6 +834,7 @@ void GameServer::adopt(tcp::socket socket, http::request<http::string_body> requ
     if (ec) return;
     const auto handle = socket.release(ec);
     if (ec) return;
+    ++impl_->liveConnections;
     asio::post(impl_->ioc, [impl = impl_.get(), protocol = local.protocol(), handle,
                             request = std::move(request)]() mutable {
         tcp::socket own(impl->ioc, protocol, handle);
@@ -848,6 +856,10 @@ unsigned short GameServer::listen(const std::string& address, unsigned short por
         }
     });
     return result.get();
+}
+
+std::size_t GameServer::openConnections() const {
+    return impl_->liveConnections;
 }
 
 void GameServer::setMaintenance(bool on) {

@@ -52,6 +52,9 @@ public:
 
     void setMaintenance(bool on);
     Stats stats() const;
+    // Connections handed over and not yet closed, up to date at once (stats() lags a tick);
+    // any thread.
+    std::size_t openConnections() const;
     // Closes every connection with 1001 and stops the game thread; also done by the destructor.
     void stop();
 

@@ -21,6 +21,7 @@ GameServerHost::GameServerHost(ServerApp& app, GameServer::Settings settings)
         [this](boost::asio::ip::tcp::socket socket, WebSocketUpgrade request) {
             server_.adopt(std::move(socket), std::move(request));
         });
+    app.http().setOtherConnections([this] { return server_.openConnections(); });
     app.http().setStopHandler([this] { server_.stop(); });
 }
 

@@ -116,6 +116,7 @@ struct HttpServerImpl {
     WarningEverySecond fullWarning;
     size_t connectionCap = 0;
     WebSocketHandler webSocketHandler;
+    std::function<size_t()> otherConnections;
     std::function<void()> stopHandler;
     uint16_t boundPort = 0;
 };
@@ -319,7 +320,8 @@ private:
 // loop waits too rather than spinning.
 void HttpServerImpl::accept() {
     if (stopping) return;
-    if (sessionCount() >= connectionCap) {
+    const size_t open = sessionCount() + (otherConnections ? otherConnections() : 0);
+    if (open >= connectionCap) {
         std::uint64_t repeats = 0;
         if (fullWarning.due(&repeats))
             spdlog::warn("{} connections open: closing idle ones before accepting more",
@@ -420,6 +422,10 @@ HttpServer::~HttpServer() {
 
 void HttpServer::setWebSocketHandler(WebSocketHandler handler) {
     impl_->webSocketHandler = std::move(handler);
+}
+
+void HttpServer::setOtherConnections(std::function<size_t()> count) {
+    impl_->otherConnections = std::move(count);
 }
 
 void HttpServer::setStopHandler(std::function<void()> handler) {

@@ -27,9 +27,9 @@ public:
         uint16_t port = 8080;  // 0 picks a free port
         int threads = 0;       // 0: the machine's cores, at most four
         int slowThreads = 2;
-        // Open HTTP connections at which accepting pauses and connections idle for a second
-        // are closed to make room; 0: the descriptor limit less a reserve (an eighth, at least
-        // 64) for the database, the game server and the connections' upgrades.
+        // Open connections (HTTP, and those of setOtherConnections) at which accepting pauses
+        // and HTTP connections idle for a second are closed to make room; 0: the descriptor
+        // limit less a reserve (an eighth, at least 64) for the database and the like.
         size_t maxConnections = 0;
     };
 
@@ -41,6 +41,11 @@ public:
     // Set before start(). Without a handler, "/ws" answers 404. The handler runs on one of
     // the pool's threads and should return quickly (start its own asynchronous work).
     void setWebSocketHandler(WebSocketHandler handler);
+
+    // Connections the process holds elsewhere (the game server's WebSockets), counted against
+    // the connection cap with the HTTP ones, so that they too leave descriptors for the store.
+    // Called from the accept loop; set before start().
+    void setOtherConnections(std::function<size_t()> count);
 
     // Called once when stop() begins, before waiting for connections to finish: the place for
     // the game server to close its WebSockets. Set before start().

@@ -72,11 +72,12 @@ std::string versionCheckStatusLine(int port, std::chrono::milliseconds patience)
     return answer;
 }
 
-size_t linesIn(const std::filesystem::path& file) {
+// Lines of the file, or only those holding `text`.
+size_t linesIn(const std::filesystem::path& file, const std::string& text = "") {
     std::ifstream in(file);
     size_t lines = 0;
     for (std::string line; std::getline(in, line);)
-        ++lines;
+        lines += line.find(text) != std::string::npos ? 1 : 0;
     return lines;
 }
 
@@ -141,31 +142,54 @@ TEST(Process, IdleConnectionsBeyondTheDescriptorLimitNeitherStallItNorFloodTheLo
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-// WebSocket connections are the game server's, outside the web side's connection cap: a flood
-// of them runs the process out of descriptors, and accepting then waits instead of spinning.
-TEST(Process, OutOfDescriptorsTheAcceptLoopWaitsAndLogsOnceASecond) {
-    fixtures::LocalServerOptions options;
-    options.softDescriptorLimit = 128;
-    options.hardDescriptorLimit = 128;
-    options.captureLog = true;
-    fixtures::LocalServer server(options);
-    ASSERT_TRUE(server.running()) << server.firstLine();
-
+// WebSocket upgrades on fresh connections, held open without a join; returns the sockets.
+std::vector<int> holdWebSockets(int port, int count) {
     const std::string upgrade =
         "GET /ws HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
     std::vector<int> held;
-    for (int i = 0; i < 300; ++i) {
-        const int fd = connectTo(server.port());
+    for (int i = 0; i < count; ++i) {
+        const int fd = connectTo(port);
         if (fd < 0) continue;
         ::send(fd, upgrade.data(), upgrade.size(), MSG_NOSIGNAL);
         held.push_back(fd);
     }
-    std::this_thread::sleep_for(3s);
-    const size_t lines = linesIn(server.logPath());
-    EXPECT_GT(lines, 0u);  // it did run out
-    EXPECT_LT(lines, 60u);
+    return held;
+}
 
+fixtures::LocalServerOptions lowDescriptorLimit(std::vector<std::string> extraArgs = {}) {
+    fixtures::LocalServerOptions options;
+    options.softDescriptorLimit = 128;
+    options.hardDescriptorLimit = 128;
+    options.captureLog = true;
+    options.extraArgs = std::move(extraArgs);
+    return options;
+}
+
+// The game server's WebSockets count against the connection cap too, so that a flood of them
+// pauses accepting before the descriptors run out.
+TEST(Process, WebSocketsCountAgainstTheConnectionCap) {
+    fixtures::LocalServer server(lowDescriptorLimit());
+    ASSERT_TRUE(server.running()) << server.firstLine();
+    std::vector<int> held = holdWebSockets(server.port(), 300);
+    std::this_thread::sleep_for(2s);
+    EXPECT_GT(linesIn(server.logPath(), "connections open"), 0u);
+    EXPECT_EQ(linesIn(server.logPath(), "accept failed"), 0u);
+    for (int fd : held)
+        ::close(fd);
+    EXPECT_EQ(versionCheckStatusLine(server.port(), 10s), "HTTP/1.1 200 OK");
+}
+
+// With a connection cap above the descriptor limit, a flood of WebSockets (which idle
+// connections cannot make room for) runs the process out of descriptors: accepting then waits
+// instead of spinning, and says so once a second.
+TEST(Process, OutOfDescriptorsTheAcceptLoopWaitsAndLogsOnceASecond) {
+    fixtures::LocalServer server(lowDescriptorLimit({"--max-connections", "100000"}));
+    ASSERT_TRUE(server.running()) << server.firstLine();
+    std::vector<int> held = holdWebSockets(server.port(), 300);
+    std::this_thread::sleep_for(3s);
+    EXPECT_GT(linesIn(server.logPath(), "accept failed"), 0u);  // it did run out
+    EXPECT_LT(linesIn(server.logPath()), 60u);
     for (int fd : held)
         ::close(fd);
     EXPECT_EQ(versionCheckStatusLine(server.port(), 10s), "HTTP/1.1 200 OK");

@@ -199,6 +199,18 @@ TEST_F(Ranking, AnUnrankedPlayerReadsDashesAndARefusalAddsNoRows) {
     EXPECT_EQ(game_.text("myRankText"), "---");  // the layout's
 }
 
+TEST_F(Ranking, NoMoreThanFiftyRowsWhateverTheServerSends) {
+    storeLogin("ann");
+    std::string players;
+    for (int i = 0; i < 60; ++i)
+        players += std::string(i ? "," : "") + R"({"username":"p)" + std::to_string(i) + R"(","level":1,"xp":1})";
+    api_.server.reply("/api/player/ranking", {.body = rankingReply(players, -1, 0)});
+    ASSERT_TRUE(game_.open("Ranking"));
+    ASSERT_TRUE(waitFor([&] { return rows("rankingContent") > 0; }));
+    EXPECT_EQ(rows("rankingContent"), 50u);
+    EXPECT_EQ(game_.text("rankingContent/row50/nameImage/name"), "p49");
+}
+
 using Friends = SocialScreen;
 
 TEST_F(Friends, AnEmptyListShowsTheNoFriendsTextAndNoRows) {

@@ -2,7 +2,9 @@
 // videos, the bot match start and its refusals), Back, the quit dialog, the popups' order.
 #include <gtest/gtest.h>
 
+#include "engine/animator.h"
 #include "engine/button.h"
+#include "game/state/navigation/scene_controller.h"
 #include "game/online/main_menu/booster_info.h"
 #include "platform/ads/stand_in_rewarded_video.h"
 #include "scripted_way_in.h"
@@ -334,6 +336,33 @@ TEST_F(MainMenu, APlaceholderScreenLeadsBackToTheMainMenuByButtonOrKey) {
             ASSERT_TRUE(game.press("backBtn"));
         ASSERT_TRUE(until([&] { return game.sceneName() == "MainMenu"; }, 5)) << byKey;
     }
+}
+
+TEST_F(MainMenu, TheHerosFigureIsLoadedOnceThenReusedOnItsMark) {
+    signedIn({.username = "ann", .level = 2, .heroName = "witch"});
+    PlayerSelectedHero::IsSelected() = true;
+    ASSERT_TRUE(openFilledMenu());
+    game.runFrames(2);
+    auto* navigation = SceneController::Instance();
+    ASSERT_NE(navigation, nullptr);
+    ASSERT_TRUE(navigation->getCurrentAnimator());
+    EXPECT_FALSE(PlayerSelectedHero::IsSelected());
+    const auto loaded = navigation->getCurrentAnimator();
+    const auto home = game.position("mainCharacter");
+    // Moved by anything, the reused figure goes back to the stage's mark with the same set.
+    ASSERT_TRUE(openFilledMenu());
+    game.object("mainCharacter")->setPosition(9, 9);
+    menu()->loadMainUi({});
+    EXPECT_EQ(game.find<engine::Animator>("mainCharacter")->animationSet(), loaded);
+    EXPECT_FLOAT_EQ(game.x("mainCharacter"), home.x);
+    EXPECT_FLOAT_EQ(game.y("mainCharacter"), home.y);
+    // A hero the game does not know keeps what the figure has and loads nothing.
+    signedIn({.username = "ann", .level = 2, .heroName = "dragon"});
+    PlayerSelectedHero::IsSelected() = true;
+    ASSERT_TRUE(openFilledMenu());
+    game.runFrames(2);
+    EXPECT_EQ(navigation->getCurrentAnimator(), loaded);
+    EXPECT_FALSE(game.active("mainCharacterLoadingText"));
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ void RankingController::show(const GetRankingResponse& reply) {
     const std::string& me = localPlayerData_.player.username;
     int place = 0;
     for (const Player& player : reply.players) {
-        ++place;
+        // The top fifty, whatever a server sends.
+        if (++place > kTopRows) break;
         addPlayerRow(engine(), templates_, gameObject(), player,
                      {.place = place, .own = !me.empty() && player.username == me, .flag = true});
     }

@@ -19,6 +19,8 @@ struct GetRankingResponse;
 
 class RankingController : public engine::Component {
 public:
+    static constexpr int kTopRows = 50;
+
     void readProperties(const engine::Properties& p) override;
     void start() override;
     void onDestroy() override;
