@@ -1,7 +1,10 @@
 #include "game/furniture/popup.h"
 
+#include <algorithm>
+
 #include "engine/animator.h"
 #include "engine/button.h"
+#include "engine/rect_transform.h"
 #include "engine/text.h"
 #include "game/furniture/back_key.h"
 #include "game/furniture/sounds.h"
@@ -11,6 +14,18 @@ namespace game::furniture {
 namespace {
 engine::Text* textOf(engine::GameObject* o) {
     return o ? o->getComponent<engine::Text>() : nullptr;
+}
+
+// A title of several lines ("Oops!!!!\nSomething Went Wrong") is drawn smaller, so that all of
+// them stay inside the title band; a one-line title keeps the layout's size.
+void writeTitle(engine::Text* text, const std::string& title, float layoutSize) {
+    if (!text) return;
+    text->setText(title);
+    const auto lines = 1 + std::count(title.begin(), title.end(), '\n');
+    const engine::RectTransform* rect = text->gameObject().rect();
+    float size = layoutSize;
+    if (lines > 1 && rect) size = std::min(layoutSize, rect->size().y / (1.2f * lines));
+    text->setFontSize(size);
 }
 }  // namespace
 
@@ -27,6 +42,7 @@ void Popup::bind() {
     bound_ = true;
     title_ = textOf(findChild("Frame/Title/titleText"));
     titleShadow_ = textOf(findChild("Frame/Title/titleShadow"));
+    if (title_) titleSize_ = title_->fontSize();
     message_ = textOf(findChild("Frame/message"));
     animator_ = getComponent<engine::Animator>();
 }
@@ -39,8 +55,8 @@ void Popup::update() {
 
 void Popup::open(const std::string& title, const std::string& message) {
     bind();
-    if (title_) title_->setText(title);
-    if (titleShadow_) titleShadow_->setText(title);
+    writeTitle(title_, title, titleSize_);
+    writeTitle(titleShadow_, title, titleSize_);
     if (message_) message_->setText(message);
     gameObject().setActive(true);
     gameObject().setAsLastSibling();

@@ -51,6 +51,7 @@ protected:
 private:
     engine::Text* title_ = nullptr;
     engine::Text* titleShadow_ = nullptr;
+    float titleSize_ = 54;
     engine::Text* message_ = nullptr;
     engine::Animator* animator_ = nullptr;
     bool bound_ = false;

@@ -8,7 +8,9 @@
 
 #include "engine/audio_source.h"
 #include "engine/headless/harness.h"
+#include "engine/rect_transform.h"
 #include "engine/scene_manager.h"
+#include "engine/text.h"
 #include "game/furniture/back_key.h"
 #include "game/furniture/balance_pills.h"
 #include "game/furniture/furniture.h"
@@ -64,6 +66,22 @@ TEST_F(Furniture, WarningPopupShowsOverADimAndItsOkRunsOnlyTheLatestHandler) {
     game.press("okBtn");
     EXPECT_TRUE(game.active("warningPopup"));
     EXPECT_EQ(game.text("warningPopup/Frame/Title/titleText"), "Third");
+}
+
+TEST_F(Furniture, ATitleOfTwoLinesIsDrawnSmallerToStayInItsBand) {
+    auto* popup = game.find<WarningPopup>("warningPopup");
+    ASSERT_NE(popup, nullptr);
+    auto* title = game.find<engine::Text>("warningPopup/Frame/Title/titleText");
+    popup->show("One line", "");
+    const float oneLine = title->fontSize();
+    popup->show("Oops!!!!\nSomething Went Wrong", "");
+    const float band = title->gameObject().rect()->size().y;
+    EXPECT_LT(title->fontSize(), oneLine);
+    EXPECT_LE(2 * 1.2f * title->fontSize(), band + 0.01f);
+    EXPECT_EQ(game.find<engine::Text>("warningPopup/Frame/Title/titleShadow")->fontSize(),
+              title->fontSize());
+    popup->show("One line again", "");
+    EXPECT_EQ(title->fontSize(), oneLine);
 }
 
 TEST_F(Furniture, BackGoesToTheTopmostPopupFirstThenToTheScreenOnce) {
