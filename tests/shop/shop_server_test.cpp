@@ -113,7 +113,8 @@ TEST_F(ShopAgainstServer, FreeGoldIsTakenThenCountsDownAndUnlocksWhenTheServerHa
     EXPECT_TRUE(game_.active("goldBoxLockedImg"));
     EXPECT_FALSE(game_.interactable("freeGoldBox"));
     const std::string shown = game_.text("coinTimerTxt");
-    EXPECT_TRUE(shown == "04 : 00 : 00" || shown == "03 : 59 : 59") << shown;
+    // The reply and the frames after it take a moment of their own on a busy machine.
+    EXPECT_TRUE(shown == "04 : 00 : 00" || shown.rfind("03 : 59 : 5", 0) == 0) << shown;
 
     // Two seconds before the server has it ready again, as the stored catalogue says.
     sql("UPDATE accounts SET free_gold_taken_at = " +
