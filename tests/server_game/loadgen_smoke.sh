@@ -21,4 +21,4 @@ url=$(grep -o 'http://[0-9.:]*' "$dir/out" | head -1)
 [ -n "$url" ] || { echo "server did not start"; cat "$dir/err"; exit 1; }
 line=$("$loadgen_bin" --server "$url" --players 4 --seconds 3 --drain 0 | tail -1)
 echo "$line"
-echo "$line" | grep -Eq '^players 4, battles [0-9]+, messages/s [0-9]+, tap echo p50 [0-9.]+ ms, p99 [0-9.]+ ms, errors 0$'
+echo "$line" | grep -Eq '^players 4, battles [0-9]+, messages/s [0-9]+, tap echo p50 [0-9.]+ ms, p99 [0-9.]+ ms, errors 0, loadgen cpu [0-9]+%$'

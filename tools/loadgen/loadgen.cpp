@@ -1,6 +1,8 @@
 // loadgen: registers N accounts through the web API, then plays them in pairs over the room
 // protocol, each tapping eight times a second through whole battles, and ends with one line:
-//   players N, battles B, messages/s M, tap echo p50 X ms, p99 Y ms, errors E
+//   players N, battles B, messages/s M, tap echo p50 X ms, p99 Y ms, errors E, loadgen cpu C%
+// (C: loadgen's own CPU time over the run, in per cent of one core, so that a run can tell
+// whether the generator itself was the limit; spread it with --threads).
 // It speaks only to the server it is given, and stops by itself after the set time.
 
 #include <sys/resource.h>
@@ -101,6 +103,13 @@ std::vector<std::string> registerRange(const Target& target, const std::string& 
     return tokens;
 }
 
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 double percentile(std::vector<double>& v, double p) {
     if (v.empty()) return 0;
     const std::size_t k = std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()));
@@ -189,7 +198,10 @@ int main(int argc, char** argv) {
         });
         starts.push_back(std::move(timer));
     }
+    // Drivers measure the server's CPU from here on, past the registrations.
+    std::fprintf(stderr, "loadgen: playing\n");
     const auto began = std::chrono::steady_clock::now();
+    const double cpuBefore = cpuSeconds();
     std::vector<std::thread> runners;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
     for (auto& c : contexts)
@@ -205,6 +217,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(100ms);
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const double cpuUsed = cpuSeconds() - cpuBefore;
     for (int t = 0; t < threads; ++t) {
         asio::post(*contexts[t], [&, t] {
             for (auto& p : byThread[t])
@@ -225,9 +238,9 @@ int main(int argc, char** argv) {
     const double p99 = percentile(all, 0.99);
     std::printf(
         "players %d, battles %llu, messages/s %.0f, tap echo p50 %.2f ms, p99 %.2f ms, "
-        "errors %llu\n",
+        "errors %llu, loadgen cpu %.0f%%\n",
         players, static_cast<unsigned long long>(totals.battles.load()),
         totals.messages.load() / elapsed, p50, p99,
-        static_cast<unsigned long long>(totals.errors.load()));
+        static_cast<unsigned long long>(totals.errors.load()), 100.0 * cpuUsed / elapsed);
     return 0;
 }
