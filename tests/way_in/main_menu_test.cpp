@@ -248,6 +248,9 @@ TEST_F(MainMenu, TheOnlineStartHandsTheListsToTheMatchmakingScreen) {
     ASSERT_TRUE(openPanel());
     ASSERT_TRUE(game.press("buyBooster3"));
     ASSERT_TRUE(game.press("boosterPlayBtn"));
+    // Back while the start is under way takes nothing back.
+    game.back();
+    EXPECT_TRUE(menu()->boosterPanelOpen());
     // Without a game server the matchmaking screen goes straight back: look at every frame.
     ASSERT_TRUE(game.runUntil([&] { return game.sceneName() == "MatchMaking"; }, 3));
     EXPECT_EQ(LocalTempBattleData::Boosters(), std::vector<std::int32_t>{3});

@@ -123,6 +123,9 @@ void MainMenuController::onDestroy() {
 
 void MainMenuController::update() {
     if (!furniture::takeBackKey(engine())) return;
+    // A start under way is past taking back: closing the panel now would empty the lists of
+    // the match that is about to begin.
+    if (starting_) return;
     if (boosterPanelOpen())
         cancelBooster();
     else
