@@ -9,6 +9,10 @@
 // taps about eight times a second once the match runs, plays each --booster ID@CLOCK when the
 // clock shows CLOCK or less, reads the result panel, waits until the stored profile is the
 // server's, and writes what it saw and stored as JSON. Exit status 0 when it got that far.
+// With --shots DIR it also draws the search, the found rival, the running match and the
+// result into DIR/search.png, found.png, match.png and result.png.
+#include <SDL.h>
+
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +21,8 @@
 
 #include "app/registry/register_game.h"
 #include "engine/headless/harness.h"
+#include "engine/sdl/font_cache.h"
+#include "engine/sdl/offscreen_canvas.h"
 #include "game/online/connection/connection.h"
 #include "game/online/main_menu/main_menu_controller.h"
 #include "game/online/online_match/game_connection.h"
@@ -61,6 +67,8 @@ int main(int argc, char** argv) {
     cli.add_option("--buy", buy, "booster ids to buy in the booster panel");
     cli.add_option("--booster", boosterTexts, "ID@CLOCK: play a booster at that clock value");
     cli.add_option("--timeout", timeout, "wall seconds for the whole road");
+    std::string shots;
+    cli.add_option("--shots", shots, "a folder for pictures of the road");
     CLI11_PARSE(cli, argc, argv);
     std::vector<Planned> planned;
     for (const std::string& t : boosterTexts) {
@@ -92,6 +100,18 @@ int main(int argc, char** argv) {
     config.webSiteUrl = base;
     game::Config::install(config);
     engine::Harness game({.setup = [&](engine::Engine& e) { game::registerGame(e, {dataDir}); }});
+    std::unique_ptr<engine::sdl::FontCache> fonts;
+    if (!shots.empty()) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+        fonts = std::make_unique<engine::sdl::FontCache>();
+    }
+    auto shot = [&](const char* what) {
+        if (!fonts) return;
+        engine::sdl::OffscreenCanvas canvas(engine::ContentPaths::defaults(), *fonts);
+        canvas.draw(game.drawList());
+        canvas.savePng(shots + "/" + what + ".png");
+    };
     game::WebApi::setClient(std::make_shared<platform::HttpClient>(game.engine().poster()));
 
     // A player of this device who already has an account, as the road from a reinstall.
@@ -126,9 +146,13 @@ int main(int argc, char** argv) {
 
     if (!game.runUntilWall([&] { return game.sceneName() == "MatchMaking"; }, left()))
         return fail("no search");
+    game.runWallSeconds(1.5);
+    if (!game.active("rivalAnimation")) shot("search");
     if (!game.runUntilWall([&] { return game.active("rivalAnimation"); }, left()))
         return fail("no rival");
     report["foundRival"] = game.text("rivalUsernameTxt");
+    game.runWallSeconds(1.2);
+    if (game.sceneName() == "MatchMaking") shot("found");
     if (!game.runUntilWall([&] { return game.sceneName() == "Game"; }, left()))
         return fail("no match");
     auto match = [&] { return game.find<game::GameConnection>("GameConnection"); };
@@ -137,7 +161,12 @@ int main(int argc, char** argv) {
 
     bool frozen = false;
     int taps = 0;
+    bool shotMatch = false;
     while (!game.active("GameResultImage")) {
+        if (!shotMatch && match()->time() <= 17) {
+            shot("match");
+            shotMatch = true;
+        }
         if (std::chrono::steady_clock::now() > deadline) return fail("no result");
         frozen = frozen || game.active("pullIce");
         if (game.interactable("pullBtn") && game.press("pullBtn")) ++taps;
@@ -175,6 +204,7 @@ int main(int argc, char** argv) {
     report["server"] = json::parse(server ? game::toJsonText(*server) : "null");
     game.runWallSeconds(6);  // the counters
     report["earnedCoin"] = game.text("earnedCoin");
+    shot("result");
     report["ok"] = true;
     write();
     return 0;
