@@ -14,6 +14,7 @@
 #include "engine/text.h"
 #include "game/match/game_music_controller.h"
 #include "game/match/match_outcome.h"
+#include "game/match/scenery/strength_icon.h"
 #include "game/online/connection/connection.h"
 #include "game/online/connection/profile_refresh.h"
 #include "game/state/local_state/local_state.h"
@@ -320,6 +321,9 @@ void GameConnection::onRope(double x) {
         rope->setPosition(static_cast<float>(x), rope->y());
     }
     if (isGameStarted_ && stage_.heroesAnimated()) stage_.setPoses(x >= lastRopePosition_);
+    // Each move the server reports is a pull of the side it moved towards.
+    if (isGameStarted_ && x != lastRopePosition_)
+        generateStrengthIcon(*this, x > lastRopePosition_ ? "playerStrengthIcons" : "rivalStrengthIcons");
     lastRopePosition_ = x;
 }
 
