@@ -8,6 +8,7 @@
 
 #include "engine/component_registry.h"
 #include "engine/headless/harness.h"
+#include "engine/physics/physics.h"
 #include "engine/scene_manager.h"
 #include "engine/sprite_renderer.h"
 #include "game/furniture/furniture.h"
@@ -358,6 +359,11 @@ TEST_F(OnlineRoad, AFoundRivalHidesCancelAndAReconnectResumesTheMatch) {
     for (int i = 0; i < 5; ++i)
         kim.tap();
     ASSERT_TRUE(until([this] { return game_->x("Rope") < -0.04f; }, 5));
+    // Each pull the server reports raises a strength icon on the puller's side, and the
+    // pennant hangs from the rope on its chain.
+    EXPECT_GT(game_->object("rivalStrengthIcons")->childCount(), 0u);
+    EXPECT_EQ(game_->object("playerStrengthIcons")->childCount(), 0u);
+    EXPECT_TRUE(game_->find<engine::HingeJoint2D>("ropePennant")->connected());
     ASSERT_TRUE(until([this] { return resultShown(); }, 20));
     EXPECT_TRUE(game_->active("defeatTitle"));
 }

@@ -297,7 +297,6 @@ void GameConnection::pulling() {
     stage_.playPullSound();
     stage_.setHeroFlag(MatchSide::Player, "isPulling", true);
     stage_.setHeroFlag(MatchSide::Player, "isPushing", false);
-    generateStrengthIcon(*this, "playerStrengthIcons");
     startTask(squash());
 }
 
@@ -326,7 +325,10 @@ void GameConnection::onRope(double x) {
         rope->setPosition(static_cast<float>(x), rope->y());
     }
     if (isGameStarted_ && stage_.heroesAnimated()) stage_.setPoses(x >= lastRopePosition_);
-    if (isGameStarted_ && x < lastRopePosition_) generateStrengthIcon(*this, "rivalStrengthIcons");
+    // Each move the server reports is a pull of the side it moved towards.
+    if (isGameStarted_ && x != lastRopePosition_)
+        generateStrengthIcon(*this,
+                             x > lastRopePosition_ ? "playerStrengthIcons" : "rivalStrengthIcons");
     lastRopePosition_ = x;
 }
 
