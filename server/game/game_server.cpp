@@ -797,6 +797,8 @@ struct GameServer::Impl {
         if (now - lastSweep >= 1s) {
             lastSweep = now;
             sweepSessions(now);
+            for (auto& [id, conn] : connections)
+                conn->keepAlive(now);
         }
         statConnections = connections.size();
         statSessions = sessions.size();
