@@ -1,10 +1,12 @@
 #include "engine/scene_manager.h"
 
 #include <map>
+#include <optional>
 
 #include "engine/internal.h"
 #include "engine/log.h"
 #include "engine/scene_builder.h"
+#include "engine/scene_layout.h"
 
 namespace engine {
 
@@ -33,20 +35,42 @@ struct SceneManager::Impl {
         return "scenes/" + name + ".json";
     }
 
-    // The parsed layout, read once per scene name.
-    std::shared_ptr<const nlohmann::json> document(const std::string& name) {
-        if (auto it = cache.find(name); it != cache.end()) return it->second;
-        auto text = engine.content().readText(layoutFileOf(name));
+    // A layout file parsed, with the layouts it extends applied beneath it.
+    std::optional<nlohmann::json> readLayout(const std::string& name, const std::string& file,
+                                             int depth) {
+        auto text = engine.content().readText(file);
         if (!text) {
-            logError("Scene \"" + name + "\" not found (" + layoutFileOf(name) + ")");
-            return nullptr;
+            logError("Scene \"" + name + "\" not found (" + file + ")");
+            return std::nullopt;
         }
         auto parsed = nlohmann::json::parse(*text, nullptr, false);
         if (parsed.is_discarded()) {
-            logError("Scene \"" + name + "\": " + layoutFileOf(name) + " is not valid JSON");
-            return nullptr;
+            logError("Scene \"" + name + "\": " + file + " is not valid JSON");
+            return std::nullopt;
         }
-        auto doc = std::make_shared<const nlohmann::json>(std::move(parsed));
+        auto base = parsed.is_object() ? parsed.find("extends") : parsed.end();
+        if (base == parsed.end()) return parsed;
+        if (!base->is_string() || depth >= 4) {
+            logError("Scene \"" + name + "\": " + file + " extends no readable layout");
+            return std::nullopt;
+        }
+        const std::string baseName = base->get<std::string>();
+        auto composed = readLayout(name, "scenes/" + baseName + ".json", depth + 1);
+        if (!composed) return std::nullopt;
+        std::string error;
+        if (!extendLayout(*composed, parsed, &error)) {
+            logError("Scene \"" + name + "\": " + file + " on " + baseName + ": " + error);
+            return std::nullopt;
+        }
+        return composed;
+    }
+
+    // The parsed layout, read once per scene name.
+    std::shared_ptr<const nlohmann::json> document(const std::string& name) {
+        if (auto it = cache.find(name); it != cache.end()) return it->second;
+        auto parsed = readLayout(name, layoutFileOf(name), 0);
+        if (!parsed) return nullptr;
+        auto doc = std::make_shared<const nlohmann::json>(std::move(*parsed));
         cache.emplace(name, doc);
         return doc;
     }

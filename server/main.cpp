@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     server::ServerApp::Options options;
     std::string logLevel = "info";
     bool fastHash = false;
+    double botAfter = 10;
 
     CLI::App cli{"quorvi-server: the Quorvi web API, web site and game server"};
     cli.add_option("--host", options.host, "Address to listen on")->capture_default_str();
@@ -56,6 +57,11 @@ int main(int argc, char** argv) {
     cli.add_flag("--fast-password-hash", fastHash,
                  "Cheapest argon2id settings and no limit on new accounts per address, for load "
                  "tests that create many accounts");
+    cli.add_option("--bot-after", botAfter,
+                   "Seconds a lonely searcher waits before meeting the server's bot; 0 turns the "
+                   "bot off (two players who search then always meet)")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 3600.0));
     CLI11_PARSE(cli, argc, argv);
 
     // Standard output carries only the "listening on" line, for scripts that wait for it.
@@ -76,7 +82,10 @@ int main(int argc, char** argv) {
     try {
         server::ServerApp app(options);
         // The game server registers its WebSocket handler here, before start().
-        server::online::GameServerHost gameServer(app);
+        server::online::GameServer::Settings game;
+        game.botRivalAfter = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(botAfter));
+        server::online::GameServerHost gameServer(app, game);
         uint16_t port = app.start();
         std::cout << "listening on http://" << options.host << ":" << port << std::endl;
 

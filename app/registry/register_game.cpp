@@ -10,6 +10,8 @@
 #include "game/match/training/training_registry.h"
 #include "game/online/connection/connection.h"
 #include "game/online/main_menu/main_menu.h"
+#include "game/online/match_making/match_making_connection.h"
+#include "game/online/online_match/game_connection.h"
 #include "game/screens/heroes/heroes_registry.h"
 #include "game/screens/services/service_starters.h"
 #include "game/screens/shop/shop_registry.h"
@@ -103,6 +105,8 @@ void registerGame(engine::Engine& engine, const GameOptions& options) {
     registerMainMenu(engine);
     registerMatch(engine);
     registerTraining(engine);
+    registerMatchMaking(engine);
+    registerOnlineMatch(engine);
     registerAccount(engine);
     registerSettings(engine);
     registerScreens(engine);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "engine/button.h"
 #include "engine/camera.h"
@@ -71,6 +74,32 @@ bool Harness::runUntil(const std::function<bool()>& condition, double maxSeconds
         engine_->runFrame();
     }
     return condition();
+}
+
+bool Harness::runUntilWall(const std::function<bool()>& condition, double wallSeconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(wallSeconds);
+    auto last = Clock::now();
+    while (!condition()) {
+        if (Clock::now() > deadline) {
+            backend_->setFrameDuration(1.0 / 60.0);
+            return false;
+        }
+        std::this_thread::sleep_until(last + std::chrono::microseconds(16667));
+        const auto now = Clock::now();
+        const double elapsed = std::chrono::duration<double>(now - last).count();
+        last = now;
+        backend_->setFrameDuration(std::min(elapsed, 0.05));
+        engine_->runFrame();
+    }
+    backend_->setFrameDuration(1.0 / 60.0);
+    return true;
+}
+
+void Harness::runWallSeconds(double wallSeconds) {
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+    runUntilWall([&] { return std::chrono::steady_clock::now() >= until; }, wallSeconds + 1);
 }
 
 const std::string& Harness::sceneName() const {

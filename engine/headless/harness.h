@@ -61,6 +61,11 @@ public:
     void runSeconds(double seconds);
     // Runs frames until `condition` holds or `maxSeconds` of game time pass; whether it held.
     bool runUntil(const std::function<bool()>& condition, double maxSeconds = 10);
+    // Frames paced by the wall clock, about 60 a second, each as long in game time as it
+    // really took (at most 1/20 s): for screens that talk to a real server, whose own timers
+    // run in wall time. Until `condition` holds or `wallSeconds` pass; whether it held.
+    bool runUntilWall(const std::function<bool()>& condition, double wallSeconds = 20);
+    void runWallSeconds(double wallSeconds);
     const std::string& sceneName() const;
 
     // --- input (each takes one frame)

@@ -70,7 +70,9 @@ public:
     // The input the next frame sees; cleared after it is polled (held state stays).
     InputState& nextInput() { return next_; }
     void pollInput(InputState& input) override;
-    double frameDuration() override { return 1.0 / 60.0; }
+    double frameDuration() override { return frameDuration_; }
+    // The duration the next frames report (the wall-paced harness sets it frame by frame).
+    void setFrameDuration(double seconds) { frameDuration_ = seconds; }
     void present(const DrawList& list) override {
         (void)list;
         ++presented_;
@@ -92,6 +94,7 @@ private:
     ApproximateTextMetrics metrics_;
     std::string clipboard_;
     std::string lastUrl_;
+    double frameDuration_ = 1.0 / 60.0;
     int presented_ = 0;
 };
 

@@ -244,6 +244,11 @@ void MatchStage::setReverseMark(bool shown) {
     setActive(reverseTimeImage_, shown);
 }
 
+void MatchStage::spinReverseMark(float degrees) {
+    if (reverseTimeImage_ && reverseTimeImage_->activeSelf())
+        reverseTimeImage_->setRotation(reverseTimeImage_->rotation() + degrees);
+}
+
 void MatchStage::setFreezeMark(bool shown) {
     setActive(freezeTimeImage_, shown);
 }

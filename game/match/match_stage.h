@@ -84,6 +84,8 @@ public:
     // The normal face (true) or the frozen one.
     void setPullButtonFace(bool active);
     void setReverseMark(bool shown);
+    // Turns the reverse-time mark while it shows (a clock running backwards).
+    void spinReverseMark(float degrees);
     void setFreezeMark(bool shown);
     void writeClock(std::int32_t seconds);
     void setDim(bool shown);

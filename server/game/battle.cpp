@@ -16,11 +16,12 @@ bool validTeam(int team) {
 }
 }  // namespace
 
-Battle::Battle(std::string id, Fighter team1, Fighter team2, TimePoint created)
+Battle::Battle(std::string id, Fighter team1, Fighter team2, TimePoint created, int seconds)
     : id_(std::move(id)),
       sides_{std::move(team1), std::move(team2)},
       created_(created),
-      lastSecondsLeft_(rules::battleSeconds) {
+      seconds_(seconds),
+      lastSecondsLeft_(seconds) {
     for (int i = 0; i < 2; ++i) {
         // A bot is at its post from the start, but only a human's readiness starts the grace
         // period: the human's screen may still be showing the found-match presentation.
@@ -76,7 +77,7 @@ void Battle::runClock(TimePoint now) {
 
 int Battle::computeSecondsLeft() const {
     const auto whole = std::chrono::duration_cast<std::chrono::seconds>(clockRun_).count();
-    return rules::battleSeconds - rules::reverseTimeSeconds * reversed_ - static_cast<int>(whole);
+    return seconds_ - rules::reverseTimeSeconds * reversed_ - static_cast<int>(whole);
 }
 
 int Battle::secondsLeft() const {

@@ -39,7 +39,8 @@ class Battle {
 public:
     enum class Phase { Waiting, Running, Finished };
 
-    Battle(std::string id, Fighter team1, Fighter team2, TimePoint created);
+    // `seconds` is the battle clock's length (the rules' 30; shorter only in tests).
+    Battle(std::string id, Fighter team1, Fighter team2, TimePoint created, int seconds = 30);
 
     // Each returns whether it changed the battle; events describe the change.
     bool ready(int team, TimePoint now);
@@ -90,6 +91,7 @@ private:
     GameClock::duration clockRun_{};
     TimePoint clockFrozenUntil_{};
     int reversed_ = 0;
+    int seconds_;
     int lastSecondsLeft_;
     std::vector<BattleEvent> events_;
 };

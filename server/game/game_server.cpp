@@ -43,6 +43,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto tickInterval = 25ms;
+constexpr auto missedResultKept = 10min;
 constexpr std::uint16_t closeNormal = 1000;
 constexpr std::uint16_t closeGoingAway = 1001;
 // The session was taken over by a new join of the same account: the client must not reconnect
@@ -113,6 +114,7 @@ struct GameServer::Impl {
         std::array<FighterProfile, 2> profiles{};
         bool hardMode = false;
         bool recording = false;
+        TimePoint ropeSent{};
     };
 
     struct Seat {
@@ -153,6 +155,11 @@ struct GameServer::Impl {
     std::unordered_set<std::int64_t> searchPending;
     // Paired players whose entry is being charged, with the battle they will be in.
     std::unordered_map<std::int64_t, std::string> startingOf;
+    struct MissedResult {
+        std::string frame;
+        TimePoint at;
+    };
+    std::unordered_map<std::int64_t, MissedResult> missedResults;
     Matchmaker matchmaker;
     TimePoint lastSweep{};
 
@@ -467,6 +474,7 @@ struct GameServer::Impl {
     }
 
     void matchStatus(std::int64_t account) {
+        deliverMissedResult(account);
         if (auto it = seats.find(account); it != seats.end()) {
             Battle& b = it->second.slot->battle;
             b.advance(GameClock::now());
@@ -539,10 +547,20 @@ struct GameServer::Impl {
         searchPending.erase(account);
     }
 
+    // A cancel that crosses the found reply comes after the entry was charged: undoing the
+    // battle would cost the rival theirs, so the cancel is answered with the found reply again
+    // and the player goes into the battle they paid for. Every other cancel is confirmed, also
+    // one with nothing left to cancel, so that the client never waits in vain.
     void cancelSearch(std::int64_t account) {
+        if (auto seat = seats.find(account); seat != seats.end()) {
+            const Battle& b = seat->second.slot->battle;
+            sendMessage(account, messages::matchMakingFound(b, seat->second.team));
+            return;
+        }
+        // Being charged: the found reply, or the refusal of a failed charge, follows.
+        if (startingOf.count(account)) return;
         searchPending.erase(account);
-        if (!matchmaker.cancel(account, GameClock::now())) return;
-        entrants.erase(account);
+        if (matchmaker.cancel(account, GameClock::now())) entrants.erase(account);
         sendMessage(account, messages::leftTheMatch());
     }
 
@@ -601,7 +619,8 @@ struct GameServer::Impl {
         } else {
             f2 = ServerBot::makeFighter(sides[0].fighter, p.hardMode, randomId(12), rng);
         }
-        auto slot = std::make_unique<Slot>(Slot{Battle(p.battleId, sides[0].fighter, f2, now)});
+        auto slot = std::make_unique<Slot>(
+            Slot{Battle(p.battleId, sides[0].fighter, f2, now, settings.battleSeconds)});
         slot->profiles = {sides[0].profile, p2};
         slot->hardMode = p.hardMode;
         if (f2.isBot) slot->bot.emplace(2, slot->battle.side(2), rng, now);
@@ -673,13 +692,13 @@ struct GameServer::Impl {
         for (const BattleEvent& e : slot.battle.takeEvents()) {
             switch (e.kind) {
                 case BattleEvent::Kind::Started:
+                    slot.ropeSent = now;
                     for (int team : {1, 2})
                         toTeam(slot, team, messages::msgFrame(messages::gameReady()));
                     break;
                 case BattleEvent::Kind::Rope:
                 case BattleEvent::Kind::Tick:
-                    for (int team : {1, 2})
-                        toTeam(slot, team, messages::inMatchFrame(slot.battle.ropeFor(team)));
+                    sendRope(slot, now);
                     break;
                 case BattleEvent::Kind::Booster: {
                     const std::string frame = messages::msgFrame(
@@ -698,6 +717,12 @@ struct GameServer::Impl {
                     return;
             }
         }
+    }
+
+    void sendRope(Slot& slot, TimePoint now) {
+        slot.ropeSent = now;
+        for (int team : {1, 2})
+            toTeam(slot, team, messages::inMatchFrame(slot.battle.ropeFor(team)));
     }
 
     void finishBattle(Slot& slot) {
@@ -760,13 +785,33 @@ struct GameServer::Impl {
             const int paid = entryPrice(slot.battle.side(team).boughtBoosters);
             const int xp = stored ? records[i].earnedXp : 0;
             const int coin = (stored ? records[i].earnedCoin : 0) - paid;
-            sendMessage(
-                records[i].accountId,
-                messages::matchFinished(slot.battle, team, byTeam[team - 1], rivalLevel, xp, coin));
+            const Value result =
+                messages::matchFinished(slot.battle, team, byTeam[team - 1], rivalLevel, xp, coin);
+            if (connectionOf(records[i].accountId)) {
+                sendMessage(records[i].accountId, result);
+            } else {
+                missedResults[records[i].accountId] = {messages::msgFrame(result),
+                                                       GameClock::now()};
+            }
             sendTo(records[i].accountId, messages::stateFrame(""));
         }
         battles.erase(it);
         ++statFinished;
+    }
+
+    // A result whose player had no connection when the battle ended is sent once, right before
+    // the answer to their next "get_match_status" (a join asks at once), so that a player who
+    // comes back still sees it. Kept for a while only.
+    void deliverMissedResult(std::int64_t account) {
+        auto it = missedResults.find(account);
+        if (it == missedResults.end()) return;
+        if (GameClock::now() - it->second.at < missedResultKept) sendTo(account, it->second.frame);
+        missedResults.erase(it);
+    }
+
+    void sweepMissedResults(TimePoint now) {
+        for (auto it = missedResults.begin(); it != missedResults.end();)
+            it = now - it->second.at >= missedResultKept ? missedResults.erase(it) : std::next(it);
     }
 
     // ---- the tick ---------------------------------------------------------------------------
@@ -793,10 +838,15 @@ struct GameServer::Impl {
             if (slot->recording) continue;
             if (slot->bot) slot->bot->act(slot->battle, now);
             pump(*slot, now);
+            // Also while the clock stands still: a client hears from its battle every second.
+            if (!slot->recording && slot->battle.phase() == Battle::Phase::Running &&
+                now - slot->ropeSent >= 1s)
+                sendRope(*slot, now);
         }
         if (now - lastSweep >= 1s) {
             lastSweep = now;
             sweepSessions(now);
+            sweepMissedResults(now);
             for (auto& [id, conn] : connections)
                 conn->keepAlive(now);
         }

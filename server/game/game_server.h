@@ -25,6 +25,7 @@ public:
         std::chrono::steady_clock::duration sessionGrace = std::chrono::seconds(30);
         std::chrono::steady_clock::duration joinDeadline = std::chrono::seconds(10);
         std::uint32_t seed = 0;  // 0: a random seed
+        int battleSeconds = 30;  // the battle clock; shorter only for tests
     };
 
     struct Stats {

@@ -31,8 +31,10 @@ inline constexpr auto freezePullingLength = 6s;
 inline constexpr auto freezeTimeLength = 5s;
 inline constexpr int reverseTimeSeconds = 5;
 
-// A battle starts when both sides said they are ready, or this long after the first did.
-inline constexpr auto readyGrace = 3s;
+// A battle starts when both sides said they are ready, or this long after the first did: a
+// client starts its own match at the latest four seconds after it opened, so a longer grace
+// would lose the taps and boosters it sends meanwhile.
+inline constexpr auto readyGrace = 1s;
 // ... and at the latest this long after it was made, even when nobody said a word.
 inline constexpr auto startDeadline = 15s;
 

@@ -227,6 +227,37 @@ TEST_F(Scenes, LayoutFilesCanBeRegisteredUnderAnotherName) {
     EXPECT_FALSE(game.engine().scenes().has("Nowhere"));
 }
 
+TEST_F(Scenes, ALayoutExtendsAnotherByItsDifferences) {
+    content.scene("Menu2", R"({ "extends": "Menu",
+        "remove": ["MenuScreen"],
+        "rename": { "Title": "Heading" },
+        "set": { "Heading": { "Text": { "text": "Second" } } },
+        "objects": [
+            { "name": "Screen2", "components": [ { "type": "Screen", "label": "two", "title": "Subtitle" } ] },
+            { "parent": "Canvas", "name": "Subtitle", "components": [ { "type": "Text", "text": "Sub" } ] } ],
+        "keys": { "Enter": "Title" } })");
+    ASSERT_TRUE(game.open("Menu2"));
+    EXPECT_EQ(game.object("MenuScreen"), nullptr);
+    EXPECT_EQ(game.text("Canvas/Heading"), "Second");
+    EXPECT_EQ(game.text("Canvas/Subtitle"), "Sub");
+    EXPECT_EQ(gTrace, (std::vector<std::string>{"keeper kept", "awake two title=Sub", "start two"}));
+    EXPECT_EQ(game.object("Canvas/Title"), nullptr);
+    ASSERT_EQ(game.engine().activeScene().keyMappings().size(), 1u);
+    // The base itself is untouched.
+    ASSERT_TRUE(game.open("Menu"));
+    EXPECT_EQ(game.text("Canvas/Title"), "Menu");
+
+    // An extension naming what its base lacks is an error, not a half-built scene.
+    content.scene("Bad", R"({ "extends": "Menu", "remove": ["Ghost"] })");
+    content.scene("Loop", R"({ "extends": "Loop" })");
+    for (const char* name : {"Bad", "Loop"}) {
+        game.log().clear();
+        EXPECT_FALSE(game.engine().scenes().load(name));
+        EXPECT_EQ(game.log().count(engine::LogLevel::Error), 1u) << name;
+        EXPECT_EQ(game.sceneName(), "Menu");
+    }
+}
+
 TEST_F(Scenes, PrefabsAreSharedObjectsWithTheNodeLaidOver) {
     content.write("prefabs/badge.json", R"({ "name": "badge", "rect": { "size": [200, 80], "position": [5, 5] },
         "components": [ { "type": "Text", "text": "Badge", "fontSize": 20 } ],

@@ -43,7 +43,7 @@ TEST(RopeChain, FiveLinksHangFromTheRopeAndTheMarkerSwingsOnAPull) {
     ASSERT_EQ(rope->links().size(), 5u);
     for (auto* link : rope->links())
         EXPECT_TRUE(link->getComponent<engine::HingeJoint2D>()->connected());
-    auto* marker = game.find<engine::HingeJoint2D>("ropeMarker");
+    auto* marker = game.find<engine::HingeJoint2D>("ropePennant");
     ASSERT_TRUE(marker->connected());
     EXPECT_EQ(marker->connectedBody(),
               rope->lastRopeLink()->getComponent<engine::RigidBody2D>());
@@ -52,7 +52,7 @@ TEST(RopeChain, FiveLinksHangFromTheRopeAndTheMarkerSwingsOnAPull) {
     // Hanging still, straight below the rope, the marker turned as the last link is.
     game.runSeconds(2);
     const float ropeY = game.object("Rope")->worldPosition().y;
-    auto* end = game.object("ropeMarker");
+    auto* end = game.object("ropePennant");
     EXPECT_NEAR(end->worldPosition().x, game.object("Rope")->worldPosition().x, 0.02);
     EXPECT_NEAR(end->worldPosition().y, ropeY - 0.95f, 0.05);
     EXPECT_FLOAT_EQ(end->worldRotation(), rope->lastRopeLink()->worldRotation());

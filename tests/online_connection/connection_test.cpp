@@ -270,12 +270,14 @@ TEST_F(ConnectionTest, RoutesByPlayerStatusFromEachScreen) {
         if (std::string(c.from) == "Game" && c.status == 2) {
             EXPECT_EQ(calls.alwaysListener, 1);
             EXPECT_EQ(calls.waitForOthers, 1);
-            // The connection's own handler has stepped aside for the match screen's.
-            server.send(msg(ValueMap{{"type", Value("in_match")},
-                                     {"data", Value(ValueMap{{"ropePosition", Value(0.5)}})}}));
+            // The connection's own handler stays attached beside the match screen's: the next
+            // search's replies still reach the matchmaking screen.
+            ASSERT_TRUE(game->open("MatchMaking"));
+            server.send(msg(ValueMap{{"type", Value("match_making")},
+                                     {"status", Value(true)},
+                                     {"data", Value(ValueMap{{"founded", u8(0)}})}}));
             ASSERT_TRUE(server.flush());
-            settle(*game);
-            EXPECT_EQ(calls.onMessageListener, 0);
+            ASSERT_TRUE(runUntil(*game, [] { return !calls.matchMaking.empty(); }));
         }
     }
 }

@@ -69,9 +69,9 @@ TEST(BattleStart, BothReadyStartsAtOnceAndTapsBeforeAreIgnored) {
 TEST(BattleStart, ASlowRivalOrNobodyStillGetsABattle) {
     Battle one("b1", fighter("p1", 0.04), fighter("p2", 0.04), at(0));
     one.ready(2, at(2));
-    one.advance(at(2 + 2.9));
+    one.advance(at(2 + 0.99));
     EXPECT_EQ(one.phase(), Battle::Phase::Waiting);
-    one.advance(at(2 + 3));
+    one.advance(at(2 + 1));
     EXPECT_EQ(one.phase(), Battle::Phase::Running);
 
     Battle none("b2", fighter("p1", 0.04), fighter("p2", 0.04), at(0));

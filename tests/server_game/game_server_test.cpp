@@ -350,6 +350,63 @@ TEST_F(GameServerTest, CancelledSearchesAndTheCooldown) {
     EXPECT_EQ(store.records().size(), 0u);
 }
 
+TEST_F(GameServerTest, ACancelAfterThePairingIsAnsweredWithTheBattle) {
+    start();
+    Player a = join(profile(1, "alice", 250));
+    Player b = join(profile(2, "bob", 250));
+    a.search();
+    a.c().waitForMessage("match_making");
+    b.search();
+    a.found();
+    // Alice's cancel crossed the found reply: she is sent into the battle she paid for.
+    a.c().message("left_the_match", ValueMap{{"battleId", a.battleId}});
+    ValueMap again = a.c().waitForMessage("match_making");
+    EXPECT_EQ(dataOf(again)->byteAt("founded"), std::uint8_t{1});
+    EXPECT_EQ(*dataOf(again)->stringAt("battleId"), a.battleId);
+    EXPECT_EQ(statusOf(a), 2);
+
+    // A battle starts at the latest a second after its first side is ready.
+    a.ready();
+    const auto readyAt = std::chrono::steady_clock::now();
+    a.c().waitForMessage("game_ready");
+    EXPECT_LT(std::chrono::steady_clock::now() - readyAt, 1500ms);
+
+    // A cancel with nothing to cancel is still confirmed.
+    Player c = join(profile(3, "carol", 250));
+    c.c().message("left_the_match", ValueMap{{"battleId", "none"}});
+    c.c().waitForMessage("left_the_match");
+}
+
+TEST_F(GameServerTest, AResultMissedWhileOfflineComesAfterTheNextJoin) {
+    start();
+    Player a = join(strong(1, "alice"));
+    Player b = join(profile(2, "bob", 250));
+    startBattle(a, b);
+    b.c().drop();
+    std::this_thread::sleep_for(200ms);  // the server notices the drop
+    for (int i = 0; i < 9; ++i)
+        a.tap();
+    EXPECT_EQ(a.finished().byteAt("winnerTeam"), std::uint8_t{1});
+
+    b.client = std::make_unique<ProtocolClient>(port);
+    b.c().joinAndWait(b.token);
+    b.status();
+    ValueMap missed = b.c().waitForMessage("match_finished");
+    EXPECT_EQ(dataOf(missed)->byteAt("winnerTeam"), std::uint8_t{1});
+    EXPECT_EQ(dataOf(missed)->mapAt("player")->numberStringAt("coin"), store.profile(2).coin);
+    ValueMap status = b.c().waitForMessage("match_status");
+    EXPECT_EQ(dataOf(status)->byteAt("playerStatus"), std::uint8_t{0});
+    // Once only.
+    b.status();
+    bool again = false;
+    b.c().waitFor([&](const ValueMap& f) {
+        const ValueMap* m = messageOf(f);
+        if (m && *m->stringAt("type") == "match_finished") again = true;
+        return m && *m->stringAt("type") == "match_status";
+    });
+    EXPECT_FALSE(again);
+}
+
 TEST_F(GameServerTest, ALonelyPlayerMeetsTheServerBot) {
     GameServer::Settings s = quick();
     s.botRivalAfter = 300ms;

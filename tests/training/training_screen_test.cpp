@@ -173,9 +173,9 @@ TEST_F(TrainingMatch, TheRopeMarkerHangsOnItsChainAndEachPullRaisesAStrengthIcon
     passTheLesson();
     ASSERT_TRUE(untilThePlayerStarts());
     game_.runSeconds(1);
-    EXPECT_NEAR(game_.object("ropeMarker")->worldPosition().x,
+    EXPECT_NEAR(game_.object("ropePennant")->worldPosition().x,
                 game_.object("Rope")->worldPosition().x, 0.05);
-    EXPECT_LT(game_.object("ropeMarker")->worldPosition().y, game_.object("Rope")->worldPosition().y);
+    EXPECT_LT(game_.object("ropePennant")->worldPosition().y, game_.object("Rope")->worldPosition().y);
     const std::size_t before = game_.object("playerStrengthIcons")->childCount();
     game_.press("pullBtn");
     EXPECT_EQ(game_.object("playerStrengthIcons")->childCount(), before + 1);

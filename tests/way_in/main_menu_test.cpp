@@ -251,8 +251,8 @@ TEST_F(MainMenu, TheOnlineStartHandsTheListsToTheMatchmakingScreen) {
     // Back while the start is under way takes nothing back.
     game.back();
     EXPECT_TRUE(menu()->boosterPanelOpen());
-    game.runSeconds(1.2);
-    ASSERT_TRUE(game.runUntil([&] { return game.sceneName() == "MatchMaking"; }, 2));
+    // Without a game server the matchmaking screen goes straight back: look at every frame.
+    ASSERT_TRUE(game.runUntil([&] { return game.sceneName() == "MatchMaking"; }, 3));
     EXPECT_EQ(LocalTempBattleData::Boosters(), std::vector<std::int32_t>{3});
     EXPECT_EQ(LocalTempBattleData::FreeBoosters(), std::vector<std::int32_t>{});
     EXPECT_EQ(LocalStorage::readTutorialStateData(), (LocalTutorialStateData{true, true, true, true}));

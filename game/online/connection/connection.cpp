@@ -6,6 +6,7 @@
 #include "engine/task.h"
 #include "game/furniture/popup.h"
 #include "game/online/connection/online_screens.h"
+#include "game/online/connection/profile_refresh.h"
 #include "game/online/room_messages/room_messages.h"
 #include "game/state/config/config.h"
 #include "game/state/local_state/local_storage.h"
@@ -147,6 +148,12 @@ void Connection::watchRoom(const std::shared_ptr<platform::Room>& room, bool rej
     });
     room->onError([this, generation, weak, rejoin](int code, const std::string& message) {
         if (!isCurrent(generation)) return;
+        if (code == kRoomErrorFrameDropped) {
+            // Only that frame is lost: the match screen offers a dropped booster again.
+            engine::logWarning(message);
+            if (auto* match = engine().findFirst<OnlineMatchScreen>()) match->frameDropped();
+            return;
+        }
         if (code == kRoomErrorBadToken) {
             // Reconnecting with the same token would be refused again, every second.
             const auto auth = LocalStorage::readAuthData();
@@ -240,6 +247,10 @@ void Connection::onMessage(const platform::ValueMap& message) {
         if (auto* match = engine().findFirst<OnlineMatchScreen>()) match->setOnMessageListener();
     } else if (*type == room_message_types::kMatchStatus) {
         onMatchStatus(message);
+    } else if (*type == room_message_types::kMatchFinished) {
+        // The result of a battle this run no longer shows (the server delivers one missed while
+        // offline after the join): the profile it changed is fetched.
+        if (!engine().findFirst<OnlineMatchScreen>()) refreshStoredProfile();
     }
 }
 
@@ -256,6 +267,10 @@ void Connection::onMatchStatus(const platform::ValueMap& message) {
     auto* nav = sceneController_ ? sceneController_ : SceneController::Instance();
     switch (status->playerStatus) {
         case kPlayerIdle:
+            // A shown result stays on screen; a battle that ended while this client was away
+            // changed the profile on the server.
+            if (match && match->isMatchFinished()) break;
+            if (match) refreshStoredProfile();
             if ((match || matchMaking) && nav) nav->loadMainScene();
             break;
         case kPlayerSearching:
@@ -272,7 +287,8 @@ void Connection::onMatchStatus(const platform::ValueMap& message) {
             break;
         case kPlayerInBattle: {
             if (match) {
-                detachHandler();
+                // This handler stays attached: the next search's replies reach the matchmaking
+                // screen through it.
                 match->setAlwayOnMessageListener();
                 match->waitForOthers();
                 break;

@@ -39,6 +39,10 @@ public:
     virtual void waitForOthers() = 0;
     // The main room after each join.
     virtual void setMainRoom(std::shared_ptr<platform::Room> room) = 0;
+    // The server's result is shown: the screen no longer needs the battle.
+    virtual bool isMatchFinished() const { return false; }
+    // The server dropped one of this client's frames for its rate (room error 4008).
+    virtual void frameDropped() {}
 };
 
 }  // namespace game

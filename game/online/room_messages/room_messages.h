@@ -33,6 +33,10 @@ inline constexpr const char* kMatchFinished = "match_finished";
 
 inline constexpr const char* kMainRoomName = "mainRoom";
 
+// The room error that answers a frame the server dropped for going beyond the frame rate; the
+// room stays joined.
+inline constexpr int kRoomErrorFrameDropped = 4008;
+
 // Player status of "match_status".
 inline constexpr std::uint8_t kPlayerIdle = 0;
 inline constexpr std::uint8_t kPlayerSearching = 1;
