@@ -847,6 +847,8 @@ struct GameServer::Impl {
             lastSweep = now;
             sweepSessions(now);
             sweepMissedResults(now);
+            for (auto& [id, conn] : connections)
+                conn->keepAlive(now);
         }
         statConnections = connections.size();
         statSessions = sessions.size();

@@ -21,6 +21,8 @@ constexpr std::size_t maxQueuedFrames = 4096;
 // their own, tighter limit inside the battle.
 constexpr double framesPerSecond = 60;
 constexpr double frameBurst = 120;
+constexpr auto pingAfter = 10s;
+constexpr auto deadAfter = 20s;
 }  // namespace
 
 RoomConnection::RoomConnection(boost::asio::ip::tcp::socket socket, Callbacks& callbacks,
@@ -30,7 +32,8 @@ RoomConnection::RoomConnection(boost::asio::ip::tcp::socket socket, Callbacks& c
       callbacks_(callbacks),
       id_(id),
       frameTokens_(frameBurst),
-      frameRefilled_(std::chrono::steady_clock::now()) {}
+      frameRefilled_(std::chrono::steady_clock::now()),
+      lastHeard_(frameRefilled_) {}
 
 void RoomConnection::start(beast::http::request<beast::http::string_body> request,
                            std::chrono::steady_clock::duration joinDeadline) {
@@ -38,10 +41,13 @@ void RoomConnection::start(beast::http::request<beast::http::string_body> reques
     ws_.next_layer().set_option(boost::asio::ip::tcp::no_delay(true), ignored);
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = 10s;
-    // A ping after 10 s of silence, a dead peer dropped after 20 s.
-    timeouts.idle_timeout = 20s;
-    timeouts.keep_alive_pings = true;
+    // Silence is watched by keepAlive() instead.
+    timeouts.idle_timeout = websocket::stream_base::none();
+    timeouts.keep_alive_pings = false;
     ws_.set_option(timeouts);
+    ws_.control_callback([this](websocket::frame_type, beast::string_view) {
+        lastHeard_ = std::chrono::steady_clock::now();
+    });
     ws_.read_message_max(maxFrameBytes);
     ws_.binary(true);
     ws_.auto_fragment(false);
@@ -52,6 +58,7 @@ void RoomConnection::start(beast::http::request<beast::http::string_body> reques
             return;
         }
         self->state_ = State::Open;
+        self->lastHeard_ = std::chrono::steady_clock::now();
         self->joinTimer_.expires_after(joinDeadline);
         self->joinTimer_.async_wait([weak = std::weak_ptr(self)](beast::error_code ec) {
             auto conn = weak.lock();
@@ -77,6 +84,21 @@ void RoomConnection::resumeFrames() {
     if (!reading_ && (state_ == State::Open || state_ == State::Closing)) read();
 }
 
+void RoomConnection::keepAlive(std::chrono::steady_clock::time_point now) {
+    if (state_ != State::Open) return;
+    const auto silent = now - lastHeard_;
+    if (silent >= deadAfter) {
+        // Posted: the owner is walking its connections, and a drop ends in its close callback.
+        boost::asio::post(ws_.get_executor(), [self = shared_from_this()] { self->drop(); });
+    } else if (silent >= pingAfter && !pinging_) {
+        pinging_ = true;
+        ws_.async_ping({}, [self = shared_from_this()](beast::error_code ec) {
+            self->pinging_ = false;
+            if (ec) self->drop();
+        });
+    }
+}
+
 void RoomConnection::read() {
     reading_ = true;
     ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
@@ -84,8 +106,7 @@ void RoomConnection::read() {
     });
 }
 
-bool RoomConnection::allowFrame() {
-    const auto now = std::chrono::steady_clock::now();
+bool RoomConnection::allowFrame(std::chrono::steady_clock::time_point now) {
     const double elapsed = std::chrono::duration<double>(now - frameRefilled_).count();
     frameRefilled_ = now;
     frameTokens_ = std::min(frameBurst, frameTokens_ + elapsed * framesPerSecond);
@@ -96,6 +117,7 @@ bool RoomConnection::allowFrame() {
 
 void RoomConnection::onRead(beast::error_code ec, std::size_t) {
     reading_ = false;
+    lastHeard_ = std::chrono::steady_clock::now();
     if (ec) {
         // Beast itself answers an oversized frame with close code 1009.
         finish();
@@ -121,7 +143,7 @@ void RoomConnection::onRead(beast::error_code ec, std::size_t) {
         close(static_cast<std::uint16_t>(websocket::close_code::bad_payload));  // 1007
         return;
     }
-    if (allowFrame()) {
+    if (allowFrame(lastHeard_)) {
         platform::ValueMap frame = std::move(*const_cast<platform::ValueMap*>(map));
         callbacks_.frame(*this, std::move(frame));
     } else if (callbacks_.overLimit) {

@@ -44,6 +44,10 @@ public:
     // later (a join waits for the store) is still answered before the frames sent after it.
     void holdFrames();
     void resumeFrames();
+    // Keep-alive, called about once a second by the owner for every connection: a ping after
+    // 10 s without anything received, the connection dropped after 20 s. One sweep over all
+    // connections costs less than the stream's own idle timer, which is re-armed at every read.
+    void keepAlive(std::chrono::steady_clock::time_point now);
 
     std::uint64_t id() const { return id_; }
     bool open() const { return state_ == State::Open; }
@@ -60,7 +64,7 @@ private:
     void onRead(boost::beast::error_code ec, std::size_t bytes);
     void write();
     void finish();
-    bool allowFrame();
+    bool allowFrame(std::chrono::steady_clock::time_point now);
 
     boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
     boost::beast::flat_buffer buffer_;
@@ -75,6 +79,8 @@ private:
     std::uint64_t id_;
     double frameTokens_;
     std::chrono::steady_clock::time_point frameRefilled_;
+    std::chrono::steady_clock::time_point lastHeard_;
+    bool pinging_ = false;
 };
 
 }  // namespace server::online
