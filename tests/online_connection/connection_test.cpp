@@ -282,6 +282,26 @@ TEST_F(ConnectionTest, RoutesByPlayerStatusFromEachScreen) {
     }
 }
 
+TEST_F(ConnectionTest, TheMatchScreenDropsAStatusMissingItsFieldLikeEveryScreen) {
+    ScriptedRoomServer server;
+    auto game = startGame();
+    ASSERT_TRUE(joinFromMainMenu(*game, server));
+    ASSERT_TRUE(game->open("Game"));
+    calls = {};
+    // Status 2 without "battleData", status 1 without "battleId": neither is acted on.
+    server.send(msg(ValueMap{{"type", Value("match_status")},
+                             {"status", Value(true)},
+                             {"data", Value(ValueMap{{"playerStatus", u8(2)}})}}));
+    server.send(msg(ValueMap{{"type", Value("match_status")},
+                             {"status", Value(true)},
+                             {"data", Value(ValueMap{{"playerStatus", u8(1)}})}}));
+    ASSERT_TRUE(server.flush());
+    settle(*game, 1.0);
+    EXPECT_EQ(calls.alwaysListener, 0);
+    EXPECT_EQ(calls.waitForOthers, 0);
+    EXPECT_EQ(game->sceneName(), "Game");
+}
+
 TEST_F(ConnectionTest, HandsMatchMakingAndInMatchMessagesToTheirScreens) {
     ScriptedRoomServer server;
     auto game = startGame();

@@ -117,9 +117,13 @@ void GameConnection::start() {
     setActive(reconnectingBadge_, false);
     setActive(timeBanner_, false);
     setActive(pullIce_, false);
+    // The rope's segments ease; the knot itself sits exactly where the server says.
     if (engine::GameObject* rope = stage_.rope())
         for (std::size_t i = 0; i < rope->childCount(); ++i)
-            ropePartsX_.push_back(rope->child(i)->position().x);
+            if (rope->child(i)->name().rfind("seg", 0) == 0) {
+                ropeParts_.push_back(rope->child(i));
+                ropePartsX_.push_back(rope->child(i)->position().x);
+            }
 
     mainRoom_ = Connection::getMainRoom();
     attachHandler();
@@ -323,7 +327,8 @@ void GameConnection::onRope(double x) {
     if (isGameStarted_ && stage_.heroesAnimated()) stage_.setPoses(x >= lastRopePosition_);
     // Each move the server reports is a pull of the side it moved towards.
     if (isGameStarted_ && x != lastRopePosition_)
-        generateStrengthIcon(*this, x > lastRopePosition_ ? "playerStrengthIcons" : "rivalStrengthIcons");
+        generateStrengthIcon(*this,
+                             x > lastRopePosition_ ? "playerStrengthIcons" : "rivalStrengthIcons");
     lastRopePosition_ = x;
 }
 
@@ -465,11 +470,9 @@ void GameConnection::feel() {
     // The rope's parts are drawn where the rope was and close in on the server's position.
     ropeEase_ *= std::exp(-kRopeEaseRate * deltaTime());
     if (std::abs(ropeEase_) < 1e-4) ropeEase_ = 0;
-    if (engine::GameObject* rope = stage_.rope())
-        for (std::size_t i = 0; i < rope->childCount() && i < ropePartsX_.size(); ++i) {
-            engine::GameObject* part = rope->child(i);
-            part->setPosition(ropePartsX_[i] + static_cast<float>(ropeEase_), part->position().y);
-        }
+    for (std::size_t i = 0; i < ropeParts_.size(); ++i)
+        ropeParts_[i]->setPosition(ropePartsX_[i] + static_cast<float>(ropeEase_),
+                                   ropeParts_[i]->position().y);
     const bool silent = isGameStarted_ && !isMatchFinished_ && now() - lastHeard_ > kSilenceSeconds;
     setActive(reconnectingBadge_, silent);
     setActive(timeBanner_, isTimesUp_ && !isMatchFinished_);

@@ -128,6 +128,7 @@ private:
     // Feel: the rope drawn easing towards the server's position, the time of the last
     // server message (for the reconnecting badge), boosters sent and not yet echoed.
     double ropeEase_ = 0;
+    std::vector<engine::GameObject*> ropeParts_;
     std::vector<float> ropePartsX_;
     double lastHeard_ = 0;
     double boosterSentAt_[4] = {-1, -1, -1, -1};

@@ -1,0 +1,140 @@
+// Two whole game clients, each in a process of its own (online_runner), play one online match
+// against each other through the real quorvi-server, its bot turned off so that they meet.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/fixtures/local_server/local_server.h"
+
+extern char** environ;
+
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+// One runner process, its output in a log file of its own.
+class Runner {
+public:
+    Runner(const fs::path& dir, const std::string& name, const fixtures::LocalServer& server,
+           std::vector<std::string> extra)
+        : log_(dir / (name + ".log")), report_(dir / (name + ".json")) {
+        fs::create_directories(dir / name);
+        std::vector<std::string> args{QUORVI_ONLINE_RUNNER,
+                                      "--api",
+                                      server.apiUrl(),
+                                      "--ws",
+                                      "ws://127.0.0.1:" + std::to_string(server.port()) + "/ws",
+                                      "--data-dir",
+                                      (dir / name).string(),
+                                      "--name",
+                                      name,
+                                      "--report",
+                                      report_.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Runner() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    // The exit status, or -1 when it did not end within the time.
+    int wait(std::chrono::seconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (pid_ > 0 && std::chrono::steady_clock::now() < until) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return -1;
+    }
+    json report() const {
+        std::ifstream in(report_);
+        return json::parse(in, nullptr, false);
+    }
+    std::string log() const {
+        std::ifstream in(log_);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    fs::path log_, report_;
+    pid_t pid_ = -1;
+};
+
+TEST(TwoClients, PlayOneMatchAgainstEachOther) {
+    fixtures::LocalServer server({.extraArgs = {"--bot-after", "0"}});
+    ASSERT_TRUE(server.running()) << server.firstLine();
+    const fs::path dir = server.directory() / "clients";
+    // Ann buys freeze pulling and plays it with 20 seconds left; Bob brings nothing.
+    Runner ann(dir, "ann", server, {"--buy", "1", "--booster", "1@20"});
+    Runner bob(dir, "bob", server, {});
+    const int annExit = ann.wait(std::chrono::seconds(170));
+    const int bobExit = bob.wait(std::chrono::seconds(20));
+    const json a = ann.report();
+    const json b = bob.report();
+    ASSERT_EQ(annExit, 0) << "ann's log:\n" << ann.log() << "\nbob's log:\n" << bob.log();
+    ASSERT_EQ(bobExit, 0) << "bob's log:\n" << bob.log() << "\nann's log:\n" << ann.log();
+    SCOPED_TRACE("ann: " + a.dump() + "\nbob: " + b.dump());
+
+    EXPECT_EQ(a["foundRival"], "bob");
+    EXPECT_EQ(b["foundRival"], "ann");
+    EXPECT_EQ(a["rivalName"], "bob");
+    EXPECT_EQ(b["rivalName"], "ann");
+    // The winners agree: one's victory is the other's defeat, or both drew.
+    const bool annWon = a["playerFlag"], bobWon = b["playerFlag"];
+    EXPECT_FALSE(annWon && bobWon);
+    EXPECT_EQ(annWon, bool(b["rivalFlag"]));
+    EXPECT_EQ(bobWon, bool(a["rivalFlag"]));
+    if (!annWon && !bobWon) {
+        EXPECT_TRUE(a["victory"]);
+        EXPECT_TRUE(b["victory"]);
+    }
+    EXPECT_EQ(double(a["finalRope"]), -double(b["finalRope"]));
+    // Freeze pulling froze only its rival.
+    EXPECT_FALSE(a["frozen"]);
+    EXPECT_TRUE(b["frozen"]);
+    // Each stored profile is the server's, and the gold earned is what the panel counted.
+    EXPECT_EQ(a["stored"], a["server"]);
+    EXPECT_EQ(b["stored"], b["server"]);
+    for (const json* r : {&a, &b}) {
+        const int earned = std::stoi(std::string((*r)["earnedCoin"]));
+        EXPECT_EQ(earned, int((*r)["server"]["coin"]) - int((*r)["coinBefore"]));
+        // The reward less the entry fee (20) and 34 per bought booster.
+        const bool won = (*r)["playerFlag"], lost = (*r)["rivalFlag"];
+        const int reward = won ? 60 : lost ? 10 : 30;
+        EXPECT_EQ(earned, reward - 20 - 34 * int((*r)["bought"]));
+    }
+}
+
+}  // namespace
