@@ -271,6 +271,13 @@ TEST_P(OnlineMatch, PlaysToTheServersResult) {
     // The counters reach the earned gold: the reward less the entry and the bought boosters.
     const std::string earned = std::to_string(after.coin - before.coin);
     EXPECT_TRUE(until([&] { return game_->text("earnedCoin") == earned; }, 10)) << earned;
+
+    // Play again searches anew, without boosters, and never marks a bot replay.
+    ASSERT_TRUE(game_->press("playAgainBtn"));
+    ASSERT_TRUE(until([this] { return game_->sceneName() == "MatchMaking"; }));
+    EXPECT_FALSE(PlayerBattleStatus::IsPlayAgain());
+    EXPECT_EQ(LocalTempBattleData::Boosters(), std::vector<std::int32_t>{});
+    ASSERT_TRUE(until([this] { return matchMaking()->searchSent(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, OnlineMatch,
