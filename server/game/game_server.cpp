@@ -848,7 +848,7 @@ struct GameServer::Impl {
             sweepSessions(now);
             sweepMissedResults(now);
             for (auto& [id, conn] : connections)
-                conn->keepAlive(now);
+                conn->keepAlive(now, settings.pingAfter, settings.deadAfter);
         }
         statConnections = connections.size();
         statSessions = sessions.size();

@@ -24,6 +24,10 @@ public:
         std::chrono::steady_clock::duration searchExpiry = std::chrono::seconds(60);
         std::chrono::steady_clock::duration sessionGrace = std::chrono::seconds(30);
         std::chrono::steady_clock::duration joinDeadline = std::chrono::seconds(10);
+        // Keep-alive: a ping after this long without anything received, and the connection
+        // dropped after deadAfter (both checked once a second).
+        std::chrono::steady_clock::duration pingAfter = std::chrono::seconds(10);
+        std::chrono::steady_clock::duration deadAfter = std::chrono::seconds(20);
         std::uint32_t seed = 0;  // 0: a random seed
         int battleSeconds = 30;  // the battle clock; shorter only for tests
     };

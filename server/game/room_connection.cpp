@@ -21,8 +21,6 @@ constexpr std::size_t maxQueuedFrames = 4096;
 // their own, tighter limit inside the battle.
 constexpr double framesPerSecond = 60;
 constexpr double frameBurst = 120;
-constexpr auto pingAfter = 10s;
-constexpr auto deadAfter = 20s;
 }  // namespace
 
 RoomConnection::RoomConnection(boost::asio::ip::tcp::socket socket, Callbacks& callbacks,
@@ -84,7 +82,9 @@ void RoomConnection::resumeFrames() {
     if (!reading_ && (state_ == State::Open || state_ == State::Closing)) read();
 }
 
-void RoomConnection::keepAlive(std::chrono::steady_clock::time_point now) {
+void RoomConnection::keepAlive(std::chrono::steady_clock::time_point now,
+                               std::chrono::steady_clock::duration pingAfter,
+                               std::chrono::steady_clock::duration deadAfter) {
     if (state_ != State::Open) return;
     const auto silent = now - lastHeard_;
     if (silent >= deadAfter) {

@@ -45,9 +45,12 @@ public:
     void holdFrames();
     void resumeFrames();
     // Keep-alive, called about once a second by the owner for every connection: a ping after
-    // 10 s without anything received, the connection dropped after 20 s. One sweep over all
-    // connections costs less than the stream's own idle timer, which is re-armed at every read.
-    void keepAlive(std::chrono::steady_clock::time_point now);
+    // `pingAfter` without anything received, the connection dropped after `deadAfter`. One
+    // sweep over all connections costs less than the stream's own idle timer, which is
+    // re-armed at every read.
+    void keepAlive(std::chrono::steady_clock::time_point now,
+                   std::chrono::steady_clock::duration pingAfter,
+                   std::chrono::steady_clock::duration deadAfter);
 
     std::uint64_t id() const { return id_; }
     bool open() const { return state_ == State::Open; }

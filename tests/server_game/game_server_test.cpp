@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <boost/asio/ip/address.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/websocket/stream.hpp>
+#include <functional>
 #include <thread>
 
 #include "memory_store.h"
@@ -488,6 +493,46 @@ TEST_F(GameServerTest, WithoutBotsASearchExpires) {
     ValueMap expired = a.c().waitForMessage("match_making");
     EXPECT_EQ(messageOf(expired)->boolAt("status"), false);
     EXPECT_EQ(dataOf(expired)->byteAt("founded"), std::uint8_t{rules::refusedExpired});
+    EXPECT_EQ(statusOf(a), 0);
+}
+
+// A peer that never reads answers no ping: it is pinged, then dropped without a closing
+// handshake, while one that answers pings stays in.
+TEST_F(GameServerTest, KeepAliveDropsAPeerThatAnswersNoPing) {
+    GameServer::Settings s = quick();
+    s.pingAfter = 500ms;
+    s.deadAfter = 1500ms;
+    start(s);
+    Player a = join(profile(1, "alice", 250));
+
+    namespace asio = boost::asio;
+    asio::io_context ioc;
+    boost::beast::websocket::stream<boost::beast::tcp_stream> mute(ioc);
+    mute.next_layer().connect({asio::ip::make_address("127.0.0.1"), port});
+    mute.handshake("127.0.0.1", "/ws");
+    std::array<char, 256> chunk{};
+    std::string seen;
+    boost::system::error_code ended;
+    std::function<void()> readRaw = [&] {
+        mute.next_layer().async_read_some(
+            asio::buffer(chunk), [&](boost::system::error_code ec, std::size_t n) {
+                seen.append(chunk.data(), n);
+                if (ec) {
+                    ended = ec;
+                    return;
+                }
+                readRaw();
+            });
+    };
+    mute.next_layer().expires_after(10s);
+    readRaw();
+    ioc.run();
+    EXPECT_TRUE(ended == asio::error::eof || ended == asio::error::connection_reset)
+        << ended.message();
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(static_cast<unsigned char>(seen[0]), 0x89);  // a ping
+    EXPECT_EQ(seen.find('\x88'), std::string::npos);       // and no close frame
+
     EXPECT_EQ(statusOf(a), 0);
 }
 
