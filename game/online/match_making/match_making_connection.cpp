@@ -8,6 +8,7 @@
 #include "engine/image.h"
 #include "engine/log.h"
 #include "engine/properties.h"
+#include "engine/rect_transform.h"
 #include "engine/scene_manager.h"
 #include "engine/text.h"
 #include "game/furniture/back_key.h"
@@ -256,6 +257,7 @@ void MatchMakingConnection::showFound(const platform::ValueMap& data) {
 void MatchMakingConnection::showGranted(engine::GameObject* row,
                                         const std::vector<std::uint8_t>& boosters) {
     if (!row) return;
+    std::vector<engine::GameObject*> shown;
     for (int id = 0; id < 4; ++id) {
         engine::GameObject* icon = row->findChild("b" + std::to_string(id));
         if (!icon) continue;
@@ -263,7 +265,15 @@ void MatchMakingConnection::showGranted(engine::GameObject* row,
         for (std::uint8_t b : boosters)
             granted = granted || b == id;
         icon->setActive(granted);
+        if (granted) shown.push_back(icon);
     }
+    // The granted ones stand side by side, centred under the name.
+    constexpr float kIconStep = 88;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (auto* rect = shown[i]->rect())
+            rect->setAnchoredPosition(
+                {(static_cast<float>(i) - (static_cast<float>(shown.size()) - 1) / 2) * kIconStep,
+                 rect->anchoredPosition().y});
     row->setActive(true);
 }
 
