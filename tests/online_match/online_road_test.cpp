@@ -375,5 +375,32 @@ TEST_F(OnlineRoad, AFoundRivalHidesCancelAndAReconnectResumesTheMatch) {
     EXPECT_TRUE(game_->active("defeatTitle"));
 }
 
+TEST_F(OnlineRoad, AResultMissedWhileAwayComesWithTheNextJoin) {
+    signIn("sam");
+    Rival kim = rival("kim");
+    meet(kim);
+    // The game loses the server (a dead address) while the battle goes on without it.
+    const Config good = Config::current();
+    Config away = good;
+    away.wsUrl = "ws://127.0.0.1:1/ws";
+    Config::install(away);
+    Connection::Instance()->connectToServer();
+    for (int i = 0; i < 6; ++i) {
+        kim.tap();
+        game_->runWallSeconds(0.1);
+    }
+    kim.c().waitForMessage("match_finished", 20s);
+    game_->runWallSeconds(2.5);
+    EXPECT_FALSE(resultShown());
+    EXPECT_TRUE(game_->active("reconnectingBadge"));  // silence of more than two seconds
+
+    // Back online: the join brings the missed result to the open match screen.
+    Config::install(good);
+    ASSERT_TRUE(until([this] { return resultShown(); }, 10));
+    EXPECT_TRUE(game_->active("defeatTitle"));
+    EXPECT_EQ(game_->sceneName(), "Game");
+    expectStoredProfileIsTheServers();
+}
+
 }  // namespace
 }  // namespace game
