@@ -37,8 +37,8 @@ std::vector<Hero> sampleServerHeroes() {
     return heros;
 }
 
-bool prepareHeroScreensSample(const std::string& spec) {
-    std::stringstream words(spec);
+bool prepareHeroScreensSample(const std::string& choice) {
+    std::stringstream words(choice);
     std::string key;
     std::getline(words, key, ',');
     bool tutorial = false;

@@ -18,9 +18,9 @@ namespace game {
 // The seven heroes as the local server describes them, each at upgrade level 1.
 std::vector<Hero> sampleServerHeroes();
 
-// Writes the sample save files and hands over the page's hero. `spec` is a hero key,
+// Writes the sample save files and hands over the page's hero. `choice` is a hero key,
 // optionally followed by ",tutorial" for the tutorial's flags all false; false (and nothing
 // written) for an unknown key or extra.
-bool prepareHeroScreensSample(const std::string& spec);
+bool prepareHeroScreensSample(const std::string& choice);
 
 }  // namespace game
