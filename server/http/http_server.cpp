@@ -4,10 +4,10 @@
 
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
-#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -41,26 +41,16 @@ constexpr auto kFullRetry = std::chrono::milliseconds(100);
 
 class Session;
 
-int threadCount(int asked) {
-    if (asked > 0) return asked;
-    return static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
-}
-
 }  // namespace
 
 struct HttpServerImpl {
     HttpServerImpl(HttpServer::Options o, const Router& r)
         : options(std::move(o)),
           router(r),
-          contexts(makeContexts(threadCount(options.threads))),
-          io(*contexts.front()),
           slowPool(static_cast<size_t>(std::max(1, options.slowThreads))),
           acceptor(io),
           graceTimer(io),
-          acceptTimer(io) {
-        for (size_t i = 1; i < contexts.size(); ++i)
-            keepRunning.emplace_back(contexts[i]->get_executor());
-    }
+          acceptTimer(io) {}
 
     // Sessions still queued in the io_context are destroyed with it and unregister then; they
     // must not post anything into it any more.
@@ -77,17 +67,6 @@ struct HttpServerImpl {
     void beginStop();
     void addSession(Session* session, std::weak_ptr<Session> weak);
     void removeSession(Session* session);
-    // The context of the next accepted connection, in turn.
-    net::io_context& nextContext();
-    // Lets the connection threads end once their connections are gone.
-    void releaseThreads();
-
-    static std::vector<std::unique_ptr<net::io_context>> makeContexts(int count) {
-        std::vector<std::unique_ptr<net::io_context>> out;
-        for (int i = 0; i < count; ++i)
-            out.push_back(std::make_unique<net::io_context>(1));
-        return out;
-    }
 
     // Declared before the io_context: sessions still queued in it unregister themselves while
     // it is destroyed.
@@ -98,14 +77,7 @@ struct HttpServerImpl {
 
     HttpServer::Options options;
     const Router& router;
-    // One context per connection thread, each run by that thread alone: a connection lives on
-    // one thread from accept to close, so its handlers need no strand and the threads share no
-    // queue. The first also runs the accept loop and the timers below.
-    std::vector<std::unique_ptr<net::io_context>> contexts;
-    net::io_context& io;
-    std::vector<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
-    std::once_flag released;
-    std::atomic<size_t> nextConnection{0};
+    net::io_context io;
     WorkPool slowPool;
     tcp::acceptor acceptor;
     net::steady_timer graceTimer;
@@ -329,7 +301,7 @@ void HttpServerImpl::accept() {
         closeIdleSessions(kIdleWhenFull);
         return acceptAfter(kFullRetry);
     }
-    acceptor.async_accept(nextContext(), [this](beast::error_code ec, tcp::socket socket) {
+    acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted || stopping) return;
         if (ec) {
             const auto wait = acceptFailures.record(ec);
@@ -340,17 +312,6 @@ void HttpServerImpl::accept() {
         socket.set_option(tcp::no_delay(true), ignored);
         std::make_shared<Session>(std::move(socket), *this)->start();
         accept();
-    });
-}
-
-net::io_context& HttpServerImpl::nextContext() {
-    return *contexts[nextConnection++ % contexts.size()];
-}
-
-void HttpServerImpl::releaseThreads() {
-    std::call_once(released, [this] {
-        for (auto& guard : keepRunning)
-            guard.reset();
     });
 }
 
@@ -390,10 +351,7 @@ void HttpServerImpl::removeSession(Session* session) {
     std::lock_guard lock(sessionsMutex);
     sessions.erase(session);
     if (stopping && sessions.empty() && !destroying) {
-        net::post(io, [this] {
-            graceTimer.cancel();
-            releaseThreads();
-        });
+        net::post(io, [this] { graceTimer.cancel(); });
     }
 }
 
@@ -402,13 +360,12 @@ void HttpServerImpl::beginStop() {
     acceptor.close(ignored);
     acceptTimer.cancel();
     if (stopHandler) stopHandler();
-    if (closeIdleSessions({}) == 0) return releaseThreads();
+    if (closeIdleSessions({}) == 0) return;
     graceTimer.expires_after(kStopGrace);
     graceTimer.async_wait([this](beast::error_code ec) {
         if (ec) return;
         spdlog::warn("connections still busy after the grace period; closing them");
-        for (auto& context : contexts)
-            context->stop();
+        io.stop();
     });
 }
 
@@ -458,9 +415,13 @@ uint16_t HttpServer::start() {
 }
 
 void HttpServer::run() {
+    int threads = impl_->options.threads;
+    if (threads <= 0) {
+        threads = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+    }
     std::vector<std::thread> pool;
-    for (size_t i = 1; i < impl_->contexts.size(); ++i)
-        pool.emplace_back([context = impl_->contexts[i].get()] { context->run(); });
+    for (int i = 1; i < threads; ++i)
+        pool.emplace_back([this] { impl_->io.run(); });
     impl_->io.run();
     for (auto& t : pool)
         t.join();

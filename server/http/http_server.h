@@ -1,8 +1,7 @@
 #pragma once
 // The one listening port of quorvi-server: HTTP/1.1 with keep-alive for the API and the pages,
-// and WebSocket upgrades on "/ws" handed to a registered handler. A few threads run the
-// connections, each connection on one thread from accept to close; routes marked slow run on a
-// second pool. Requests over 64 KiB get 413.
+// and WebSocket upgrades on "/ws" handed to a registered handler. A small pool of threads runs
+// the connections; routes marked slow run on a second pool. Requests over 64 KiB get 413.
 //
 // Status: plain HTTP only (no TLS); the local server listens on a loopback or LAN address.
 // This header pulls in Asio; include it only where the server is assembled.
