@@ -8,6 +8,7 @@
 #include "bot_match_fixture.h"
 #include "engine/animator.h"
 #include "engine/physics/physics.h"
+#include "engine/sprite_renderer.h"
 #include "game/match/scenery/generate_rope.h"
 #include "game/match/scenery/scenery.h"
 #include "game/match/scenery/scenery_registry.h"
@@ -81,7 +82,11 @@ TEST(StrengthIcons, EachAcceptedPullRaisesOneOnThePullersSideUntilNoCameraSeesIt
     EXPECT_NEAR(icon->worldPosition().y - start.y, 1.5, 0.1);  // 3 units a second, up
     EXPECT_GE(icon->worldPosition().x, start.x);
     EXPECT_LE(icon->worldPosition().x - start.x, 0.26);
-    EXPECT_TRUE(game.runUntil([&] { return children(game, "playerStrengthIcons") == 0; }, 4));
+    // It fades on its way up and is gone within its lifetime, seen or not.
+    game.runSeconds(0.3);
+    ASSERT_EQ(children(game, "playerStrengthIcons"), 1u);
+    EXPECT_LT(icon->getComponent<engine::SpriteRenderer>()->color().a, 0.5f);
+    EXPECT_TRUE(game.runUntil([&] { return children(game, "playerStrengthIcons") == 0; }, 0.3));
 
     // The bot's pulls raise icons on its own side.
     EXPECT_TRUE(game.runUntil([&] { return children(game, "rivalStrengthIcons") > 0; }, 5));

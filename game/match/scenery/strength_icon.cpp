@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/properties.h"
+#include "engine/sprite_renderer.h"
 
 namespace game {
 
@@ -45,6 +46,19 @@ void GenerateStrengthIcon::generate() {
 
 void generateStrengthIcon(const engine::Component& from, std::string_view generator) {
     if (auto* icons = from.findComponent<GenerateStrengthIcon>(generator)) icons->generate();
+}
+
+void StrengthIcon::update() {
+    age_ += engine().deltaTime();
+    if (age_ >= kLifetime) {
+        gameObject().destroy();
+        return;
+    }
+    if (age_ <= kFadeAfter) return;
+    if (auto* sprite = gameObject().getComponent<engine::SpriteRenderer>()) {
+        const double left = (kLifetime - age_) / (kLifetime - kFadeAfter);
+        sprite->setColor(engine::withAlpha(sprite->color(), static_cast<float>(left)));
+    }
 }
 
 void StrengthIcon::onBecameInvisible() {
