@@ -332,20 +332,12 @@ void HeroController::leaveToHeroList() {
 // Requests
 
 void HeroController::selectCharacter(const std::string& heroId) {
-    engine::Button* button = selectBtn_;
-    if (button) button->setInteractable(false);
-    auto giveBack = [button] {
-        if (button) button->setInteractable(true);
-    };
-    hero_requests::selectHero(heroId, alive_,
-                              {.always = [](bool) { PlayerSelectedHero::IsSelected() = true; },
-                               .stored = [this] { onSelectCharComplete(); },
-                               .refused =
-                                   [this, giveBack](const std::string& message) {
-                                       giveBack();
-                                       showRefusal(message);
-                                   },
-                               .failed = giveBack});
+    hero_requests::selectHero(
+        heroId, alive_,
+        hero_requests::holdingButton(
+            selectBtn_, [this](const std::string& message) { showRefusal(message); },
+            {.always = [](bool) { PlayerSelectedHero::IsSelected() = true; },
+             .stored = [this] { onSelectCharComplete(); }}));
 }
 
 void HeroController::onSelectCharComplete() {
@@ -355,25 +347,17 @@ void HeroController::onSelectCharComplete() {
 }
 
 void HeroController::buyCharacter(const std::string& heroId) {
-    engine::Button* button = popUpBuyHeroBuyBtn_;
-    if (button) button->setInteractable(false);
-    auto giveBack = [button] {
-        if (button) button->setInteractable(true);
-    };
     const bool tutorial = tutorialPending_;
-    hero_requests::buyHero(heroId, alive_,
-                           {.always =
-                                [tutorial](bool open) {
-                                    if (tutorial) hero_requests::storeHeroTutorialDone();
-                                    if (!open) hero_requests::refreshHeroes({}, {});
-                                },
-                            .stored = [this] { obBuyCharComplete(); },
-                            .refused =
-                                [this, giveBack](const std::string& message) {
-                                    giveBack();
-                                    showRefusal(message);
-                                },
-                            .failed = giveBack});
+    hero_requests::buyHero(
+        heroId, alive_,
+        hero_requests::holdingButton(
+            popUpBuyHeroBuyBtn_, [this](const std::string& message) { showRefusal(message); },
+            {.always =
+                 [tutorial](bool open) {
+                     if (tutorial) hero_requests::storeHeroTutorialDone();
+                     if (!open) hero_requests::refreshHeroes({}, {});
+                 },
+             .stored = [this] { obBuyCharComplete(); }}));
 }
 
 void HeroController::obBuyCharComplete() {
@@ -384,27 +368,19 @@ void HeroController::obBuyCharComplete() {
 }
 
 void HeroController::upgradeHero(const std::string& heroId) {
-    engine::Button* button = popUpUpgradeHeroBuyBtn_;
-    if (button) button->setInteractable(false);
-    auto giveBack = [button] {
-        if (button) button->setInteractable(true);
-    };
     const bool tutorial = tutorialPending_;
     // The tutorial's flags are stored with the upgrade's profile, before the hero list is
     // fetched again: a refresh that fails must not lose the step and replay the tutorial.
-    hero_requests::upgradeHero(heroId, !tutorial, alive_,
-                               {.always =
-                                    [tutorial](bool open) {
-                                        if (tutorial) hero_requests::storeHeroTutorialDone();
-                                        if (!open) hero_requests::refreshHeroes({}, {});
-                                    },
-                                .stored = [this] { onUpgradeCharComplete(); },
-                                .refused =
-                                    [this, giveBack](const std::string& message) {
-                                        giveBack();
-                                        showRefusal(message);
-                                    },
-                                .failed = giveBack});
+    hero_requests::upgradeHero(
+        heroId, !tutorial, alive_,
+        hero_requests::holdingButton(
+            popUpUpgradeHeroBuyBtn_, [this](const std::string& message) { showRefusal(message); },
+            {.always =
+                 [tutorial](bool open) {
+                     if (tutorial) hero_requests::storeHeroTutorialDone();
+                     if (!open) hero_requests::refreshHeroes({}, {});
+                 },
+             .stored = [this] { onUpgradeCharComplete(); }}));
 }
 
 void HeroController::onUpgradeCharComplete() {

@@ -249,19 +249,12 @@ void HeroListController::selectCharacter(const std::string& heroId) {
 }
 
 void HeroListController::sendSelect(const std::string& heroId, engine::Button* button) {
-    if (button) button->setInteractable(false);
-    auto giveBack = [this, button] {
-        if (button) button->setInteractable(true);
-    };
-    hero_requests::selectHero(heroId, alive_,
-                              {.always = [](bool) { PlayerSelectedHero::IsSelected() = true; },
-                               .stored = [this] { onSelectCharComplete(); },
-                               .refused =
-                                   [this, giveBack](const std::string& message) {
-                                       giveBack();
-                                       showRefusal(message);
-                                   },
-                               .failed = giveBack});
+    hero_requests::selectHero(
+        heroId, alive_,
+        hero_requests::holdingButton(
+            button, [this](const std::string& message) { showRefusal(message); },
+            {.always = [](bool) { PlayerSelectedHero::IsSelected() = true; },
+             .stored = [this] { onSelectCharComplete(); }}));
 }
 
 void HeroListController::onSelectCharComplete() {
@@ -271,19 +264,11 @@ void HeroListController::onSelectCharComplete() {
 }
 
 void HeroListController::buyCharacter(const std::string& heroId) {
-    engine::Button* button = popUpBuyHeroBuyBtn_;
-    if (button) button->setInteractable(false);
-    auto giveBack = [button] {
-        if (button) button->setInteractable(true);
-    };
-    hero_requests::buyHero(heroId, alive_,
-                           {.stored = [this] { onBuyCharComplete(); },
-                            .refused =
-                                [this, giveBack](const std::string& message) {
-                                    giveBack();
-                                    showRefusal(message);
-                                },
-                            .failed = giveBack});
+    hero_requests::buyHero(
+        heroId, alive_,
+        hero_requests::holdingButton(
+            popUpBuyHeroBuyBtn_, [this](const std::string& message) { showRefusal(message); },
+            {.stored = [this] { onBuyCharComplete(); }}));
 }
 
 void HeroListController::onBuyCharComplete() {

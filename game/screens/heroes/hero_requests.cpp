@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/button.h"
 #include "engine/log.h"
 #include "game/state/local_state/local_storage.h"
 #include "game/state/records/request_bodies.h"
@@ -38,6 +39,21 @@ void sendChange(const char* path, const Body& body, ScreenAlive screen, ChangeHa
 }
 
 }  // namespace
+
+ChangeHandlers holdingButton(engine::Button* button,
+                             std::function<void(const std::string& message)> showRefusal,
+                             ChangeHandlers handlers) {
+    if (button) button->setInteractable(false);
+    auto giveBack = [button] {
+        if (button) button->setInteractable(true);
+    };
+    handlers.refused = [giveBack, showRefusal = std::move(showRefusal)](const std::string& message) {
+        giveBack();
+        if (showRefusal) showRefusal(message);
+    };
+    handlers.failed = giveBack;
+    return handlers;
+}
 
 void selectHero(const std::string& heroId, ScreenAlive screen, ChangeHandlers handlers) {
     sendChange(endpoints::kHeroSelect, SelectHero{heroId}, std::move(screen), std::move(handlers));

@@ -12,6 +12,10 @@
 #include <memory>
 #include <string>
 
+namespace engine {
+class Button;
+}
+
 namespace game::hero_requests {
 
 using ScreenAlive = std::weak_ptr<bool>;
@@ -27,6 +31,13 @@ struct ChangeHandlers {
     // The request failed (no connection, an error status, an unreadable reply); logged.
     std::function<void()> failed;
 };
+
+// A confirm button held off from its press until the reply, so that nothing is paid twice: turns
+// `button` off now and fills `handlers`' refusal and failure, which turn it on again (a refusal
+// then shows its message through `showRefusal`). Success leaves it off for what comes next.
+ChangeHandlers holdingButton(engine::Button* button,
+                             std::function<void(const std::string& message)> showRefusal,
+                             ChangeHandlers handlers);
 
 void selectHero(const std::string& heroId, ScreenAlive screen, ChangeHandlers handlers);
 void buyHero(const std::string& heroId, ScreenAlive screen, ChangeHandlers handlers);
