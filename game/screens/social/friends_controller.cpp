@@ -36,19 +36,8 @@ void FriendsController::start() {
     me_ = localPlayerData_.player.username;
     if (inviteBtn_) inviteBtn_->onClick().replace([this] { OnInviteBtnClick(); });
 
-    std::weak_ptr<bool> alive = alive_;
-    WebApi::get<GetFriendsResponse>(
-        endpoints::kFriends,
-        [this, alive](GetFriendsResponse reply) {
-            if (!reply.ok()) engine::logWarning(reply.message);
-            if (alive.expired()) return;
-            if (!reply.ok()) {
-                showRefusal(*this, reply.message);
-                return;
-            }
-            show(reply);
-        },
-        [](WebApiError error) { engine::logError(error.message); });
+    fetchForScreen<GetFriendsResponse>(*this, alive_, endpoints::kFriends,
+                                       [this](const GetFriendsResponse& reply) { show(reply); });
 }
 
 void FriendsController::show(const GetFriendsResponse& reply) {

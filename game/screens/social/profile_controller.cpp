@@ -59,19 +59,8 @@ void ProfileController::onReadPlayerDataComplete(std::optional<LocalPlayerData> 
     }
     showBalances(*this, stored->player);
     storedUsername_ = stored->player.username;
-    std::weak_ptr<bool> alive = alive_;
-    WebApi::get<ProfileResponse>(
-        endpoints::playerProfile(storedUsername_),
-        [this, alive](ProfileResponse reply) {
-            if (!reply.ok()) engine::logWarning(reply.message);
-            if (alive.expired()) return;
-            if (!reply.ok()) {
-                showRefusal(*this, reply.message);
-                return;
-            }
-            show(reply.player);
-        },
-        [](WebApiError error) { engine::logError(error.message); });
+    fetchForScreen<ProfileResponse>(*this, alive_, endpoints::playerProfile(storedUsername_),
+                                    [this](const ProfileResponse& reply) { show(reply.player); });
 }
 
 void ProfileController::show(const Player& p) {

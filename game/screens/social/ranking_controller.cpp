@@ -23,19 +23,8 @@ void RankingController::start() {
     if (auto stored = LocalStorage::readPlayerData()) localPlayerData_ = *stored;
     showBalances(*this, localPlayerData_.player);
 
-    std::weak_ptr<bool> alive = alive_;
-    WebApi::get<GetRankingResponse>(
-        endpoints::kRanking,
-        [this, alive](GetRankingResponse reply) {
-            if (!reply.ok()) engine::logWarning(reply.message);
-            if (alive.expired()) return;
-            if (!reply.ok()) {
-                showRefusal(*this, reply.message);
-                return;
-            }
-            show(reply);
-        },
-        [](WebApiError error) { engine::logError(error.message); });
+    fetchForScreen<GetRankingResponse>(*this, alive_, endpoints::kRanking,
+                                       [this](const GetRankingResponse& reply) { show(reply); });
 }
 
 void RankingController::show(const GetRankingResponse& reply) {

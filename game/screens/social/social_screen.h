@@ -3,8 +3,12 @@
 // still open. (Back is the furniture's BackButton: once, on the press, to the main menu.)
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+
+#include "engine/log.h"
+#include "game/state/web_api/web_api.h"
 
 namespace engine {
 class Component;
@@ -25,6 +29,23 @@ void showRefusal(engine::Component& screen, const std::string& message);
 using ScreenAlive = std::shared_ptr<bool>;
 inline ScreenAlive makeScreenAlive() {
     return std::make_shared<bool>(true);
+}
+
+// GET `path` for `screen`: a refusal is logged and, while the screen is open, shown under
+// "Ooops!"; a failed request is only logged; a 200 reply reaches `show` while the screen is open.
+template <class Reply>
+void fetchForScreen(engine::Component& screen, const ScreenAlive& alive, const std::string& path,
+                    std::function<void(const Reply&)> show) {
+    std::weak_ptr<bool> open = alive;
+    WebApi::get<Reply>(
+        path,
+        [&screen, open, show = std::move(show)](Reply reply) {
+            if (!reply.ok()) engine::logWarning(reply.message);
+            if (open.expired()) return;
+            if (!reply.ok()) return showRefusal(screen, reply.message);
+            show(reply);
+        },
+        [](WebApiError error) { engine::logError(error.message); });
 }
 
 }  // namespace game
