@@ -227,6 +227,9 @@ struct Shard {
     std::unordered_map<std::int64_t, Seat> seats;
     std::unordered_map<std::int64_t, MissedResult> missedResults;
     TimePoint lastSweep{};
+    // Where the rope frames are encoded; the connection copies them into its output.
+    std::string scratch;
+    std::vector<BattleEvent> events;
 
     // Connections held here or on their way here: where a new connection goes.
     std::atomic<std::size_t> load{0};
@@ -289,12 +292,15 @@ struct Shard {
     // keeps its output and reads nothing until then.
     void moveConnection(const std::shared_ptr<RoomConnection>& conn, Shard& target,
                         Arrived arrived) {
-        connections.erase(conn->id());
-        --load;
-        ++target.load;
-        migrateConnection(conn, target, [&target, arrived = std::move(arrived)](
+        // One whose close was handled here already arrives closed, and is not counted there.
+        const bool counted = connections.erase(conn->id()) > 0;
+        if (counted) {
+            --load;
+            ++target.load;
+        }
+        migrateConnection(conn, target, [&target, counted, arrived = std::move(arrived)](
                                             const std::shared_ptr<RoomConnection>& c) {
-            target.connections.emplace(c->id(), Link{c});
+            if (counted) target.connections.emplace(c->id(), Link{c});
             // Arrived after the stop closed this thread's connections.
             if (target.shared.stopped) c->close(closeGoingAway);
             arrived(target, c);
@@ -319,8 +325,8 @@ struct Shard {
         return s->second->conn.get();
     }
 
-    void sendTo(std::int64_t account, std::string frame) {
-        if (RoomConnection* c = connectionOf(account)) c->send(std::move(frame));
+    void sendTo(std::int64_t account, std::string_view frame) {
+        if (RoomConnection* c = connectionOf(account)) c->send(frame);
     }
 
     void sendMessage(std::int64_t account, const Value& message) {
@@ -524,8 +530,12 @@ struct Shard {
         Session& n = sessions[id];
         n = std::move(*s);
         sessionOfAccount[account] = &n;
-        if (n.conn) {
-            if (Link* link = linkOf(*n.conn)) link->session = &n;
+        if (Link* link = n.conn ? linkOf(*n.conn) : nullptr) {
+            link->session = &n;
+        } else if (n.conn) {
+            // Its connection closed before it set out.
+            n.conn.reset();
+            n.droppedAt = GameClock::now();
         }
     }
 
@@ -862,7 +872,7 @@ struct Shard {
         const TimePoint now = GameClock::now();
         slot.battle.advance(now);
         // The rope position attaches the client's match handler before "game_ready" comes.
-        sendTo(account, messages::inMatchFrame(slot.battle.ropeFor(team)));
+        sendTo(account, messages::inMatchFrame(slot.battle.ropeFor(team), scratch));
         const bool wasRunning = slot.battle.phase() == Battle::Phase::Running;
         slot.battle.ready(team, now);
         if (wasRunning) sendMessage(account, messages::gameReady());
@@ -891,20 +901,21 @@ struct Shard {
 
     // ---- battle events ----------------------------------------------------------------------
 
-    void toTeam(const Slot& slot, int team, std::string frame) {
+    void toTeam(const Slot& slot, int team, std::string_view frame) {
         const std::int64_t account = slot.battle.side(team).accountId;
-        if (account != 0) sendTo(account, std::move(frame));
+        if (account != 0) sendTo(account, frame);
     }
 
     void pump(Slot& slot, TimePoint now) {
         if (slot.recording) return;
         slot.battle.advance(now);
-        for (const BattleEvent& e : slot.battle.takeEvents()) {
+        slot.battle.takeEvents(events);
+        for (const BattleEvent& e : events) {
             switch (e.kind) {
                 case BattleEvent::Kind::Started:
                     slot.ropeSent = now;
                     for (int team : {1, 2})
-                        toTeam(slot, team, messages::msgFrame(messages::gameReady()));
+                        toTeam(slot, team, messages::gameReadyFrame());
                     break;
                 case BattleEvent::Kind::Rope:
                 case BattleEvent::Kind::Tick:
@@ -932,7 +943,7 @@ struct Shard {
     void sendRope(Slot& slot, TimePoint now) {
         slot.ropeSent = now;
         for (int team : {1, 2})
-            toTeam(slot, team, messages::inMatchFrame(slot.battle.ropeFor(team)));
+            toTeam(slot, team, messages::inMatchFrame(slot.battle.ropeFor(team), scratch));
     }
 
     void finishBattle(Slot& slot) {
@@ -1010,7 +1021,7 @@ struct Shard {
     void deliverResult(std::int64_t account, std::string frame) {
         if (auto s = sessionOfAccount.find(account); s != sessionOfAccount.end()) {
             if (RoomConnection* c = s->second->conn.get()) {
-                c->send(std::move(frame));
+                c->send(frame);
                 if (!seats.count(account)) c->send(messages::stateFrame(""));
             } else {
                 missedResults[account] = {std::move(frame), GameClock::now()};
@@ -1139,11 +1150,7 @@ struct Shard {
 void Shard::migrateConnection(
     const std::shared_ptr<RoomConnection>& conn, Shard& target,
     std::function<void(const std::shared_ptr<RoomConnection>&)> arrived) {
-    // TEMPORARY until RoomConnection::migrate lands: one thread only.
-    (void)conn;
-    (void)target;
-    (void)arrived;
-    std::abort();
+    conn->migrate(target.ioc, target.callbacks, std::move(arrived));
 }
 
 // The CPUs this process may run on, so that a server pinned with taskset gets one game thread
@@ -1171,7 +1178,6 @@ struct GameServer::Impl {
 
     Impl(GameStore& s, const Settings& st) : shared(s, st) {
         std::size_t n = st.threads > 0 ? static_cast<std::size_t>(st.threads) : usableCpus();
-        n = 1;  // TEMPORARY until RoomConnection::migrate lands
         for (std::size_t i = 0; i < n; ++i)
             shards.push_back(std::make_unique<Shard>(shared, i));
         acceptTimer.emplace(shards[0]->ioc);

@@ -22,6 +22,13 @@ protected:
         ASSERT_EQ(server->threads(), static_cast<std::size_t>(threads));
     }
 
+    // Whether a "state" frame shows the session in this battle.
+    static bool inBattle(const ValueMap& state, const std::string& battleId) {
+        const ValueMap* s = state.mapAt("state");
+        const ValueMap* battles = s ? s->mapAt("battles") : nullptr;
+        return battles && battles->mapAt(battleId);
+    }
+
     // Waits until the tick-late stats show `connections` connections.
     bool statsShow(std::size_t connections) {
         const auto until = std::chrono::steady_clock::now() + 5s;
@@ -91,8 +98,7 @@ TEST_F(GameThreadsTest, ANewJoinReplacesASessionHeldOnAnotherThread) {
     EXPECT_NE(again.session, a.session);
     EXPECT_EQ(a.c().waitForClose(), 4010);
     // The battle goes on with the new connection.
-    ValueMap state = again.c().waitForOp("state");
-    EXPECT_EQ(*state.stringAt("battleId"), a.battleId);
+    EXPECT_TRUE(inBattle(again.c().waitForOp("state"), a.battleId));
     again.battleId = a.battleId;
     again.playerId = a.playerId;
     again.team = a.team;
@@ -118,7 +124,7 @@ TEST_F(GameThreadsTest, ARejoinOnAnotherThreadFindsItsSessionAndBattle) {
     b.c().rejoin(b.session, b.token);
     ValueMap joined = b.c().waitForOp("joined");
     EXPECT_EQ(joined.boolAt("rejoined"), true);
-    EXPECT_EQ(*b.c().waitForOp("state").stringAt("battleId"), b.battleId);
+    EXPECT_TRUE(inBattle(b.c().waitForOp("state"), b.battleId));
     EXPECT_EQ(statusOf(b), 2);
     a.tap();
     b.ropeReaches(-0.26);
