@@ -1174,7 +1174,7 @@ struct GameServer::Impl {
     std::optional<tcp::acceptor> acceptor;
     std::optional<asio::steady_timer> acceptTimer;
     AcceptFailures acceptFailures{"game server"};
-    bool joined = false;
+    std::atomic<bool> joined{false};
 
     Impl(GameStore& s, const Settings& st) : shared(s, st) {
         std::size_t n = st.threads > 0 ? static_cast<std::size_t>(st.threads) : usableCpus();
@@ -1259,8 +1259,7 @@ struct GameServer::Impl {
     }
 
     void stop() {
-        if (joined) return;
-        joined = true;
+        if (joined.exchange(true)) return;
         shared.stopped = true;
         asio::post(first().ioc, [this] {
             if (acceptor) {
@@ -1279,6 +1278,17 @@ struct GameServer::Impl {
             s->thread.join();
         for (auto& s : shards)
             s->storePool.join();
+        // A connection on its way between two threads sits in the queue of the one it goes to
+        // with parts of the one it left: what the threads left undone runs here, on this
+        // thread alone, so that nothing of one thread outlives it in another's queue.
+        for (int round = 0; round < 100; ++round) {
+            std::size_t ran = 0;
+            for (auto& s : shards) {
+                s->ioc.restart();
+                ran += s->ioc.poll();
+            }
+            if (ran == 0) break;
+        }
     }
 };
 
