@@ -558,6 +558,11 @@ void inTransaction(Connection& c, const char* begin, bool writable,
 }  // namespace
 
 SqliteStore::SqliteStore(const std::string& path) : impl_(std::make_unique<SqliteStoreImpl>()) {
+    // SQLite's memory statistics take one process-wide mutex on every allocation, which the
+    // connection threads then queue on; nothing here reads them. Only possible before SQLite
+    // is first used in the process, and harmless to ask later.
+    static std::once_flag noMemoryStatistics;
+    std::call_once(noMemoryStatistics, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     impl_->path = path;
     prepareOwnerOnlyFile(std::filesystem::path(path));
     try {
