@@ -14,8 +14,9 @@
 # largest pass, in at most SEARCH_RUNS runs per core count.
 #
 # Environment: CORES ("1 2 4": server core counts; the server runs on cores 1..N),
-# LOADGEN_CORES (5-14), LOADGEN_THREADS (one per loadgen core), LOADGEN_PROCESSES (loadgen's
-# default), P99_LIMIT_MS (10), SEARCH_START (1000 per server core), SEARCH_MAX (40000),
+# LOADGEN_CORES (5-14), LOADGEN_THREADS (one per 1,000 players), LOADGEN_PROCESSES (loadgen's
+# default), P99_LIMIT_MS (10), SEARCH_START (1000 per server core), SEARCH_MAX (the most
+# connections the server accepts under this open-file limit, at most 40000),
 # SEARCH_RUNS (8), BENCH_LOCK (/work/coord/bench.lock when it exists: each run holds it, so
 # that load runs of several people never overlap), PERF_DIR=DIR records a CPU profile of the
 # server for each run into DIR/perf-CORES-N.data (read it with: perf report -i FILE).
@@ -37,12 +38,22 @@ count_cpus() {  # a taskset list such as 5-14 or 2,4-6
   done
   echo "$n"
 }
-loadgen_threads=${LOADGEN_THREADS:-$(count_cpus "$loadgen_cores")}
+loadgen_cpus=$(count_cpus "$loadgen_cores")
+# One loadgen thread per 1,000 players (at least 2, at most one per loadgen core): a thread
+# then stays well below a full core, so that its own delay does not enter the echoes.
+threads_for() {  # PLAYERS
+  local t=$((($1 + 999) / 1000))
+  ((t < 2)) && t=2
+  ((t > loadgen_cpus)) && t=$loadgen_cpus
+  echo "${LOADGEN_THREADS:-$t}"
+}
 p99_limit=${P99_LIMIT_MS:-10}
 lock=${BENCH_LOCK:-/work/coord/bench.lock}
 [ -e "$lock" ] || [ -n "${BENCH_LOCK:-}" ] || lock=
 # Each player is one socket on either side.
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
+# The server stops accepting at its open-file limit less an eighth (kept for its files).
+server_cap=$(awk -v l="$(ulimit -n)" 'BEGIN { r = l / 8; if (r < 64) r = 64; c = int((l - r) / 100) * 100; print (c < 40000 ? c : 40000) }')
 game_threads_option=
 "$server_bin" --help 2>/dev/null | grep -q -- --game-threads && game_threads_option=yes
 # The process's user and system CPU time, in clock ticks.
@@ -89,7 +100,7 @@ run_one() {  # CORES PLAYERS
   local processes=()
   [ -z "${LOADGEN_PROCESSES:-}" ] || processes=(--processes "$LOADGEN_PROCESSES")
   timeout 280 taskset -c "$loadgen_cores" "$loadgen_bin" --server "$url" --players "$n" \
-    --seconds "$seconds" --threads "$loadgen_threads" "${processes[@]}" \
+    --seconds "$seconds" --threads "$(threads_for "$n")" "${processes[@]}" \
     >"$dir/loadgen.out" 2>"$dir/loadgen.err" &
   lg=$!
   if wait_for "loadgen: steady" "$dir/loadgen.err" "$lg"; then
@@ -112,9 +123,11 @@ run_one() {  # CORES PLAYERS
       -v hz="$hz" 'BEGIN { cpu = (a - b) / hz; wall = e - s;
         printf "server cpu %.0f%% of %d, %.0f us per player-second", 100 * cpu / wall / c, c, 1e6 * cpu / (wall * n) }')
   fi
-  # loadgen's own line, less its player count (given first) and with the server's figures.
-  echo "cores $cores, $(sed 's/, loadgen cpu/, '"$server"', loadgen cpu/' <<<"$out")"
-  grep -v "^loadgen: \(playing\|steady\|draining\|[0-9]* accounts registered\)" "$dir/loadgen.err" |
+  local late
+  late=$(grep -o 'ran late by p99 [0-9.]* ms' "$dir/loadgen.err" | grep -o '[0-9.]* ms' || true)
+  # loadgen's own line with the server's figures, and how late loadgen's own clock ran.
+  echo "cores $cores, $(sed 's/, loadgen cpu/, '"$server"', loadgen cpu/' <<<"$out")${late:+ (its clock late $late at 99 %)}"
+  grep -v "^loadgen: \(playing\|steady\|draining\|[0-9]* accounts registered\|its own tap clock\)" "$dir/loadgen.err" |
     sort | uniq -c | sort -rn | head -3 | sed 's/^ *\([0-9]*\) \(.*\)/    \2 (x\1)/' >&2 || true
   rm -rf "$dir"
 }
@@ -135,7 +148,7 @@ passes() {  # LINE
   [ "${errors:-x}" = 0 ] && awk -v p="${p99:-1e9}" -v l="$p99_limit" 'BEGIN { exit !(p < l) }'
 }
 
-echo "server on cores 1..N (N: ${core_counts[*]})${game_threads_option:+ with --game-threads N}; loadgen --threads $loadgen_threads on cores $loadgen_cores; --seconds $seconds; open files $(ulimit -n)"
+echo "server on cores 1..N (N: ${core_counts[*]})${game_threads_option:+ with --game-threads N}; loadgen on cores $loadgen_cores, --threads ${LOADGEN_THREADS:-one per 1,000 players}; --seconds $seconds; open files $(ulimit -n)"
 if [ -z "${SEARCH:-}" ]; then
   for cores in "${core_counts[@]}"; do
     for n in "${sizes[@]}"; do
@@ -151,7 +164,7 @@ summary=()
 for cores in "${core_counts[@]}"; do
   good=0 bad=0 runs=0
   n=$(round "${SEARCH_START:-$((1000 * cores))}")
-  max=${SEARCH_MAX:-40000}
+  max=${SEARCH_MAX:-$server_cap}
   while [ "$runs" -lt "${SEARCH_RUNS:-8}" ]; do
     line=$(locked_run "$cores" "$n")
     runs=$((runs + 1))

@@ -62,6 +62,8 @@ void Lane::tapEvery(LoadPlayer* player, std::uint32_t serial) {
 
 void Lane::tick() {
     const auto now = Clock::now();
+    clockLateMicros.push_back(static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(now - next_).count()));
     // A late thread catches up slot by slot, so that the tap rate holds.
     while (next_ <= now) {
         auto& due = wheel_[slot_];

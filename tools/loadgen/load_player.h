@@ -55,6 +55,9 @@ public:
 
     std::vector<std::uint32_t> echoMicros;
     std::uint64_t messages = 0;  // room frames sent and received
+    // How late each turn of the tap clock ran: a busy thread shows here before it shows in
+    // the echoes, which tells the generator's own delay from the server's.
+    std::vector<std::uint32_t> clockLateMicros;
 
 private:
     // 5 ms slots of a wheel that turns once a tap interval.

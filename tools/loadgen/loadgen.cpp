@@ -147,6 +147,7 @@ struct Outcome {
     std::uint64_t messages = 0;
     std::uint64_t battles = 0;
     std::uint64_t errors = 0;
+    double clockLateP99Ms = 0;
     std::uint64_t samples = 0;
 };
 
@@ -231,11 +232,13 @@ void play(const Plan& plan, const std::vector<std::string>& tokens, std::size_t 
     for (auto& r : runners)
         r.join();
 
-    std::vector<std::uint32_t> echo;
+    std::vector<std::uint32_t> echo, late;
     for (auto& lane : lanes) {
         echo.insert(echo.end(), lane->echoMicros.begin(), lane->echoMicros.end());
+        late.insert(late.end(), lane->clockLateMicros.begin(), lane->clockLateMicros.end());
         outcome.messages += lane->messages;
     }
+    outcome.clockLateP99Ms = percentileMs(late, 0.99);
     outcome.battles = totals.battles;
     outcome.errors = totals.errors;
     outcome.samples = echo.size();
@@ -420,7 +423,7 @@ int main(int argc, char** argv) {
     }
 
     std::uint64_t battles = 0, errors = registrationErrors;
-    double messageRate = 0, cpuShare = 0;
+    double messageRate = 0, cpuShare = 0, clockLate = 0;
     std::vector<std::uint32_t> echo;
     for (auto& w : workers) {
         int status = 0;
@@ -442,7 +445,9 @@ int main(int argc, char** argv) {
         errors += o.errors;
         messageRate += o.messages / o.elapsed;
         cpuShare += o.cpu / o.elapsed;
+        clockLate = std::max(clockLate, o.clockLateP99Ms);
     }
+    std::fprintf(stderr, "loadgen: its own tap clock ran late by p99 %.2f ms\n", clockLate);
     const double p50 = percentileMs(echo, 0.50);
     const double p99 = percentileMs(echo, 0.99);
     std::printf(
