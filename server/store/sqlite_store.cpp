@@ -39,13 +39,16 @@ public:
             slot->reset();
             slot->clearBindings();
         }
+        used_.push_back(slot.get());
         return *slot;
     }
 
-    // Statements left mid-way hold read locks; release them all before the transaction ends.
+    // Statements left mid-way hold read locks; release those of this transaction before it
+    // ends (the others were reset when theirs ended).
     void resetAll() {
-        for (auto& [sql, statement] : statements_)
-            statement->reset();
+        for (SQLite::Statement* statement : used_)
+            statement->tryReset();
+        used_.clear();
     }
 
     SQLite::Database& db() { return db_; }
@@ -54,6 +57,7 @@ private:
     SQLite::Database db_;
     // Keyed by the text's address: every query is a string literal in this file.
     std::unordered_map<const char*, std::unique_ptr<SQLite::Statement>> statements_;
+    std::vector<SQLite::Statement*> used_;
 };
 
 const char* kAccountColumns =
