@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "server/api/idempotent_replies.h"
+#include "server/api/reply_json.h"
 #include "server/http/router.h"
 #include "server/service/account_service.h"
 #include "server/service/player_service.h"
@@ -27,7 +28,10 @@ HttpResponse replyJson(const ordered_json& body, int apiStatus) {
 
 template <class Reply>
 HttpResponse reply(const Reply& record) {
-    return replyJson(ordered_json(record), record.status);
+    HttpResponse response;
+    response.body = replyJsonText(record);
+    response.apiStatus = record.status;
+    return response;
 }
 
 HttpResponse notJson(const std::string& why) {

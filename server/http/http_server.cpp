@@ -1,14 +1,15 @@
 #include "server/http/http_server.h"
 
+#include <sched.h>
 #include <spdlog/spdlog.h>
 
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
@@ -20,6 +21,7 @@
 #include <unordered_map>
 
 #include "server/http/accept_failures.h"
+#include "server/http/reply_writer.h"
 #include "server/http/router.h"
 #include "server/http/work_pool.h"
 
@@ -38,8 +40,32 @@ constexpr auto kStopGrace = std::chrono::seconds(10);
 // At the connection cap, connections waiting this long for a request make room for new ones.
 constexpr auto kIdleWhenFull = std::chrono::seconds(1);
 constexpr auto kFullRetry = std::chrono::milliseconds(100);
+// How often connections are checked against kIdleTimeout: one sweep instead of a timer armed
+// at every read and write.
+constexpr auto kSweepEvery = std::chrono::seconds(1);
 
 class Session;
+
+// The threads a process may run on (its affinity), so that a server pinned to two cores does
+// not start four threads that only take turns.
+int defaultThreads() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int usable = sched_getaffinity(0, sizeof set, &set) == 0
+                     ? CPU_COUNT(&set)
+                     : static_cast<int>(std::thread::hardware_concurrency());
+    return std::min(4, std::max(1, usable));
+}
+
+// One connection thread: its own io_context, so that a connection's handlers all run on one
+// thread and need no strand, and the threads share no queue.
+struct Worker {
+    net::io_context io{1};
+    // Keeps the thread running while it has no connection; released once the stop is done.
+    std::optional<net::executor_work_guard<net::io_context::executor_type>> guard{
+        net::make_work_guard(io)};
+    std::thread thread;
+};
 
 }  // namespace
 
@@ -47,29 +73,45 @@ struct HttpServerImpl {
     HttpServerImpl(HttpServer::Options o, const Router& r)
         : options(std::move(o)),
           router(r),
+          workers(makeWorkers(options.threads > 0 ? options.threads : defaultThreads())),
+          io(workers.front()->io),
           slowPool(static_cast<size_t>(std::max(1, options.slowThreads))),
           acceptor(io),
           graceTimer(io),
-          acceptTimer(io) {}
+          acceptTimer(io),
+          sweepTimer(io) {}
 
-    // Sessions still queued in the io_context are destroyed with it and unregister then; they
-    // must not post anything into it any more.
+    // Sessions still queued in the io_contexts are destroyed with them and unregister then;
+    // they must not post anything into them any more.
     ~HttpServerImpl() {
-        std::lock_guard lock(sessionsMutex);
-        destroying = true;
+        {
+            std::lock_guard lock(sessionsMutex);
+            destroying = true;
+        }
+        releaseThreads();
+    }
+
+    static std::vector<std::unique_ptr<Worker>> makeWorkers(int count) {
+        std::vector<std::unique_ptr<Worker>> out;
+        for (int i = 0; i < count; ++i)
+            out.push_back(std::make_unique<Worker>());
+        return out;
     }
 
     void accept();
     void acceptAfter(std::chrono::milliseconds wait);
-    // Returns the number of open sessions asked.
+    void sweep();
+    // Posts the check to every open session; returns how many there are.
     size_t closeIdleSessions(std::chrono::steady_clock::duration idleFor);
     size_t sessionCount();
     void beginStop();
     void addSession(Session* session, std::weak_ptr<Session> weak);
     void removeSession(Session* session);
+    // Lets the connection threads end once nothing is queued. Callable from any thread.
+    void releaseThreads();
 
-    // Declared before the io_context: sessions still queued in it unregister themselves while
-    // it is destroyed.
+    // Declared before the io_contexts: sessions still queued in them unregister themselves
+    // while they are destroyed.
     std::mutex sessionsMutex;
     std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
     bool destroying = false;
@@ -77,13 +119,18 @@ struct HttpServerImpl {
 
     HttpServer::Options options;
     const Router& router;
-    net::io_context io;
+    std::vector<std::unique_ptr<Worker>> workers;
+    std::once_flag released;
+    size_t nextWorker = 0;  // touched by the accept loop only
+    // The first worker's context also runs the accept loop and the timers below.
+    net::io_context& io;
     WorkPool slowPool;
     tcp::acceptor acceptor;
     net::steady_timer graceTimer;
     // The accept loop has one step outstanding at a time, so these are touched by one handler
     // at a time.
     net::steady_timer acceptTimer;
+    net::steady_timer sweepTimer;
     AcceptFailures acceptFailures{"http"};
     WarningEverySecond fullWarning;
     size_t connectionCap = 0;
@@ -108,36 +155,50 @@ std::string_view logPath(std::string_view target) {
     return target.substr(0, target.find('?'));
 }
 
-HttpRequest toRequest(const http::request<http::string_body>& req, const std::string& peer) {
+std::string_view view(beast::string_view text) {
+    return {text.data(), text.size()};
+}
+
+HttpRequest toRequest(http::request<http::string_body>& req, const std::string& peer) {
     HttpRequest out;
     out.remoteAddress = peer;
-    out.method = std::string(req.method_string());
-    std::string_view target(req.target().data(), req.target().size());
+    out.method = view(req.method_string());
+    std::string_view target = view(req.target());
     size_t q = target.find('?');
-    out.path = std::string(target.substr(0, q));
-    if (q != std::string_view::npos) out.query = std::string(target.substr(q + 1));
+    out.path = target.substr(0, q);
+    if (q != std::string_view::npos) out.query = target.substr(q + 1);
     out.segments = splitPath(out.path);
-    out.body = req.body();
+    out.body = std::move(req.body());
     if (auto it = req.find(http::field::authorization); it != req.end()) {
-        out.authorization = std::string(it->value());
+        out.authorization = view(it->value());
     }
     if (auto it = req.find(http::field::content_type); it != req.end()) {
-        out.contentType = std::string(it->value());
+        out.contentType = view(it->value());
     }
     if (auto it = req.find("Idempotency-Key"); it != req.end()) {
-        out.idempotencyKey = std::string(it->value());
+        out.idempotencyKey = view(it->value());
     }
     return out;
 }
 
+// What a reply needs of its request once the handler is done.
+struct ReplyTo {
+    bool keepAlive = false;
+    unsigned version = 11;
+    std::string method;
+    std::string path;
+};
+
 // One client connection: reads requests one after the other (keep-alive), answers each, and
-// hands the socket over when a request asks for a WebSocket on "/ws".
+// hands the socket over when a request asks for a WebSocket on "/ws". It lives on one
+// worker's thread from accept to close, and keeps its parser's buffer and its reply buffer
+// from one request to the next.
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, HttpServerImpl& server)
-        : stream_(std::move(socket)), server_(server) {
+        : socket_(std::move(socket)), server_(server) {
         beast::error_code ec;
-        const tcp::endpoint peer = stream_.socket().remote_endpoint(ec);
+        const tcp::endpoint peer = socket_.remote_endpoint(ec);
         if (!ec) peer_ = peer.address().to_string();
     }
 
@@ -145,87 +206,86 @@ public:
 
     void start() {
         server_.addSession(this, weak_from_this());
-        net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
+        net::dispatch(socket_.get_executor(), [self = shared_from_this()] { self->read(); });
     }
 
-    // Runs on the session's strand: closes the connection if it has waited for a request for
-    // at least `idleFor` (a busy one closes after its reply when the server stops).
-    void closeIfIdle(std::chrono::steady_clock::duration idleFor = {}) {
-        if (!busy_ && std::chrono::steady_clock::now() - idleSince_ >= idleFor) close();
+    // Runs on the session's thread: closes the connection if it has waited for a request for
+    // at least `idleFor` (a busy one closes after its reply when the server stops). With
+    // `writesToo`, also when a reply has been waiting that long for the client to take it.
+    void closeIfIdle(std::chrono::steady_clock::duration idleFor, bool writesToo) {
+        const bool waiting = state_ == State::reading || (writesToo && state_ == State::writing);
+        if (waiting && std::chrono::steady_clock::now() - since_ >= idleFor) close();
     }
 
-    net::any_io_executor executor() { return stream_.get_executor(); }
+    net::any_io_executor executor() { return socket_.get_executor(); }
 
 private:
+    enum class State { reading, handling, writing };
+
     void read() {
         if (server_.stopping) return close();
-        busy_ = false;
-        idleSince_ = std::chrono::steady_clock::now();
+        state_ = State::reading;
+        since_ = std::chrono::steady_clock::now();
         parser_.emplace();
         parser_->body_limit(kBodyLimit);
         parser_->header_limit(16 * 1024);
-        stream_.expires_after(kIdleTimeout);
         http::async_read(
-            stream_, buffer_, *parser_,
+            socket_, buffer_, *parser_,
             [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
     }
 
     void onRead(beast::error_code ec) {
+        state_ = State::handling;
         if (ec == http::error::body_limit) {
-            busy_ = true;
-            return write(textResponse(413, "Request body too large"), false, 11, "?", "?");
+            return write(textResponse(413, "Request body too large"), {false, 11, "?", "?"});
         }
-        if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
-            ec == net::error::operation_aborted || ec == net::error::connection_reset ||
-            ec == net::error::eof) {
+        if (ec == http::error::end_of_stream || ec == net::error::operation_aborted ||
+            ec == net::error::connection_reset || ec == net::error::eof ||
+            ec == net::error::bad_descriptor) {
             return close();
         }
-        if (ec) {
-            busy_ = true;
-            return write(textResponse(400, "Bad request"), false, 11, "?", "?");
-        }
-        busy_ = true;
-        handle(parser_->release());
+        if (ec) return write(textResponse(400, "Bad request"), {false, 11, "?", "?"});
+        handle();
     }
 
-    void handle(http::request<http::string_body> req) {
-        started_ = std::chrono::steady_clock::now();
-        std::string method(req.method_string());
-        std::string path(logPath(std::string_view(req.target().data(), req.target().size())));
-        bool keepAlive = req.keep_alive();
-        unsigned version = req.version();
+    void handle() {
+        auto& req = parser_->get();
+        const bool logged = spdlog::should_log(spdlog::level::info);
+        if (logged) started_ = std::chrono::steady_clock::now();
+        ReplyTo to{req.keep_alive(), req.version(), std::string(view(req.method_string())),
+                   std::string(logPath(view(req.target())))};
 
-        if (path == "/ws" && beast::websocket::is_upgrade(req)) {
+        if (to.path == "/ws" && beast::websocket::is_upgrade(req)) {
             if (server_.webSocketHandler) {
-                spdlog::info("{} {} upgrade", method, path);
-                stream_.expires_never();
-                server_.webSocketHandler(stream_.release_socket(), std::move(req));
+                spdlog::info("{} {} upgrade", to.method, to.path);
+                server_.webSocketHandler(std::move(socket_), parser_->release());
                 return;
             }
-            return write(textResponse(404, "Not found"), false, version, method, path);
+            to.keepAlive = false;
+            return write(textResponse(404, "Not found"), std::move(to));
         }
 
         HttpRequest request = toRequest(req, peer_);
         Router::Match match = server_.router.match(request);
         if (match.kind == Router::Match::Kind::notFound) {
-            return write(textResponse(404, "Not found"), keepAlive, version, method, path);
+            return write(textResponse(404, "Not found"), std::move(to));
         }
         if (match.kind == Router::Match::Kind::wrongMethod) {
-            return write(textResponse(405, "Method not allowed"), keepAlive, version, method, path);
+            return write(textResponse(405, "Method not allowed"), std::move(to));
         }
         if (match.lane == RouteLane::quick) {
-            return write(runHandler(*match.handler, request, match.params), keepAlive, version,
-                         method, path);
+            return write(runHandler(*match.handler, request, match.params), std::move(to));
         }
         const auto queue =
             match.lane == RouteLane::slow ? WorkPool::Queue::first : WorkPool::Queue::later;
         server_.slowPool.post(queue, [self = shared_from_this(), handler = match.handler,
                                      request = std::move(request), params = std::move(match.params),
-                                     keepAlive, version, method, path]() mutable {
+                                     to = std::move(to)]() mutable {
             HttpResponse response = runHandler(*handler, request, params);
-            net::post(self->stream_.get_executor(), [self, response = std::move(response),
-                                                     keepAlive, version, method, path]() mutable {
-                self->write(std::move(response), keepAlive, version, method, path);
+            auto executor = self->socket_.get_executor();
+            net::post(executor, [self = std::move(self), response = std::move(response),
+                                 to = std::move(to)]() mutable {
+                self->write(std::move(response), std::move(to));
             });
         });
     }
@@ -240,47 +300,46 @@ private:
         }
     }
 
-    void write(HttpResponse response, bool keepAlive, unsigned version, std::string method,
-               std::string path) {
-        auto res = std::make_shared<http::response<http::string_body>>(
-            static_cast<http::status>(response.status), version);
-        res->set(http::field::content_type, response.contentType);
-        res->set(http::field::cache_control, "no-store");
-        res->keep_alive(keepAlive && !server_.stopping);
-        res->body() = std::move(response.body);
-        res->prepare_payload();
-        bool closeAfter = !res->keep_alive();
-        auto elapsed =
+    void write(const HttpResponse& response, ReplyTo to) {
+        const bool keepAlive = to.keepAlive && !server_.stopping;
+        writeReply(out_, response, to.version, keepAlive);
+        if (spdlog::should_log(spdlog::level::info)) logReply(response, to);
+        state_ = State::writing;
+        since_ = std::chrono::steady_clock::now();
+        net::async_write(socket_, net::buffer(out_),
+                         [self = shared_from_this(), keepAlive](beast::error_code ec, size_t) {
+                             if (ec || !keepAlive) return self->close();
+                             self->read();
+                         });
+    }
+
+    void logReply(const HttpResponse& response, const ReplyTo& to) const {
+        const double elapsed =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_)
                 .count();
         if (response.apiStatus != 0) {
-            spdlog::info("{} {} {} ({}) {:.1f} ms", method, path, response.status,
+            spdlog::info("{} {} {} ({}) {:.1f} ms", to.method, to.path, response.status,
                          response.apiStatus, elapsed);
         } else {
-            spdlog::info("{} {} {} {:.1f} ms", method, path, response.status, elapsed);
+            spdlog::info("{} {} {} {:.1f} ms", to.method, to.path, response.status, elapsed);
         }
-        stream_.expires_after(kIdleTimeout);
-        http::async_write(
-            stream_, *res,
-            [self = shared_from_this(), res, closeAfter](beast::error_code ec, size_t) {
-                if (ec || closeAfter) return self->close();
-                self->read();
-            });
     }
 
     void close() {
         beast::error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-        stream_.socket().close(ignored);
+        socket_.shutdown(tcp::socket::shutdown_both, ignored);
+        socket_.close(ignored);
     }
 
-    beast::tcp_stream stream_;
+    tcp::socket socket_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
+    std::string out_;
     HttpServerImpl& server_;
     std::string peer_;
-    bool busy_ = false;
-    std::chrono::steady_clock::time_point idleSince_;
+    State state_ = State::handling;
+    // When the current read or write began.
+    std::chrono::steady_clock::time_point since_;
     std::chrono::steady_clock::time_point started_;
 };
 
@@ -301,7 +360,9 @@ void HttpServerImpl::accept() {
         closeIdleSessions(kIdleWhenFull);
         return acceptAfter(kFullRetry);
     }
-    acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+    // Connections go to the workers in turn.
+    net::io_context& target = workers[nextWorker++ % workers.size()]->io;
+    acceptor.async_accept(target, [this](beast::error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted || stopping) return;
         if (ec) {
             const auto wait = acceptFailures.record(ec);
@@ -322,6 +383,25 @@ void HttpServerImpl::acceptAfter(std::chrono::milliseconds wait) {
     });
 }
 
+void HttpServerImpl::sweep() {
+    sweepTimer.expires_after(kSweepEvery);
+    sweepTimer.async_wait([this](beast::error_code ec) {
+        if (ec || stopping) return;
+        std::vector<std::shared_ptr<Session>> live;
+        {
+            std::lock_guard lock(sessionsMutex);
+            for (auto& [raw, weak] : sessions) {
+                if (auto session = weak.lock()) live.push_back(std::move(session));
+            }
+        }
+        for (auto& session : live) {
+            net::post(session->executor(),
+                      [session] { session->closeIfIdle(kIdleTimeout, true); });
+        }
+        sweep();
+    });
+}
+
 size_t HttpServerImpl::sessionCount() {
     std::lock_guard lock(sessionsMutex);
     return sessions.size();
@@ -337,7 +417,8 @@ size_t HttpServerImpl::closeIdleSessions(std::chrono::steady_clock::duration idl
         }
     }
     for (auto& session : live) {
-        net::post(session->executor(), [session, idleFor] { session->closeIfIdle(idleFor); });
+        net::post(session->executor(),
+                  [session, idleFor] { session->closeIfIdle(idleFor, false); });
     }
     return live.size();
 }
@@ -352,20 +433,30 @@ void HttpServerImpl::removeSession(Session* session) {
     sessions.erase(session);
     if (stopping && sessions.empty() && !destroying) {
         net::post(io, [this] { graceTimer.cancel(); });
+        releaseThreads();
     }
+}
+
+void HttpServerImpl::releaseThreads() {
+    std::call_once(released, [this] {
+        for (auto& worker : workers)
+            worker->guard.reset();
+    });
 }
 
 void HttpServerImpl::beginStop() {
     beast::error_code ignored;
     acceptor.close(ignored);
     acceptTimer.cancel();
+    sweepTimer.cancel();
     if (stopHandler) stopHandler();
-    if (closeIdleSessions({}) == 0) return;
+    if (closeIdleSessions({}) == 0) return releaseThreads();
     graceTimer.expires_after(kStopGrace);
     graceTimer.async_wait([this](beast::error_code ec) {
         if (ec) return;
         spdlog::warn("connections still busy after the grace period; closing them");
-        io.stop();
+        for (auto& worker : workers)
+            worker->io.stop();
     });
 }
 
@@ -411,20 +502,18 @@ uint16_t HttpServer::start() {
         impl_->connectionCap = limit > reserve + 16 ? limit - reserve : 16;
     }
     impl_->accept();
+    impl_->sweep();
     return impl_->boundPort;
 }
 
+// Every worker has its own thread and its guard; the caller only waits. The guards go once
+// the stop has closed the last connection, from whichever thread closed it, so no worker waits
+// for a message that another must deliver.
 void HttpServer::run() {
-    int threads = impl_->options.threads;
-    if (threads <= 0) {
-        threads = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
-    }
-    std::vector<std::thread> pool;
-    for (int i = 1; i < threads; ++i)
-        pool.emplace_back([this] { impl_->io.run(); });
-    impl_->io.run();
-    for (auto& t : pool)
-        t.join();
+    for (auto& worker : impl_->workers)
+        worker->thread = std::thread([io = &worker->io] { io->run(); });
+    for (auto& worker : impl_->workers)
+        worker->thread.join();
 }
 
 void HttpServer::stop() {

@@ -1,7 +1,8 @@
 #pragma once
 // The one listening port of quorvi-server: HTTP/1.1 with keep-alive for the API and the pages,
-// and WebSocket upgrades on "/ws" handed to a registered handler. A small pool of threads runs
-// the connections; routes marked slow run on a second pool. Requests over 64 KiB get 413.
+// and WebSocket upgrades on "/ws" handed to a registered handler. A few threads run the
+// connections, each connection on one thread from accept to close; routes marked slow run on a
+// second pool. Requests over 64 KiB get 413.
 //
 // Status: plain HTTP only (no TLS); the local server listens on a loopback or LAN address.
 // This header pulls in Asio; include it only where the server is assembled.
@@ -24,7 +25,7 @@ public:
     struct Options {
         std::string host = "127.0.0.1";
         uint16_t port = 8080;  // 0 picks a free port
-        int threads = 0;       // 0: the machine's cores, at most four
+        int threads = 0;       // 0: the cores the process may run on (its affinity), at most four
         int slowThreads = 2;
         // Open connections (HTTP, and those of setOtherConnections) at which accepting pauses
         // and HTTP connections idle for a second are closed to make room; 0: the descriptor
@@ -37,8 +38,8 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    // Set before start(). Without a handler, "/ws" answers 404. The handler runs on one of
-    // the pool's threads and should return quickly (start its own asynchronous work).
+    // Set before start(). Without a handler, "/ws" answers 404. The handler runs on the
+    // connection thread that accepted the socket and should return quickly (start its own asynchronous work).
     void setWebSocketHandler(WebSocketHandler handler);
 
     // Connections the process holds elsewhere (the game server's WebSockets), counted against
@@ -53,7 +54,7 @@ public:
     // Binds and listens; throws std::runtime_error when the address cannot be bound.
     // Returns the port that accepts connections.
     uint16_t start();
-    // Runs the pool until stop() has finished; the calling thread joins the pool.
+    // Runs the connection threads until stop() has finished; the calling thread waits for them.
     void run();
     // Thread-safe and idempotent: stops accepting, lets requests in flight finish and closes
     // idle connections. Connections still busy after a grace period are cut.
