@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     std::string logLevel = "info";
     bool fastHash = false;
     double botAfter = 10;
+    int gameThreads = 1;
 
     CLI::App cli{"quorvi-server: the Quorvi web API, web site and game server"};
     cli.add_option("--host", options.host, "Address to listen on")->capture_default_str();
@@ -62,6 +63,11 @@ int main(int argc, char** argv) {
                    "bot off (two players who search then always meet)")
         ->capture_default_str()
         ->check(CLI::Range(0.0, 3600.0));
+    cli.add_option("--game-threads", gameThreads,
+                   "Game threads, each with its share of the battles and their connections (0: "
+                   "one per CPU this process may run on)")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 256));
     CLI11_PARSE(cli, argc, argv);
 
     // Standard output carries only the "listening on" line, for scripts that wait for it.
@@ -85,6 +91,7 @@ int main(int argc, char** argv) {
         server::online::GameServer::Settings game;
         game.botRivalAfter = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(botAfter));
+        game.threads = gameThreads;
         server::online::GameServerHost gameServer(app, game);
         uint16_t port = app.start();
         std::cout << "listening on http://" << options.host << ":" << port << std::endl;

@@ -169,4 +169,9 @@ std::vector<BattleEvent> Battle::takeEvents() {
     return out;
 }
 
+void Battle::takeEvents(std::vector<BattleEvent>& into) {
+    into.clear();
+    into.swap(events_);
+}
+
 }  // namespace server::online

@@ -50,6 +50,9 @@ public:
     void advance(TimePoint now);
 
     std::vector<BattleEvent> takeEvents();
+    // The same into a vector the caller keeps, whose room this battle gets back: no
+    // allocation per call.
+    void takeEvents(std::vector<BattleEvent>& into);
 
     const std::string& id() const { return id_; }
     Phase phase() const { return phase_; }

@@ -114,23 +114,32 @@ std::string msgFrame(const Value& message) {
     return platform::encodeValue(ValueMap{{"op", "msg"}, {"message", message}});
 }
 
-std::string inMatchFrame(double ropePosition) {
+std::string_view inMatchFrame(double ropePosition, std::string& into) {
     // The double is the frame's last value, written as float64 big-endian.
     static const std::string prefix = [] {
         std::string full =
             msgFrame(ValueMap{{"type", "in_match"}, {"data", ValueMap{{"ropePosition", 0.0}}}});
         return full.substr(0, full.size() - 8);
     }();
-    std::string frame;
-    frame.reserve(prefix.size() + 8);
-    frame = prefix;
+    into.assign(prefix);
     std::uint64_t bits = std::bit_cast<std::uint64_t>(ropePosition);
     char bytes[8];
     for (int i = 7; i >= 0; --i) {
         bytes[i] = static_cast<char>(bits & 0xff);
         bits >>= 8;
     }
-    frame.append(bytes, 8);
+    into.append(bytes, 8);
+    return into;
+}
+
+std::string inMatchFrame(double ropePosition) {
+    std::string frame;
+    inMatchFrame(ropePosition, frame);
+    return frame;
+}
+
+const std::string& gameReadyFrame() {
+    static const std::string frame = msgFrame(gameReady());
     return frame;
 }
 

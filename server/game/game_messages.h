@@ -34,6 +34,9 @@ platform::Value matchFinished(const Battle& battle, int team, const RecordedResu
 std::string msgFrame(const platform::Value& message);
 // The hot path: a tap's echo is the same bytes every time but for the rope's eight.
 std::string inMatchFrame(double ropePosition);
+// The same into a buffer the caller keeps, so that a tap's echo allocates nothing.
+std::string_view inMatchFrame(double ropePosition, std::string& into);
+const std::string& gameReadyFrame();
 std::string joinedFrame(const std::string& sessionId, bool rejoined);
 std::string errorFrame(int code, std::string_view message);
 // The room state as one session sees it: the battle it is in, if any.

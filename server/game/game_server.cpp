@@ -1,5 +1,7 @@
 #include "server/game/game_server.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -14,8 +16,10 @@
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <exception>
+#include <functional>
 #include <future>
 #include <optional>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <unordered_map>
@@ -66,6 +70,12 @@ struct Search {
     bool hardMode = false;
 };
 
+struct Entrant {
+    Fighter fighter;
+    FighterProfile profile;
+    Search search;
+};
+
 // Reads a booster list of ints; ids outside 0..3 are dropped (as the clients drop them), a
 // repeated id counts once. Empty when an element is not an int.
 std::optional<std::vector<int>> boosterList(const platform::ValueList& list) {
@@ -98,14 +108,81 @@ std::optional<Search> readSearch(const ValueMap* data) {
     return s;
 }
 
-}  // namespace
+struct Shard;
 
-struct GameServer::Impl {
+// What every game thread shares. The atomics are read anywhere; the rest is guarded by `mutex`
+// and touched only by rare events (joins, searches, pairings, session ends), never per frame.
+struct Shared {
+    GameStore& store;
+    const GameServer::Settings settings;
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> maintenance{false};
+    // Counted from the moment a socket is handed over until it closes, so that the listener's
+    // connection cap sees it without delay.
+    std::atomic<std::size_t> liveConnections{0};
+    std::atomic<std::uint64_t> nextConnection{1};
+    std::atomic<std::uint64_t> statFinished{0};
+    std::atomic<std::size_t> statSearching{0};
+
+    std::mutex mutex;
+    // The thread that holds each account's game state: its session, battle and missed result.
+    // A session always lives on its account's thread.
+    std::unordered_map<std::int64_t, Shard*> homeOf;
+    std::unordered_map<std::string, Shard*> shardOfSession;
+    // One matchmaker for all threads, so that players are paired first come, first served.
+    Matchmaker matchmaker;
+    std::unordered_map<std::int64_t, Entrant> entrants;
+    std::unordered_set<std::int64_t> searchPending;
+    // Paired players whose entry is being charged, with the battle they will be in.
+    std::unordered_map<std::int64_t, std::string> startingOf;
+
+    Shared(GameStore& s, const GameServer::Settings& st)
+        : store(s), settings(st), matchmaker({st.botRivalAfter, st.searchExpiry}) {
+        maintenance = st.maintenance;
+    }
+
+    // The account's thread; an account with none is given `here`. Call under the mutex.
+    Shard* homeFor(std::int64_t account, Shard* here) {
+        return homeOf.try_emplace(account, here).first->second;
+    }
+
+    // The searchers of a pairing taken out of the search, marked as being charged. Call under
+    // the mutex.
+    std::vector<Entrant> takeEntrants(const Pairing& p) {
+        std::vector<Entrant> humans;
+        for (std::int64_t account : {p.first, p.second}) {
+            if (account == 0) continue;
+            auto it = entrants.find(account);
+            if (it == entrants.end()) continue;
+            humans.push_back(std::move(it->second));
+            entrants.erase(it);
+            startingOf[account] = p.battleId;
+        }
+        return humans;
+    }
+
+    void dropSearch(std::int64_t account) {
+        matchmaker.drop(account);
+        entrants.erase(account);
+        searchPending.erase(account);
+    }
+};
+
+// One game thread: its connections, the sessions and battles of the accounts it holds, their
+// bots and missed results, its own 25 ms tick and keep-alive sweep, and its own storage worker.
+// Nothing in it is locked: other threads reach it only by posting to its io_context.
+struct Shard {
     struct Session {
         std::string id;
         std::int64_t account = 0;
         std::shared_ptr<RoomConnection> conn;  // empty while the connection is lost
         TimePoint droppedAt{};
+    };
+
+    // A connection with its session, so that a frame finds its player without a string look-up.
+    struct Link {
+        std::shared_ptr<RoomConnection> conn;
+        Session* session = nullptr;
     };
 
     struct Slot {
@@ -122,58 +199,46 @@ struct GameServer::Impl {
         int team = 0;
     };
 
-    struct Entrant {
-        Fighter fighter;
-        FighterProfile profile;
-        Search search;
+    struct MissedResult {
+        std::string frame;
+        TimePoint at;
     };
 
+    using Arrived = std::function<void(Shard&, const std::shared_ptr<RoomConnection>&)>;
+
+    Shared& shared;
     GameStore& store;
-    Settings settings;
+    const GameServer::Settings& settings;
     asio::io_context ioc{1};
     asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
     asio::thread_pool storePool{1};
     asio::steady_timer ticker{ioc};
-    std::optional<tcp::acceptor> acceptor;
-    asio::steady_timer acceptTimer{ioc};
-    AcceptFailures acceptFailures{"game server"};
     std::thread thread;
-    std::atomic<bool> stopped{false};
-    std::atomic<bool> maintenance{false};
+    const bool runsMatchmaker;
 
     RoomConnection::Callbacks callbacks;
     std::mt19937 rng;
     std::mt19937_64 idRng;
-    std::uint64_t nextConnection = 1;
-    std::unordered_map<std::uint64_t, std::shared_ptr<RoomConnection>> connections;
+    std::unordered_map<std::uint64_t, Link> connections;
     std::unordered_map<std::string, Session> sessions;
     // Into `sessions`, whose nodes stay put: the hot path finds a player's socket in one step.
     std::unordered_map<std::int64_t, Session*> sessionOfAccount;
     std::unordered_map<std::string, std::unique_ptr<Slot>> battles;
     std::unordered_map<std::int64_t, Seat> seats;
-    std::unordered_map<std::int64_t, Entrant> entrants;
-    std::unordered_set<std::int64_t> searchPending;
-    // Paired players whose entry is being charged, with the battle they will be in.
-    std::unordered_map<std::int64_t, std::string> startingOf;
-    struct MissedResult {
-        std::string frame;
-        TimePoint at;
-    };
     std::unordered_map<std::int64_t, MissedResult> missedResults;
-    Matchmaker matchmaker;
     TimePoint lastSweep{};
+    // Where the rope frames are encoded; the connection copies them into its output.
+    std::string scratch;
+    std::vector<BattleEvent> events;
 
-    std::atomic<std::size_t> statConnections{0}, statSessions{0}, statSearching{0}, statBattles{0};
-    std::atomic<std::uint64_t> statFinished{0};
-    // Counted from the moment a socket is handed over until it closes, so that the listener's
-    // connection cap sees it without delay.
-    std::atomic<std::size_t> liveConnections{0};
+    // Connections held here or on their way here: where a new connection goes.
+    std::atomic<std::size_t> load{0};
+    std::atomic<std::size_t> statConnections{0}, statSessions{0}, statBattles{0};
 
-    Impl(GameStore& s, Settings st)
-        : store(s), settings(st), matchmaker({st.botRivalAfter, st.searchExpiry}) {
-        maintenance = st.maintenance;
+    Shard(Shared& s, std::size_t index)
+        : shared(s), store(s.store), settings(s.settings), runsMatchmaker(index == 0) {
         std::random_device device;
-        rng.seed(st.seed ? st.seed : device());
+        rng.seed(settings.seed ? settings.seed + static_cast<std::uint32_t>(index) : device());
         idRng.seed((static_cast<std::uint64_t>(device()) << 32) ^ device());
         callbacks.frame = [this](RoomConnection& c, ValueMap&& f) { onFrame(c, f); };
         callbacks.overLimit = [this](RoomConnection& c, const ValueMap& f) { onOverLimit(c, f); };
@@ -194,7 +259,7 @@ struct GameServer::Impl {
         return id;
     }
 
-    // Runs a storage call on the worker thread and hands its answer back to the game thread.
+    // Runs a storage call on the worker thread and hands its answer back to this thread.
     template <class Work, class Done>
     void viaStore(Work work, Done done) {
         asio::post(storePool, [this, work = std::move(work), done = std::move(done)]() mutable {
@@ -212,66 +277,43 @@ struct GameServer::Impl {
     }
 
     void createConnection(tcp::socket socket, http::request<http::string_body> request) {
-        if (stopped) {
-            --liveConnections;
+        if (shared.stopped) {
+            --shared.liveConnections;
+            --load;
             return;
         }
-        auto conn =
-            std::make_shared<RoomConnection>(std::move(socket), callbacks, nextConnection++);
-        connections.emplace(conn->id(), conn);
+        auto conn = std::make_shared<RoomConnection>(std::move(socket), callbacks,
+                                                     shared.nextConnection++);
+        connections.emplace(conn->id(), Link{conn});
         conn->start(std::move(request), settings.joinDeadline);
     }
 
-    void acceptLoop() {
-        acceptor->async_accept([this](beast::error_code ec, tcp::socket socket) {
-            if (ec == asio::error::operation_aborted || stopped) return;  // closed
-            if (ec) {
-                // Out of descriptors: wait for some to come free instead of spinning.
-                const auto wait = acceptFailures.record(ec);
-                acceptTimer.expires_after(wait);
-                acceptTimer.async_wait([this](beast::error_code e) {
-                    if (!e && !stopped) acceptLoop();
-                });
-                return;
-            }
-            readUpgrade(std::move(socket));
-            acceptLoop();
+    // Moves a connection to another thread and runs `arrived` there once it is. The connection
+    // keeps its output and reads nothing until then.
+    void moveConnection(const std::shared_ptr<RoomConnection>& conn, Shard& target,
+                        Arrived arrived) {
+        // One whose close was handled here already arrives closed, and is not counted there.
+        const bool counted = connections.erase(conn->id()) > 0;
+        if (counted) {
+            --load;
+            ++target.load;
+        }
+        migrateConnection(conn, target, [&target, counted, arrived = std::move(arrived)](
+                                            const std::shared_ptr<RoomConnection>& c) {
+            if (counted) target.connections.emplace(c->id(), Link{c});
+            // Arrived after the stop closed this thread's connections.
+            if (target.shared.stopped) c->close(closeGoingAway);
+            arrived(target, c);
         });
     }
 
-    // The own listener's HTTP side: only an upgrade on "/ws" is served.
-    void readUpgrade(tcp::socket socket) {
-        struct Pending {
-            beast::tcp_stream stream;
-            beast::flat_buffer buffer;
-            http::request<http::string_body> request;
-            explicit Pending(tcp::socket s) : stream(std::move(s)) {}
-        };
-        auto p = std::make_shared<Pending>(std::move(socket));
-        p->stream.expires_after(10s);
-        http::async_read(
-            p->stream, p->buffer, p->request, [this, p](beast::error_code ec, std::size_t) {
-                if (ec) return;
-                if (p->request.target() == "/ws" && beast::websocket::is_upgrade(p->request)) {
-                    p->stream.expires_never();
-                    ++liveConnections;
-                    createConnection(p->stream.release_socket(), std::move(p->request));
-                    return;
-                }
-                auto res = std::make_shared<http::response<http::string_body>>(
-                    http::status::not_found, p->request.version());
-                res->set(http::field::content_type, "text/plain");
-                res->body() = "not found\n";
-                res->prepare_payload();
-                res->keep_alive(false);
-                http::async_write(p->stream, *res, [p, res](beast::error_code, std::size_t) {
-                    beast::error_code ignored;
-                    p->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
-                });
-            });
-    }
+    void migrateConnection(const std::shared_ptr<RoomConnection>& conn, Shard& target,
+                           std::function<void(const std::shared_ptr<RoomConnection>&)> arrived);
 
-    void send(RoomConnection& c, std::string frame) { c.send(std::move(frame)); }
+    Link* linkOf(const RoomConnection& c) {
+        auto it = connections.find(c.id());
+        return it == connections.end() ? nullptr : &it->second;
+    }
 
     void error(RoomConnection& c, int code, std::string_view message) {
         c.send(messages::errorFrame(code, message));
@@ -283,8 +325,8 @@ struct GameServer::Impl {
         return s->second->conn.get();
     }
 
-    void sendTo(std::int64_t account, std::string frame) {
-        if (RoomConnection* c = connectionOf(account)) c->send(std::move(frame));
+    void sendTo(std::int64_t account, std::string_view frame) {
+        if (RoomConnection* c = connectionOf(account)) c->send(frame);
     }
 
     void sendMessage(std::int64_t account, const Value& message) {
@@ -296,20 +338,35 @@ struct GameServer::Impl {
         return it == seats.end() ? std::string() : it->second.slot->battle.id();
     }
 
+    // Gives up the account's place on this thread once nothing of it is left here, so that its
+    // next join may start anywhere.
+    void releaseIfIdle(std::int64_t account) {
+        if (sessionOfAccount.count(account) || seats.count(account) ||
+            missedResults.count(account))
+            return;
+        std::lock_guard lock(shared.mutex);
+        auto home = shared.homeOf.find(account);
+        if (home == shared.homeOf.end() || home->second != this) return;
+        if (shared.startingOf.count(account) || shared.entrants.count(account) ||
+            shared.searchPending.count(account))
+            return;
+        shared.homeOf.erase(home);
+    }
+
     // ---- frames and sessions ----------------------------------------------------------------
 
     void onFrame(RoomConnection& c, const ValueMap& frame) {
         const std::string& op = *frame.stringAt("op");
-        if (op == "join" || op == "rejoin") {
+        if (op == "msg") {
+            Link* link = linkOf(c);
+            if (!link || !link->session) return error(c, errNotJoined, "not joined");
+            const ValueMap* message = frame.mapAt("message");
+            if (!message) return error(c, errWrongType, "\"message\" must be a map");
+            onRoomMessage(c, link->session->account, *message);
+        } else if (op == "join" || op == "rejoin") {
             join(c, frame, op == "rejoin");
         } else if (op == "leave") {
             leave(c);
-        } else if (op == "msg") {
-            if (c.sessionId.empty()) return error(c, errNotJoined, "not joined");
-            const ValueMap* message = frame.mapAt("message");
-            if (!message) return error(c, errWrongType, "\"message\" must be a map");
-            auto it = sessions.find(c.sessionId);
-            if (it != sessions.end()) onRoomMessage(c, it->second.account, *message);
         } else {
             error(c, errUnknownOp, "unknown op");
         }
@@ -332,6 +389,8 @@ struct GameServer::Impl {
             sessionId = *sid;
         }
         c.joining = true;
+        // The frames sent behind the join are read once it is answered, on the thread that
+        // answers it.
         c.holdFrames();
         std::weak_ptr<RoomConnection> weak = c.shared_from_this();
         viaStore([this, t = *token]() { return store.accountForToken(t); },
@@ -339,11 +398,12 @@ struct GameServer::Impl {
                      auto conn = weak.lock();
                      if (!conn || !conn->open()) return;
                      conn->joining = false;
-                     // The frames sent behind the join are read once it is answered.
-                     conn->resumeFrames();
-                     if (!account) return error(*conn, errBadToken, "invalid token");
+                     if (!account) {
+                         conn->resumeFrames();
+                         return error(*conn, errBadToken, "invalid token");
+                     }
                      if (rejoin) {
-                         finishRejoin(conn, *account, sessionId);
+                         finishRejoin(conn, *account, sessionId, 0);
                      } else {
                          finishJoin(conn, *account);
                      }
@@ -352,64 +412,188 @@ struct GameServer::Impl {
 
     void bind(const std::shared_ptr<RoomConnection>& conn, Session& s, bool rejoined) {
         s.conn = conn;
+        if (Link* link = linkOf(*conn)) link->session = &s;
         conn->sessionId = s.id;
         conn->cancelJoinDeadline();
         conn->send(messages::joinedFrame(s.id, rejoined));
         conn->send(messages::stateFrame(battleOf(s.account)));
+        conn->resumeFrames();
+    }
+
+    // Parts a session from its connection, which stays open.
+    void unbind(Session& s) {
+        if (!s.conn) return;
+        if (Link* link = linkOf(*s.conn)) link->session = nullptr;
+        s.conn->sessionId.clear();
+        s.conn.reset();
     }
 
     void finishJoin(const std::shared_ptr<RoomConnection>& conn, std::int64_t account) {
+        if (!conn->open()) return;
+        Shard* home;
+        {
+            std::lock_guard lock(shared.mutex);
+            home = shared.homeFor(account, this);
+        }
+        // The account's battle and old session live there: the new session goes to them.
+        if (home != this) {
+            return moveConnection(conn, *home, [account](Shard& s, const auto& c) {
+                s.finishJoin(c, account);
+            });
+        }
         // One session per account: a new join replaces the old one, whose game state stays.
+        std::string replaced;
         if (auto old = sessionOfAccount.find(account); old != sessionOfAccount.end()) {
-            auto it = sessions.find(old->second->id);
-            if (it != sessions.end()) {
-                if (it->second.conn) {
-                    it->second.conn->sessionId.clear();
-                    it->second.conn->close(closeReplaced);
-                }
-                sessions.erase(it);
+            Session& o = *old->second;
+            replaced = o.id;
+            if (o.conn) {
+                auto oldConn = o.conn;
+                unbind(o);
+                oldConn->close(closeReplaced);
             }
+            sessionOfAccount.erase(old);
+            sessions.erase(replaced);
         }
         std::string id = randomId(20);
         Session& s = sessions[id];
         s.id = id;
         s.account = account;
         sessionOfAccount[account] = &s;
+        {
+            std::lock_guard lock(shared.mutex);
+            if (!replaced.empty()) shared.shardOfSession.erase(replaced);
+            shared.shardOfSession[id] = this;
+        }
         bind(conn, s, false);
     }
 
     void finishRejoin(const std::shared_ptr<RoomConnection>& conn, std::int64_t account,
-                      const std::string& sessionId) {
+                      const std::string& sessionId, int attempt) {
+        if (!conn->open()) return;
         auto it = sessions.find(sessionId);
-        if (it == sessions.end()) return error(*conn, errNoSession, "no such session");
+        if (it == sessions.end()) {
+            Shard* at = nullptr;
+            {
+                std::lock_guard lock(shared.mutex);
+                if (auto f = shared.shardOfSession.find(sessionId);
+                    f != shared.shardOfSession.end())
+                    at = f->second;
+            }
+            if (at && at != this) {
+                return moveConnection(conn, *at, [account, sessionId](Shard& s, const auto& c) {
+                    s.finishRejoin(c, account, sessionId, 0);
+                });
+            }
+            // The session is on its way to this thread with its account's new battle.
+            if (at && attempt < 1000) {
+                auto wait = std::make_shared<asio::steady_timer>(ioc, 2ms);
+                wait->async_wait([this, wait, conn, account, sessionId, attempt](auto) {
+                    finishRejoin(conn, account, sessionId, attempt + 1);
+                });
+                return;
+            }
+            conn->resumeFrames();
+            return error(*conn, errNoSession, "no such session");
+        }
         Session& s = it->second;
-        if (s.account != account) return error(*conn, errBadToken, "token of another account");
+        if (s.account != account) {
+            conn->resumeFrames();
+            return error(*conn, errBadToken, "token of another account");
+        }
         if (s.conn && s.conn != conn) {
             // The old connection is dead but not yet noticed; the session moves on.
-            s.conn->sessionId.clear();
-            s.conn->drop();
+            auto oldConn = s.conn;
+            unbind(s);
+            oldConn->drop();
         }
         bind(conn, s, true);
+    }
+
+    // Takes in a session sent here with its account (a pairing put its battle here).
+    void receiveSession(std::optional<Session> s, std::optional<MissedResult> missed,
+                        std::int64_t account) {
+        if (missed && !missedResults.count(account)) missedResults[account] = std::move(*missed);
+        if (!s) return;
+        if (sessionOfAccount.count(account)) {
+            // A join made while it was on its way replaced it.
+            if (s->conn) {
+                s->conn->sessionId.clear();
+                s->conn->close(closeReplaced);
+            }
+            std::lock_guard lock(shared.mutex);
+            if (auto f = shared.shardOfSession.find(s->id);
+                f != shared.shardOfSession.end() && f->second == this)
+                shared.shardOfSession.erase(f);
+            return;
+        }
+        const std::string id = s->id;
+        Session& n = sessions[id];
+        n = std::move(*s);
+        sessionOfAccount[account] = &n;
+        if (Link* link = n.conn ? linkOf(*n.conn) : nullptr) {
+            link->session = &n;
+        } else if (n.conn) {
+            // Its connection closed before it set out.
+            n.conn.reset();
+            n.droppedAt = GameClock::now();
+        }
+    }
+
+    // Sends the account's session (with its connection) and missed result to `target`, whose
+    // thread then runs `then`. The registry already names `target` as the account's.
+    void sendAccountTo(Shard& target, std::int64_t account, std::function<void(Shard&)> then) {
+        std::optional<MissedResult> missed;
+        if (auto m = missedResults.find(account); m != missedResults.end()) {
+            missed = std::move(m->second);
+            missedResults.erase(m);
+        }
+        std::optional<Session> session;
+        if (auto s = sessionOfAccount.find(account); s != sessionOfAccount.end()) {
+            session = std::move(*s->second);
+            sessionOfAccount.erase(s);
+            sessions.erase(session->id);
+        }
+        std::shared_ptr<RoomConnection> conn = session ? session->conn : nullptr;
+        if (!conn) {
+            asio::post(target.ioc, [&target, session = std::move(session),
+                                    missed = std::move(missed), account,
+                                    then = std::move(then)]() mutable {
+                target.receiveSession(std::move(session), std::move(missed), account);
+                then(target);
+            });
+            return;
+        }
+        session->conn.reset();
+        moveConnection(conn, target,
+                       [session = std::move(session), missed = std::move(missed), account,
+                        then = std::move(then)](Shard& t, const auto& c) mutable {
+                           session->conn = c;
+                           t.receiveSession(std::move(session), std::move(missed), account);
+                           then(t);
+                       });
     }
 
     void endSession(const std::string& id) {
         auto it = sessions.find(id);
         if (it == sessions.end()) return;
         const std::int64_t account = it->second.account;
+        unbind(it->second);
         if (auto a = sessionOfAccount.find(account);
             a != sessionOfAccount.end() && a->second == &it->second)
             sessionOfAccount.erase(a);
         sessions.erase(it);
-        // A search nobody can answer any more ends with its session; a battle goes on.
-        if (!sessionOfAccount.count(account)) dropSearch(account);
+        {
+            std::lock_guard lock(shared.mutex);
+            shared.shardOfSession.erase(id);
+            // A search nobody can answer any more ends with its session; a battle goes on.
+            if (!sessionOfAccount.count(account)) shared.dropSearch(account);
+        }
+        releaseIfIdle(account);
     }
 
     void leave(RoomConnection& c) {
         if (c.sessionId.empty()) return error(c, errNotJoined, "not joined");
-        std::string id = std::move(c.sessionId);
-        c.sessionId.clear();
-        if (auto it = sessions.find(id); it != sessions.end()) it->second.conn.reset();
-        endSession(id);
+        endSession(std::string(c.sessionId));
         c.send(messages::leftFrame());
         c.close(closeNormal);
     }
@@ -430,15 +614,16 @@ struct GameServer::Impl {
     }
 
     void onClosed(RoomConnection& c) {
-        if (!c.sessionId.empty()) {
-            auto it = sessions.find(c.sessionId);
-            if (it != sessions.end() && it->second.conn.get() == &c) {
-                it->second.conn.reset();
-                it->second.droppedAt = GameClock::now();
-            }
-            c.sessionId.clear();
+        auto it = connections.find(c.id());
+        if (it == connections.end()) return;
+        if (Session* s = it->second.session; s && s->conn.get() == &c) {
+            s->conn.reset();
+            s->droppedAt = GameClock::now();
         }
-        if (connections.erase(c.id())) --liveConnections;
+        c.sessionId.clear();
+        connections.erase(it);
+        --shared.liveConnections;
+        --load;
     }
 
     void sweepSessions(TimePoint now) {
@@ -455,7 +640,9 @@ struct GameServer::Impl {
         const std::string* type = message.stringAt("type");
         if (!type) return;
         const ValueMap* data = message.mapAt("data");
-        if (*type == "get_match_status") {
+        if (*type == "in_match") {
+            tap(account, data);
+        } else if (*type == "get_match_status") {
             matchStatus(account);
         } else if (*type == "match_making") {
             search(c, account, data);
@@ -463,8 +650,6 @@ struct GameServer::Impl {
             cancelSearch(account);
         } else if (*type == "game_ready") {
             ready(account, data);
-        } else if (*type == "in_match") {
-            tap(account, data);
         } else if (*type == "active_booster") {
             booster(account, data);
         } else if (*type == "match_finished") {
@@ -480,10 +665,16 @@ struct GameServer::Impl {
             b.advance(GameClock::now());
             return sendMessage(account, messages::matchStatusInBattle(b, it->second.team));
         }
-        if (auto waiting = matchmaker.waitingBattle(account))
-            return sendMessage(account, messages::matchStatusSearching(*waiting));
-        if (auto it = startingOf.find(account); it != startingOf.end())
-            return sendMessage(account, messages::matchStatusSearching(it->second));
+        std::optional<std::string> searching;
+        {
+            std::lock_guard lock(shared.mutex);
+            searching = shared.matchmaker.waitingBattle(account);
+            if (!searching) {
+                if (auto it = shared.startingOf.find(account); it != shared.startingOf.end())
+                    searching = it->second;
+            }
+        }
+        if (searching) return sendMessage(account, messages::matchStatusSearching(*searching));
         sendMessage(account, messages::matchStatusIdle());
     }
 
@@ -494,12 +685,21 @@ struct GameServer::Impl {
     void search(RoomConnection& c, std::int64_t account, const ValueMap* data) {
         std::optional<Search> request = readSearch(data);
         if (!request) return refuse(account, rules::refusedOther, "Bad search request");
-        if (maintenance) return refuse(account, rules::refusedMaintenance, "Under maintenance");
-        if (seats.count(account) || startingOf.count(account))
+        if (shared.maintenance)
+            return refuse(account, rules::refusedMaintenance, "Under maintenance");
+        bool starting = false;
+        bool pending = false;
+        std::optional<std::string> waiting;
+        {
+            std::lock_guard lock(shared.mutex);
+            starting = shared.startingOf.count(account) > 0;
+            if (!starting) waiting = shared.matchmaker.waitingBattle(account);
+            if (!starting && !waiting) pending = !shared.searchPending.insert(account).second;
+        }
+        if (seats.count(account) || starting)
             return refuse(account, rules::refusedOther, "Already in a battle");
-        if (auto waiting = matchmaker.waitingBattle(account))
-            return sendMessage(account, messages::matchMakingWaiting(*waiting));
-        if (!searchPending.insert(account).second) return;
+        if (waiting) return sendMessage(account, messages::matchMakingWaiting(*waiting));
+        if (pending) return;
         // Frames behind the search wait for its answer, so that they see the search.
         c.holdFrames();
         viaStore(
@@ -508,7 +708,10 @@ struct GameServer::Impl {
              request = std::move(*request)](std::optional<FighterProfile> profile) {
                 if (auto conn = weak.lock()) conn->resumeFrames();
                 // Dropped while the profile was read: the search is gone.
-                if (!searchPending.erase(account)) return;
+                {
+                    std::lock_guard lock(shared.mutex);
+                    if (!shared.searchPending.erase(account)) return;
+                }
                 enterSearch(account, request, profile);
             });
     }
@@ -528,23 +731,40 @@ struct GameServer::Impl {
         f.pullStep = profile->pullStep;
         f.boughtBoosters = static_cast<int>(request.bought.size());
         const TimePoint now = GameClock::now();
-        Matchmaker::SearchResult r =
-            matchmaker.search(account, request.hardMode, randomId(16), now);
+        std::string newBattle = randomId(16);
+        Matchmaker::SearchResult r;
+        std::vector<Entrant> humans;
+        Shard* target = this;
+        {
+            std::lock_guard lock(shared.mutex);
+            r = shared.matchmaker.search(account, request.hardMode, std::move(newBattle), now);
+            if (!r.refusal) {
+                shared.entrants[account] = Entrant{std::move(f), *profile, request};
+                if (r.pairing) {
+                    humans = shared.takeEntrants(*r.pairing);
+                    // The battle goes to the player who waited, and this one follows it.
+                    target = shared.homeFor(r.pairing->first, this);
+                    if (target != this) {
+                        shared.homeOf[account] = target;
+                        if (auto s = sessionOfAccount.find(account); s != sessionOfAccount.end())
+                            shared.shardOfSession[s->second->id] = target;
+                    }
+                }
+            }
+        }
         if (r.refusal)
             return refuse(account, r.refusal, "Too many cancelled searches, wait a minute");
-        entrants[account] = Entrant{std::move(f), *profile, request};
         sendMessage(account, messages::matchMakingWaiting(r.battleId));
-        if (r.pairing) beginBattle(*r.pairing);
+        if (!r.pairing) return;
+        if (target == this) return beginBattle(*r.pairing, std::move(humans));
+        sendAccountTo(*target, account,
+                      [p = *r.pairing, humans = std::move(humans)](Shard& t) mutable {
+                          t.beginBattle(p, std::move(humans));
+                      });
     }
 
     static int entryPrice(std::size_t bought) {
         return rules::entryFee + rules::boosterPrice * static_cast<int>(bought);
-    }
-
-    void dropSearch(std::int64_t account) {
-        matchmaker.drop(account);
-        entrants.erase(account);
-        searchPending.erase(account);
     }
 
     // A cancel that crosses the found reply comes after the entry was charged: undoing the
@@ -557,24 +777,19 @@ struct GameServer::Impl {
             sendMessage(account, messages::matchMakingFound(b, seat->second.team));
             return;
         }
-        // Being charged: the found reply, or the refusal of a failed charge, follows.
-        if (startingOf.count(account)) return;
-        searchPending.erase(account);
-        if (matchmaker.cancel(account, GameClock::now())) entrants.erase(account);
+        {
+            std::lock_guard lock(shared.mutex);
+            // Being charged: the found reply, or the refusal of a failed charge, follows.
+            if (shared.startingOf.count(account)) return;
+            shared.searchPending.erase(account);
+            if (shared.matchmaker.cancel(account, GameClock::now()))
+                shared.entrants.erase(account);
+        }
         sendMessage(account, messages::leftTheMatch());
     }
 
-    // Charges the entry of every human of a pairing, then makes the battle.
-    void beginBattle(const Pairing& p) {
-        std::vector<Entrant> humans;
-        for (std::int64_t account : {p.first, p.second}) {
-            if (account == 0) continue;
-            auto it = entrants.find(account);
-            if (it == entrants.end()) continue;
-            humans.push_back(std::move(it->second));
-            entrants.erase(it);
-            startingOf[account] = p.battleId;
-        }
+    // Charges the entry of every human of a pairing, then makes the battle here.
+    void beginBattle(const Pairing& p, std::vector<Entrant> humans) {
         if (humans.empty()) return;
         std::vector<std::pair<std::int64_t, Search>> charges;
         for (const Entrant& h : humans)
@@ -595,15 +810,20 @@ struct GameServer::Impl {
     void createBattle(const Pairing& p, std::vector<Entrant> humans,
                       const std::vector<EntryCharge>& charged) {
         const TimePoint now = GameClock::now();
+        {
+            std::lock_guard lock(shared.mutex);
+            for (const Entrant& h : humans)
+                shared.startingOf.erase(h.fighter.accountId);
+        }
         std::vector<Entrant> sides;
         for (std::size_t i = 0; i < humans.size(); ++i) {
             const std::int64_t account = humans[i].fighter.accountId;
-            startingOf.erase(account);
             const EntryCharge* c = i < charged.size() ? &charged[i] : nullptr;
             if (!c || c->status != 200) {
                 const int code =
                     c && c->status == 503 ? rules::refusedMaintenance : rules::refusedOther;
                 refuse(account, code, c && !c->message.empty() ? c->message : "Server error");
+                releaseIfIdle(account);
                 continue;
             }
             humans[i].fighter.boosters = c->boosters;
@@ -652,7 +872,7 @@ struct GameServer::Impl {
         const TimePoint now = GameClock::now();
         slot.battle.advance(now);
         // The rope position attaches the client's match handler before "game_ready" comes.
-        sendTo(account, messages::inMatchFrame(slot.battle.ropeFor(team)));
+        sendTo(account, messages::inMatchFrame(slot.battle.ropeFor(team), scratch));
         const bool wasRunning = slot.battle.phase() == Battle::Phase::Running;
         slot.battle.ready(team, now);
         if (wasRunning) sendMessage(account, messages::gameReady());
@@ -681,20 +901,21 @@ struct GameServer::Impl {
 
     // ---- battle events ----------------------------------------------------------------------
 
-    void toTeam(const Slot& slot, int team, std::string frame) {
+    void toTeam(const Slot& slot, int team, std::string_view frame) {
         const std::int64_t account = slot.battle.side(team).accountId;
-        if (account != 0) sendTo(account, std::move(frame));
+        if (account != 0) sendTo(account, frame);
     }
 
     void pump(Slot& slot, TimePoint now) {
         if (slot.recording) return;
         slot.battle.advance(now);
-        for (const BattleEvent& e : slot.battle.takeEvents()) {
+        slot.battle.takeEvents(events);
+        for (const BattleEvent& e : events) {
             switch (e.kind) {
                 case BattleEvent::Kind::Started:
                     slot.ropeSent = now;
                     for (int team : {1, 2})
-                        toTeam(slot, team, messages::msgFrame(messages::gameReady()));
+                        toTeam(slot, team, messages::gameReadyFrame());
                     break;
                 case BattleEvent::Kind::Rope:
                 case BattleEvent::Kind::Tick:
@@ -722,7 +943,7 @@ struct GameServer::Impl {
     void sendRope(Slot& slot, TimePoint now) {
         slot.ropeSent = now;
         for (int team : {1, 2})
-            toTeam(slot, team, messages::inMatchFrame(slot.battle.ropeFor(team)));
+            toTeam(slot, team, messages::inMatchFrame(slot.battle.ropeFor(team), scratch));
     }
 
     void finishBattle(Slot& slot) {
@@ -785,18 +1006,40 @@ struct GameServer::Impl {
             const int paid = entryPrice(slot.battle.side(team).boughtBoosters);
             const int xp = stored ? records[i].earnedXp : 0;
             const int coin = (stored ? records[i].earnedCoin : 0) - paid;
-            const Value result =
-                messages::matchFinished(slot.battle, team, byTeam[team - 1], rivalLevel, xp, coin);
-            if (connectionOf(records[i].accountId)) {
-                sendMessage(records[i].accountId, result);
-            } else {
-                missedResults[records[i].accountId] = {messages::msgFrame(result),
-                                                       GameClock::now()};
-            }
-            sendTo(records[i].accountId, messages::stateFrame(""));
+            deliverResult(records[i].accountId,
+                          messages::msgFrame(messages::matchFinished(
+                              slot.battle, team, byTeam[team - 1], rivalLevel, xp, coin)));
         }
         battles.erase(it);
-        ++statFinished;
+        ++shared.statFinished;
+        for (const BattleRecord& r : records)
+            releaseIfIdle(r.accountId);
+    }
+
+    // Sends a battle's result to its player, or keeps it for their next join. The player may
+    // have gone to another thread's battle meanwhile: the result follows them there.
+    void deliverResult(std::int64_t account, std::string frame) {
+        if (auto s = sessionOfAccount.find(account); s != sessionOfAccount.end()) {
+            if (RoomConnection* c = s->second->conn.get()) {
+                c->send(frame);
+                if (!seats.count(account)) c->send(messages::stateFrame(""));
+            } else {
+                missedResults[account] = {std::move(frame), GameClock::now()};
+            }
+            return;
+        }
+        Shard* home;
+        {
+            std::lock_guard lock(shared.mutex);
+            home = shared.homeFor(account, this);
+        }
+        if (home == this) {
+            missedResults[account] = {std::move(frame), GameClock::now()};
+            return;
+        }
+        asio::post(home->ioc, [home, account, frame = std::move(frame)]() mutable {
+            home->deliverResult(account, std::move(frame));
+        });
     }
 
     // A result whose player had no connection when the battle ended is sent once, right before
@@ -810,8 +1053,17 @@ struct GameServer::Impl {
     }
 
     void sweepMissedResults(TimePoint now) {
-        for (auto it = missedResults.begin(); it != missedResults.end();)
-            it = now - it->second.at >= missedResultKept ? missedResults.erase(it) : std::next(it);
+        std::vector<std::int64_t> gone;
+        for (auto it = missedResults.begin(); it != missedResults.end();) {
+            if (now - it->second.at >= missedResultKept) {
+                gone.push_back(it->first);
+                it = missedResults.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (std::int64_t account : gone)
+            releaseIfIdle(account);
     }
 
     // ---- the tick ---------------------------------------------------------------------------
@@ -819,21 +1071,51 @@ struct GameServer::Impl {
     void scheduleTick() {
         ticker.expires_after(tickInterval);
         ticker.async_wait([this](beast::error_code ec) {
-            if (ec || stopped) return;
+            if (ec || shared.stopped) return;
             tick();
             scheduleTick();
         });
     }
 
+    // The matchmaker's own time-outs (a bot rival, an expired search), run by one thread for
+    // all: each answer goes to the thread of the account it is for.
+    void advanceMatchmaker(TimePoint now) {
+        struct BotBattle {
+            Shard* at;
+            Pairing pairing;
+            std::vector<Entrant> humans;
+        };
+        std::vector<BotBattle> bots;
+        std::vector<std::pair<Shard*, std::int64_t>> expired;
+        {
+            std::lock_guard lock(shared.mutex);
+            Matchmaker::Tick t = shared.matchmaker.advance(now);
+            for (const Pairing& p : t.pairings) {
+                std::vector<Entrant> humans = shared.takeEntrants(p);
+                bots.push_back({shared.homeFor(p.first, this), p, std::move(humans)});
+            }
+            for (std::int64_t account : t.expired) {
+                shared.entrants.erase(account);
+                expired.emplace_back(shared.homeFor(account, this), account);
+            }
+            shared.statSearching = shared.matchmaker.waitingCount();
+        }
+        for (BotBattle& b : bots) {
+            Shard* at = b.at;
+            asio::post(at->ioc, [at, p = std::move(b.pairing), humans = std::move(b.humans)]() mutable {
+                at->beginBattle(p, std::move(humans));
+            });
+        }
+        for (const auto& e : expired) {
+            asio::post(e.first->ioc, [at = e.first, account = e.second] {
+                at->refuse(account, rules::refusedExpired, "No rival was found");
+            });
+        }
+    }
+
     void tick() {
         const TimePoint now = GameClock::now();
-        Matchmaker::Tick t = matchmaker.advance(now);
-        for (const Pairing& p : t.pairings)
-            beginBattle(p);
-        for (std::int64_t account : t.expired) {
-            entrants.erase(account);
-            refuse(account, rules::refusedExpired, "No rival was found");
-        }
+        if (runsMatchmaker) advanceMatchmaker(now);
         for (auto& [id, slot] : battles) {
             if (slot->recording) continue;
             if (slot->bot) slot->bot->act(slot->battle, now);
@@ -847,26 +1129,166 @@ struct GameServer::Impl {
             lastSweep = now;
             sweepSessions(now);
             sweepMissedResults(now);
-            for (auto& [id, conn] : connections)
-                conn->keepAlive(now, settings.pingAfter, settings.deadAfter);
+            for (auto& [id, link] : connections)
+                link.conn->keepAlive(now, settings.pingAfter, settings.deadAfter);
         }
         statConnections = connections.size();
         statSessions = sessions.size();
-        statSearching = matchmaker.waitingCount();
         statBattles = battles.size();
     }
 
     void shutdown() {
-        stopped = true;
         ticker.cancel();
-        if (acceptor) {
-            beast::error_code ignored;
-            acceptor->close(ignored);
-        }
-        acceptTimer.cancel();
-        auto all = connections;
-        for (auto& [id, conn] : all)
+        std::vector<std::shared_ptr<RoomConnection>> all;
+        for (auto& [id, link] : connections)
+            all.push_back(link.conn);
+        for (auto& conn : all)
             conn->close(closeGoingAway);
+    }
+};
+
+void Shard::migrateConnection(
+    const std::shared_ptr<RoomConnection>& conn, Shard& target,
+    std::function<void(const std::shared_ptr<RoomConnection>&)> arrived) {
+    conn->migrate(target.ioc, target.callbacks, std::move(arrived));
+}
+
+// The CPUs this process may run on, so that a server pinned with taskset gets one game thread
+// per CPU it was given.
+std::size_t usableCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return static_cast<std::size_t>(n);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
+struct GameServer::Impl {
+    Shared shared;
+    std::vector<std::unique_ptr<Shard>> shards;
+    // The own listener, on the first thread.
+    std::optional<tcp::acceptor> acceptor;
+    std::optional<asio::steady_timer> acceptTimer;
+    AcceptFailures acceptFailures{"game server"};
+    std::atomic<bool> joined{false};
+
+    Impl(GameStore& s, const Settings& st) : shared(s, st) {
+        std::size_t n = st.threads > 0 ? static_cast<std::size_t>(st.threads) : usableCpus();
+        for (std::size_t i = 0; i < n; ++i)
+            shards.push_back(std::make_unique<Shard>(shared, i));
+        acceptTimer.emplace(shards[0]->ioc);
+    }
+
+    Shard& first() { return *shards[0]; }
+
+    // The thread with the fewest connections.
+    Shard& quietest() {
+        Shard* best = shards[0].get();
+        for (auto& s : shards)
+            if (s->load < best->load) best = s.get();
+        return *best;
+    }
+
+    // Hands a socket whose upgrade request was read to a game thread; any thread.
+    void handOver(tcp::socket socket, http::request<http::string_body> request) {
+        beast::error_code ec;
+        const tcp::endpoint local = socket.local_endpoint(ec);
+        if (ec) return;
+        const auto handle = socket.release(ec);
+        if (ec) return;
+        ++shared.liveConnections;
+        Shard& shard = quietest();
+        ++shard.load;
+        asio::post(shard.ioc, [&shard, protocol = local.protocol(), handle,
+                               request = std::move(request)]() mutable {
+            tcp::socket own(shard.ioc, protocol, handle);
+            shard.createConnection(std::move(own), std::move(request));
+        });
+    }
+
+    void acceptLoop() {
+        acceptor->async_accept([this](beast::error_code ec, tcp::socket socket) {
+            if (ec == asio::error::operation_aborted || shared.stopped) return;  // closed
+            if (ec) {
+                // Out of descriptors: wait for some to come free instead of spinning.
+                const auto wait = acceptFailures.record(ec);
+                acceptTimer->expires_after(wait);
+                acceptTimer->async_wait([this](beast::error_code e) {
+                    if (!e && !shared.stopped) acceptLoop();
+                });
+                return;
+            }
+            readUpgrade(std::move(socket));
+            acceptLoop();
+        });
+    }
+
+    // The own listener's HTTP side: only an upgrade on "/ws" is served.
+    void readUpgrade(tcp::socket socket) {
+        struct Pending {
+            beast::tcp_stream stream;
+            beast::flat_buffer buffer;
+            http::request<http::string_body> request;
+            explicit Pending(tcp::socket s) : stream(std::move(s)) {}
+        };
+        auto p = std::make_shared<Pending>(std::move(socket));
+        p->stream.expires_after(10s);
+        http::async_read(
+            p->stream, p->buffer, p->request, [this, p](beast::error_code ec, std::size_t) {
+                if (ec) return;
+                if (p->request.target() == "/ws" && beast::websocket::is_upgrade(p->request)) {
+                    p->stream.expires_never();
+                    handOver(p->stream.release_socket(), std::move(p->request));
+                    return;
+                }
+                auto res = std::make_shared<http::response<http::string_body>>(
+                    http::status::not_found, p->request.version());
+                res->set(http::field::content_type, "text/plain");
+                res->body() = "not found\n";
+                res->prepare_payload();
+                res->keep_alive(false);
+                http::async_write(p->stream, *res, [p, res](beast::error_code, std::size_t) {
+                    beast::error_code ignored;
+                    p->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+                });
+            });
+    }
+
+    void stop() {
+        if (joined.exchange(true)) return;
+        shared.stopped = true;
+        asio::post(first().ioc, [this] {
+            if (acceptor) {
+                beast::error_code ignored;
+                acceptor->close(ignored);
+            }
+            acceptTimer->cancel();
+        });
+        for (auto& s : shards)
+            asio::post(s->ioc, [shard = s.get()] { shard->shutdown(); });
+        // Give the closing handshakes a moment before the game threads end.
+        std::this_thread::sleep_for(200ms);
+        for (auto& s : shards)
+            s->ioc.stop();
+        for (auto& s : shards)
+            s->thread.join();
+        for (auto& s : shards)
+            s->storePool.join();
+        // A connection on its way between two threads sits in the queue of the one it goes to
+        // with parts of the one it left: what the threads left undone runs here, on this
+        // thread alone, so that nothing of one thread outlives it in another's queue.
+        for (int round = 0; round < 100; ++round) {
+            std::size_t ran = 0;
+            for (auto& s : shards) {
+                s->ioc.restart();
+                ran += s->ioc.poll();
+            }
+            if (ran == 0) break;
+        }
     }
 };
 
@@ -880,27 +1302,17 @@ GameServer::~GameServer() {
 }
 
 void GameServer::adopt(tcp::socket socket, http::request<http::string_body> request) {
-    if (!impl_ || impl_->stopped) return;
-    beast::error_code ec;
-    const tcp::endpoint local = socket.local_endpoint(ec);
-    if (ec) return;
-    const auto handle = socket.release(ec);
-    if (ec) return;
-    ++impl_->liveConnections;
-    asio::post(impl_->ioc, [impl = impl_.get(), protocol = local.protocol(), handle,
-                            request = std::move(request)]() mutable {
-        tcp::socket own(impl->ioc, protocol, handle);
-        impl->createConnection(std::move(own), std::move(request));
-    });
+    if (!impl_ || impl_->shared.stopped) return;
+    impl_->handOver(std::move(socket), std::move(request));
 }
 
 unsigned short GameServer::listen(const std::string& address, unsigned short port) {
     std::promise<unsigned short> bound;
     auto result = bound.get_future();
-    asio::post(impl_->ioc, [impl = impl_.get(), &bound, address, port] {
+    asio::post(impl_->first().ioc, [impl = impl_.get(), &bound, address, port] {
         try {
             tcp::endpoint endpoint(asio::ip::make_address(address), port);
-            impl->acceptor.emplace(impl->ioc, endpoint);
+            impl->acceptor.emplace(impl->first().ioc, endpoint);
             impl->acceptLoop();
             bound.set_value(impl->acceptor->local_endpoint().port());
         } catch (...) {
@@ -911,39 +1323,31 @@ unsigned short GameServer::listen(const std::string& address, unsigned short por
 }
 
 std::size_t GameServer::openConnections() const {
-    return impl_->liveConnections;
+    return impl_->shared.liveConnections;
+}
+
+std::size_t GameServer::threads() const {
+    return impl_->shards.size();
 }
 
 void GameServer::setMaintenance(bool on) {
-    impl_->maintenance = on;
+    impl_->shared.maintenance = on;
 }
 
 GameServer::Stats GameServer::stats() const {
     Stats s;
-    s.connections = impl_->statConnections;
-    s.sessions = impl_->statSessions;
-    s.searching = impl_->statSearching;
-    s.battles = impl_->statBattles;
-    s.battlesFinished = impl_->statFinished;
+    for (const auto& shard : impl_->shards) {
+        s.connections += shard->statConnections;
+        s.sessions += shard->statSessions;
+        s.battles += shard->statBattles;
+    }
+    s.searching = impl_->shared.statSearching;
+    s.battlesFinished = impl_->shared.statFinished;
     return s;
 }
 
 void GameServer::stop() {
-    if (!impl_ || !impl_->thread.joinable()) return;
-    asio::post(impl_->ioc, [impl = impl_.get()] { impl->shutdown(); });
-    // Give the closing handshakes a moment before the game thread ends.
-    asio::steady_timer grace(impl_->ioc);
-    std::promise<void> done;
-    asio::post(impl_->ioc, [&] {
-        grace.expires_after(200ms);
-        grace.async_wait([&](beast::error_code) {
-            impl_->ioc.stop();
-            done.set_value();
-        });
-    });
-    done.get_future().wait();
-    impl_->thread.join();
-    impl_->storePool.join();
+    if (impl_) impl_->stop();
 }
 
 }  // namespace server::online

@@ -1,8 +1,11 @@
 #pragma once
 // The game server inside quorvi-server: the "mainRoom" of the room protocol on the WebSocket
-// path, matchmaking, and every battle, decided on the server. All game state lives on one game
-// thread of its own, so nothing in it is locked; storage calls run on a worker thread and their
-// answers come back to the game thread.
+// path, matchmaking, and every battle, decided on the server. Game state is spread over game
+// threads: each battle lives on one of them together with both of its players' sessions and
+// connections, so that nothing on a tap's way is locked. The threads share only which of them
+// holds each account and session, and the matchmaker, under one mutex that rare events take
+// (joins, searches, pairings, session ends). Each thread makes its storage calls on a worker of
+// its own, whose answers come back to it.
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/http/message.hpp>
@@ -30,6 +33,8 @@ public:
         std::chrono::steady_clock::duration deadAfter = std::chrono::seconds(20);
         std::uint32_t seed = 0;  // 0: a random seed
         int battleSeconds = 30;  // the battle clock; shorter only for tests
+        // Game threads; 0: one per CPU this process may run on (its CPU affinity).
+        int threads = 1;
     };
 
     struct Stats {
@@ -60,7 +65,9 @@ public:
     // Connections handed over and not yet closed, up to date at once (stats() lags a tick);
     // any thread.
     std::size_t openConnections() const;
-    // Closes every connection with 1001 and stops the game thread; also done by the destructor.
+    // The game threads running.
+    std::size_t threads() const;
+    // Closes every connection with 1001 and stops the game threads; also done by the destructor.
     void stop();
 
 private:

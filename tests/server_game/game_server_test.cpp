@@ -11,164 +11,29 @@
 #include <functional>
 #include <thread>
 
-#include "memory_store.h"
-#include "protocol_client.h"
+#include "game_server_fixture.h"
 #include "server/game/online_rules.h"
 
 namespace server::online {
 namespace {
 
-using namespace std::chrono_literals;
-using platform::Value;
-using platform::ValueList;
-using platform::ValueMap;
-using testing::dataOf;
-using testing::MemoryStore;
-using testing::messageOf;
-using testing::ProtocolClient;
+using namespace testing;
 
-FighterProfile profile(std::int64_t id, std::string name, int coin, double step = 0.04) {
-    FighterProfile p;
-    p.accountId = id;
-    p.username = std::move(name);
-    p.heroName = "boy";
-    p.level = 1;
-    p.xp = 20;
-    p.coin = coin;
-    p.pullStep = step;
-    return p;
-}
-
-// A hero far stronger than any of the game's: nine taps pass an end line.
-FighterProfile strong(std::int64_t id, std::string name, int coin = 250) {
-    return profile(id, std::move(name), coin, 0.26);
-}
-
-ValueList ints(std::initializer_list<int> ids) {
-    ValueList list;
-    for (int id : ids)
-        list.emplace_back(static_cast<std::int32_t>(id));
-    return list;
-}
-
-struct Player {
-    std::unique_ptr<ProtocolClient> client;
-    std::string token;
-    std::string session;
-    std::string battleId;
-    std::string playerId;
-    int team = 0;
-
-    ProtocolClient& c() { return *client; }
-
-    void search(std::initializer_list<int> bought = {}, std::initializer_list<int> free = {},
-                bool hard = false) {
-        c().message("match_making", ValueMap{{"mode", static_cast<std::int32_t>(0)},
-                                             {"boosters", ints(bought)},
-                                             {"freeBoosters", ints(free)},
-                                             {"hardMode", hard}});
-    }
-    // Waits for the found reply and keeps what the battle needs.
-    ValueMap found() {
-        ValueMap frame = c().waitFor([](const ValueMap& f) {
-            const ValueMap* d = dataOf(f);
-            return d && *messageOf(f)->stringAt("type") == "match_making" && d->byteAt("founded") &&
-                   *d->byteAt("founded") == 1;
-        });
-        const ValueMap* d = dataOf(frame);
-        if (!d) return {};
-        battleId = *d->stringAt("battleId");
-        const ValueMap* me = d->mapAt("player");
-        playerId = *me->stringAt("id");
-        team = *me->byteAt("myTeam");
-        return *d;
-    }
-    void ready() { c().message("game_ready", ValueMap{{"battleId", battleId}}); }
-    void tap() {
-        c().message("in_match", ValueMap{{"battleId", battleId}, {"playerId", playerId}});
-    }
-    void booster(int id) {
-        c().message("active_booster",
-                    ValueMap{{"battleId", battleId}, {"boosterId", static_cast<std::int32_t>(id)}});
-    }
-    void status() { c().message(ValueMap{{"type", "get_match_status"}}); }
-    double nextRope() {
-        ValueMap f = c().waitForMessage("in_match");
-        const ValueMap* d = dataOf(f);
-        return d && d->doubleAt("ropePosition") ? *d->doubleAt("ropePosition") : -99;
-    }
-    // Waits for the rope to reach exactly this position; a position that never comes fails.
-    void ropeReaches(double x) {
-        c().waitFor([x](const ValueMap& f) {
-            const ValueMap* m = messageOf(f);
-            const ValueMap* d = dataOf(f);
-            return m && *m->stringAt("type") == "in_match" && d->doubleAt("ropePosition") == x;
-        });
-    }
-    ValueMap nextBooster() {
-        ValueMap f = c().waitForMessage("in_match_booster");
-        const ValueMap* d = dataOf(f);
-        return d ? *d : ValueMap{};
-    }
-    ValueMap finished(std::chrono::milliseconds timeout = ProtocolClient::patience) {
-        ValueMap f = c().waitForMessage("match_finished", timeout);
-        const ValueMap* d = dataOf(f);
-        return d ? *d : ValueMap{};
-    }
-};
-
-class GameServerTest : public ::testing::Test {
+// The same battles on one game thread and on three: with three, players who connect one after
+// the other start on different threads, and a pairing, a rejoin or a new join moves them to
+// the thread of their battle or session.
+class GameServerThreadsTest : public GameServerTest, public ::testing::WithParamInterface<int> {
 protected:
-    static GameServer::Settings quick() {
-        GameServer::Settings s;
-        s.seed = 7;
-        return s;
-    }
-
     void start(GameServer::Settings settings = quick()) {
-        server = std::make_unique<GameServer>(store, settings);
-        port = server->listen("127.0.0.1", 0);
+        settings.threads = GetParam();
+        GameServerTest::start(settings);
     }
-
-    Player join(const FighterProfile& p) {
-        Player player;
-        player.token = "token-" + p.username;
-        store.add(player.token, p);
-        player.client = std::make_unique<ProtocolClient>(port);
-        player.session = player.client->joinAndWait(player.token);
-        player.c().waitForOp("state");
-        return player;
-    }
-
-    // Two players paired and their battle started.
-    void startBattle(Player& a, Player& b, std::initializer_list<int> boostersA = {},
-                     std::initializer_list<int> freeA = {},
-                     std::initializer_list<int> boostersB = {},
-                     std::initializer_list<int> freeB = {}) {
-        a.search(boostersA, freeA);
-        a.c().waitForMessage("match_making");
-        b.search(boostersB, freeB);
-        a.found();
-        b.found();
-        for (Player* p : {&a, &b})
-            p->ready();
-        for (Player* p : {&a, &b})
-            p->c().waitForMessage("game_ready");
-    }
-
-    MemoryStore store;
-    std::unique_ptr<GameServer> server;
-    unsigned short port = 0;
 };
 
-int statusOf(Player& p) {
-    p.status();
-    ValueMap f = p.c().waitForMessage("match_status");
-    const ValueMap* d = dataOf(f);
-    return d && d->byteAt("playerStatus") ? *d->byteAt("playerStatus") : -1;
-}
+INSTANTIATE_TEST_SUITE_P(Threads, GameServerThreadsTest, ::testing::Values(1, 3),
+                         [](const auto& info) { return std::to_string(info.param); });
 
-TEST_F(GameServerTest, AWholeBattleToTheEndLineWithExactWireTypes) {
+TEST_P(GameServerThreadsTest, AWholeBattleToTheEndLineWithExactWireTypes) {
     start();
     Player a = join(strong(1, "alice"));
     Player b = join(profile(2, "bob", 250));
@@ -285,7 +150,7 @@ TEST_F(GameServerTest, EveryBoosterThenTheTimeOut) {
     EXPECT_EQ(store.profile(2).coin, 250 - paidB + rules::rewardFor(1, 2, false).coin);
 }
 
-TEST_F(GameServerTest, ADroppedPlayerComesBackToTheRunningBattle) {
+TEST_P(GameServerThreadsTest, ADroppedPlayerComesBackToTheRunningBattle) {
     start();
     Player a = join(strong(1, "alice"));
     Player b = join(profile(2, "bob", 250));
@@ -355,7 +220,7 @@ TEST_F(GameServerTest, CancelledSearchesAndTheCooldown) {
     EXPECT_EQ(store.records().size(), 0u);
 }
 
-TEST_F(GameServerTest, ACancelAfterThePairingIsAnsweredWithTheBattle) {
+TEST_P(GameServerThreadsTest, ACancelAfterThePairingIsAnsweredWithTheBattle) {
     start();
     Player a = join(profile(1, "alice", 250));
     Player b = join(profile(2, "bob", 250));
@@ -382,7 +247,7 @@ TEST_F(GameServerTest, ACancelAfterThePairingIsAnsweredWithTheBattle) {
     c.c().waitForMessage("left_the_match");
 }
 
-TEST_F(GameServerTest, AResultMissedWhileOfflineComesAfterTheNextJoin) {
+TEST_P(GameServerThreadsTest, AResultMissedWhileOfflineComesAfterTheNextJoin) {
     start();
     Player a = join(strong(1, "alice"));
     Player b = join(profile(2, "bob", 250));
@@ -412,7 +277,7 @@ TEST_F(GameServerTest, AResultMissedWhileOfflineComesAfterTheNextJoin) {
     EXPECT_FALSE(again);
 }
 
-TEST_F(GameServerTest, ALonelyPlayerMeetsTheServerBot) {
+TEST_P(GameServerThreadsTest, ALonelyPlayerMeetsTheServerBot) {
     GameServer::Settings s = quick();
     s.botRivalAfter = 300ms;
     start(s);
@@ -482,7 +347,7 @@ TEST_F(GameServerTest, RefusedSearches) {
     EXPECT_EQ(messageOf(poor.c().waitForMessage("match_making"))->boolAt("status"), true);
 }
 
-TEST_F(GameServerTest, WithoutBotsASearchExpires) {
+TEST_P(GameServerThreadsTest, WithoutBotsASearchExpires) {
     GameServer::Settings s = quick();
     s.botRivalAfter = 0s;
     s.searchExpiry = 300ms;
@@ -627,7 +492,7 @@ TEST_F(GameServerTest, DroppedFramesAreAnsweredAtMostOnceASecondAndDroppedTapsAr
 }
 
 // A frame sent right behind "join" is answered after "joined", never with "not joined".
-TEST_F(GameServerTest, FramesOfOneConnectionAreHandledInOrder) {
+TEST_P(GameServerThreadsTest, FramesOfOneConnectionAreHandledInOrder) {
     start();
     store.add("token-alice", profile(1, "alice", 250));
     for (int attempt = 0; attempt < 20; ++attempt) {
