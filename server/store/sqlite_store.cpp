@@ -27,9 +27,24 @@ namespace {
 // part of the cost of a short query. A connection is only ever used by one thread at a time
 // (the writer under its mutex, readers taken from the pool), so SQLite's own locking around
 // every call is dropped.
+//
+// The file is this process's alone while it is open ("unix-excl": one lock on the file,
+// taken by the first connection and held until the last closes, and the WAL index in memory
+// instead of the -shm file). Otherwise every read transaction takes and drops file locks on
+// the -shm file, system calls that queue the connection threads on one kernel lock: the
+// profile read got 40 % faster without them. The connections of this process still see each
+// other's commits as usual. Readers are opened read-write, since a read-only one would take
+// file locks of its own again, and are kept from writing by query_only.
 class Connection {
 public:
-    Connection(const std::string& path, int flags) : db_(path, flags | SQLITE_OPEN_NOMUTEX, 5000) {}
+    enum class Kind { writer, reader };
+
+    Connection(const std::string& path, Kind kind, bool create = false)
+        : db_(path.c_str(),
+              SQLite::OPEN_READWRITE | (create ? SQLite::OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX,
+              5000, "unix-excl") {
+        if (kind == Kind::reader) db_.exec("PRAGMA query_only = 1");
+    }
 
     SQLite::Statement& prepare(const char* sql) {
         auto& slot = statements_[sql];
@@ -39,13 +54,16 @@ public:
             slot->reset();
             slot->clearBindings();
         }
+        used_.push_back(slot.get());
         return *slot;
     }
 
-    // Statements left mid-way hold read locks; release them all before the transaction ends.
+    // Statements left mid-way hold read locks; release those of this transaction before it
+    // ends (the others were reset when theirs ended).
     void resetAll() {
-        for (auto& [sql, statement] : statements_)
-            statement->reset();
+        for (SQLite::Statement* statement : used_)
+            statement->tryReset();
+        used_.clear();
     }
 
     SQLite::Database& db() { return db_; }
@@ -54,6 +72,7 @@ private:
     SQLite::Database db_;
     // Keyed by the text's address: every query is a string literal in this file.
     std::unordered_map<const char*, std::unique_ptr<SQLite::Statement>> statements_;
+    std::vector<SQLite::Statement*> used_;
 };
 
 const char* kAccountColumns =
@@ -455,7 +474,7 @@ void runMigrations(SQLite::Database& db) {
 
 // The file holds password hashes, e-mail addresses and token hashes: only the server's own
 // user may read it. Folders made here are 0700; the file is made 0600 before SQLite opens it,
-// and SQLite gives its -wal and -shm files the mode of the file. A file or log left readable
+// and SQLite gives its -wal file the mode of the file. A file or log left readable
 // by an older server is narrowed.
 void prepareOwnerOnlyFile(const std::filesystem::path& file) {
     std::filesystem::path made;
@@ -495,7 +514,7 @@ struct SqliteStoreImpl {
 
     void checkpointLoop() {
         try {
-            Connection c(path, SQLite::OPEN_READWRITE);
+            Connection c(path, Connection::Kind::writer);
             std::unique_lock lock(stopMutex);
             while (
                 !stopSignal.wait_for(lock, std::chrono::seconds(1), [this] { return stopping; })) {
@@ -523,7 +542,7 @@ struct SqliteStoreImpl {
                 return c;
             }
         }
-        return std::make_unique<Connection>(path, SQLite::OPEN_READONLY);
+        return std::make_unique<Connection>(path, Connection::Kind::reader);
     }
 
     void giveBack(std::unique_ptr<Connection> c) {
@@ -566,8 +585,7 @@ SqliteStore::SqliteStore(const std::string& path) : impl_(std::make_unique<Sqlit
     impl_->path = path;
     prepareOwnerOnlyFile(std::filesystem::path(path));
     try {
-        impl_->writer =
-            std::make_unique<Connection>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        impl_->writer = std::make_unique<Connection>(path, Connection::Kind::writer, true);
         auto& db = impl_->writer->db();
         db.exec("PRAGMA journal_mode = WAL");
         // WAL with NORMAL keeps every committed transaction across a crash of the process;

@@ -1,6 +1,7 @@
 #pragma once
-// The store on one SQLite file in WAL mode: one connection for writes, taken under a lock so
-// writes are serialised, and a pool of read-only connections so reads run side by side.
+// The store on one SQLite file in WAL mode, held by this process alone while it is open: one
+// connection for writes, taken under a lock so writes are serialised, and a pool of reading
+// connections so reads run side by side.
 // The schema is created on first open and brought forward by numbered migrations.
 
 #include <memory>
@@ -15,7 +16,7 @@ struct SqliteStoreImpl;
 class SqliteStore final : public Store {
 public:
     // Creates the file and its folder when missing; throws std::runtime_error when the file
-    // cannot be opened or is newer than this program knows.
+    // cannot be opened (another process holds it, for one) or is newer than this program knows.
     explicit SqliteStore(const std::string& path);
     ~SqliteStore() override;
 

@@ -107,6 +107,27 @@ TEST(Process, PrintsWhereItListensAndStopsCleanlyKeepingTheData) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The running server holds its database alone: a second server on the same file gives up with
+// a clear error instead of sharing it, and the first goes on serving.
+TEST(Process, ASecondServerOnTheSameDatabaseIsRefused) {
+    fixtures::LocalServer server;
+    ASSERT_TRUE(server.running()) << server.firstLine();
+    // A second server that shared the file would run on: `timeout` ends it and the test fails.
+    const std::string command = std::string("timeout 30 ") + QUORVI_SERVER_BIN +
+                                " --port 0 --db '" + server.databasePath().string() + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string output;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << output;
+    EXPECT_EQ(output.find("listening on"), std::string::npos) << output;
+    EXPECT_NE(output.find("database is locked"), std::string::npos) << output;
+    EXPECT_EQ(versionCheckStatusLine(server.port(), 10s), "HTTP/1.1 200 OK");
+}
+
 // More idle connections than the process may hold descriptors: the server raises its soft limit
 // to the hard one, neither spins nor floods its log, and still answers a new client quickly
 // (idle connections make room for it).

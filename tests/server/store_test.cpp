@@ -96,10 +96,10 @@ TEST_F(StoreFile, OnlyItsOwnerCanReadTheFileAndItsLogs) {
     {
         SqliteStore store(path);
         store.write([](StoreTx& tx) { tx.createAccount(account("ann")); });
-        // The log files exist while the store is open.
+        // The log exists while the store is open; the WAL index is in memory only.
         EXPECT_EQ(mode(path), 0600u);
         EXPECT_EQ(mode(path + "-wal"), 0600u);
-        EXPECT_EQ(mode(path + "-shm"), 0600u);
+        EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
         EXPECT_EQ(mode(dir.string()), 0700u);
         EXPECT_EQ(mode((dir / "nested").string()), 0700u);
     }

@@ -1,6 +1,7 @@
 // The shop against the real quorvi-server: gold for gems, heroes and maximum upgrades, the free
 // gold by its timer and by video, refusals and a server that is gone. The database is changed
-// directly where a test needs gems or time that a new account does not have.
+// directly, the server stopped meanwhile, where a test needs gems or time that a new account
+// does not have.
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <ctime>
@@ -29,10 +30,15 @@ protected:
     void restoreCatalogue() {
         storeShopCatalogue(accepted(get<ShopResponse>(endpoints::kShop)), {});
     }
+    // The running server holds its database alone, so the change is made as an operator
+    // would make it: with the server stopped, started again on the same port afterwards.
     void sql(const std::string& statement) {
-        SQLite::Database db(server_.databasePath().string(), SQLite::OPEN_READWRITE);
-        db.setBusyTimeout(5000);
-        db.exec(statement);
+        server_.stop();
+        {
+            SQLite::Database db(server_.databasePath().string(), SQLite::OPEN_READWRITE);
+            db.exec(statement);
+        }
+        ASSERT_TRUE(server_.start()) << server_.firstLine();
     }
     void setGems(int gems) {
         sql("UPDATE accounts SET gem = " + std::to_string(gems) + " WHERE username = '" + name_ +
