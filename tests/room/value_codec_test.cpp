@@ -206,6 +206,42 @@ TEST(ValueCodec, RejectsHostileInputWithoutCrashing) {
     }
 }
 
+// The reason given for a bad frame: a broken stream (cut short, a forged count, the reserved
+// marker, nesting far too deep) wins over trailing bytes, which win over a value the room
+// refuses, wherever in the frame each one stands; among refusals the first one counts.
+TEST(ValueCodec, ReportsTheBreakBeforeTheRefusal) {
+    const std::string open33 = std::string(32, '\x91') + bytes({0x90});  // one level too deep
+    const std::string open34 = std::string(33, '\x91') + bytes({0x90});  // two levels
+    struct Case {
+        const char* what;
+        std::string wire;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"bin, then cut short", bytes({0x92, 0xc4, 0x00, 0xa3, 'a'}), "input cut short"},
+        {"bin, then trailing bytes", bytes({0x91, 0xc4, 0x00, 0xc0}), "bytes after the value"},
+        {"bin, then the reserved marker", bytes({0x92, 0xc4, 0x00, 0xc1}),
+         "malformed msgpack: parse error"},
+        {"bin, then a forged count", bytes({0x92, 0xc4, 0x00, 0xdc, 0xff, 0xff}),
+         "element count beyond the input"},
+        {"a key that is a list holding a bin", bytes({0x81, 0x91, 0xc4, 0x00, 0xc0}),
+         "map key is not a string"},
+        {"a wide integer before a repeated key",
+         bytes({0x83, 0xa1, 'a', 0xce, 0x80, 0, 0, 0, 0xa1, 'a', 0xc0, 0xa1, 'b', 0xc4, 0x00}),
+         "integer out of the signed 32-bit range"},
+        {"one level too deep", open33, "nested too deeply"},
+        {"one level too deep, then trailing bytes", open33 + bytes({0xc0}),
+         "bytes after the value"},
+        {"two levels too deep, then trailing bytes", open34 + bytes({0xc0}), "nested too deeply"},
+        {"a cut-short ext", bytes({0xd6, 0x01, 0x00}), "input cut short"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(decodeValue(c.wire, &error)) << c.what;
+        EXPECT_EQ(error, c.reason) << c.what;
+    }
+}
+
 // The widest map a frame can hold: distinct short keys, each with a nil, up to the size limit.
 // Written by hand, because building it through ValueMap would itself look up every key.
 static std::string widestMapFrame(std::size_t* keys) {

@@ -73,71 +73,269 @@ void encodeInto(Packer& pk, StringSink& sink, const Value& v) {
     }
 }
 
-struct Converter {
-    std::size_t maxDepth;
-    std::string reason;
+// Reads one value straight from the bytes into a Value: no intermediate object tree, no
+// allocation but the value's own. A broken stream (cut short, a forged count, the reserved
+// marker, nesting beyond what is parsed at all) ends the read at once and is reported first;
+// a well-formed stream with a value the room does not allow (bin, ext, a wide integer, a bad or
+// repeated key, too deep) is read on to its end without building anything, so that trailing
+// bytes and later breaks still take precedence over it.
+class Decoder {
+public:
+    Decoder(std::string_view bytes, const ValueLimits& limits)
+        : p_(reinterpret_cast<const unsigned char*>(bytes.data())),
+          end_(p_ + bytes.size()),
+          size_(bytes.size()),
+          maxDepth_(limits.maxDepth) {}
 
-    std::optional<Value> fail(std::string why) {
-        reason = std::move(why);
-        return std::nullopt;
-    }
-
-    std::optional<Value> convert(const msgpack::object& o, std::size_t depth) {
-        switch (o.type) {
-            case msgpack::type::NIL:
-                return Value();
-            case msgpack::type::BOOLEAN:
-                return Value(o.via.boolean);
-            case msgpack::type::POSITIVE_INTEGER:
-                if (o.via.u64 <= 0xff) return Value(static_cast<std::uint8_t>(o.via.u64));
-                if (o.via.u64 <=
-                    static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
-                    return Value(static_cast<std::int32_t>(o.via.u64));
-                return fail("integer out of the signed 32-bit range");
-            case msgpack::type::NEGATIVE_INTEGER:
-                if (o.via.i64 >= std::numeric_limits<std::int32_t>::min())
-                    return Value(static_cast<std::int32_t>(o.via.i64));
-                return fail("integer out of the signed 32-bit range");
-            case msgpack::type::FLOAT32:
-            case msgpack::type::FLOAT64:
-                return Value(o.via.f64);
-            case msgpack::type::STR:
-                return Value(std::string(o.via.str.ptr, o.via.str.size));
-            case msgpack::type::ARRAY: {
-                if (depth + 1 > maxDepth) return fail("nested too deeply");
-                ValueList list;
-                list.reserve(o.via.array.size);
-                for (std::uint32_t i = 0; i < o.via.array.size; ++i) {
-                    auto e = convert(o.via.array.ptr[i], depth + 1);
-                    if (!e) return std::nullopt;
-                    list.push_back(std::move(*e));
-                }
-                return Value(std::move(list));
-            }
-            case msgpack::type::MAP: {
-                if (depth + 1 > maxDepth) return fail("nested too deeply");
-                ValueMap map;
-                map.reserve(o.via.map.size);
-                std::unordered_set<std::string_view> seen;
-                seen.reserve(o.via.map.size);
-                for (std::uint32_t i = 0; i < o.via.map.size; ++i) {
-                    const auto& kv = o.via.map.ptr[i];
-                    if (kv.key.type != msgpack::type::STR) return fail("map key is not a string");
-                    std::string_view key(kv.key.via.str.ptr, kv.key.via.str.size);
-                    if (!seen.insert(key).second) return fail("repeated map key");
-                    auto e = convert(kv.val, depth + 1);
-                    if (!e) return std::nullopt;
-                    map.appendNew(std::string(key), std::move(*e));
-                }
-                return Value(std::move(map));
-            }
-            case msgpack::type::BIN:
-                return fail("bin values are not allowed");
-            case msgpack::type::EXT:
-                return fail("ext values are not allowed");
+    std::optional<Value> run(std::string* error) {
+        Value v;
+        const bool ok = read(v, 0);
+        const char* why = broken_;
+        if (ok && p_ != end_) why = "bytes after the value";
+        if (!why) why = refused_;
+        if (why) {
+            if (error) *error = why;
+            return std::nullopt;
         }
-        return fail("unknown msgpack type");
+        return v;
     }
+
+private:
+    bool brokenBy(const char* why) {
+        broken_ = why;
+        return false;
+    }
+    void refuse(const char* why) {
+        if (!refused_) refused_ = why;
+    }
+    bool building() const { return refused_ == nullptr; }
+
+    bool take(std::size_t n, const unsigned char** at) {
+        if (static_cast<std::size_t>(end_ - p_) < n) return brokenBy("input cut short");
+        *at = p_;
+        p_ += n;
+        return true;
+    }
+    bool readUint(std::size_t width, std::uint64_t* out) {
+        const unsigned char* at;
+        if (!take(width, &at)) return false;
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < width; ++i)
+            v = (v << 8) | at[i];
+        *out = v;
+        return true;
+    }
+
+    void setUnsigned(Value& out, std::uint64_t u) {
+        if (u <= 0xff) {
+            if (building()) out = Value(static_cast<std::uint8_t>(u));
+        } else if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+            if (building()) out = Value(static_cast<std::int32_t>(u));
+        } else {
+            refuse("integer out of the signed 32-bit range");
+        }
+    }
+    void setSigned(Value& out, std::int64_t i) {
+        if (i >= 0) return setUnsigned(out, static_cast<std::uint64_t>(i));
+        if (i >= std::numeric_limits<std::int32_t>::min()) {
+            if (building()) out = Value(static_cast<std::int32_t>(i));
+        } else {
+            refuse("integer out of the signed 32-bit range");
+        }
+    }
+
+    bool readSigned(std::size_t width, Value& out) {
+        std::uint64_t u;
+        if (!readUint(width, &u)) return false;
+        const unsigned shift = static_cast<unsigned>(64 - 8 * width);
+        const auto i = static_cast<std::int64_t>(u << shift) >> shift;
+        setSigned(out, i);
+        return true;
+    }
+
+    bool readString(std::size_t width, std::size_t fixed, std::string_view* out) {
+        std::uint64_t length = fixed;
+        if (width && !readUint(width, &length)) return false;
+        const unsigned char* at;
+        if (!take(static_cast<std::size_t>(length), &at)) return false;
+        *out = std::string_view(reinterpret_cast<const char*>(at), length);
+        return true;
+    }
+
+    // bin and ext are read whole before they are refused, as a cut-short one is a broken
+    // stream rather than a refused value.
+    bool skipBlob(std::size_t width, std::size_t extra, const char* refusal) {
+        std::uint64_t length;
+        if (!readUint(width, &length)) return false;
+        const unsigned char* at;
+        if (!take(static_cast<std::size_t>(length) + extra, &at)) return false;
+        refuse(refusal);
+        return true;
+    }
+
+    // Opens a container of `count` elements at nesting `depth` (the outermost is 1).
+    bool open(std::uint64_t count, std::uint64_t countLimit, std::size_t depth) {
+        if (count > countLimit) return brokenBy("element count beyond the input");
+        // One level beyond the limit is still read, and refused; deeper ends the read, so
+        // that a stream of openers cannot run the stack down.
+        if (depth > maxDepth_ + 1) return brokenBy("nested too deeply");
+        if (depth > maxDepth_) refuse("nested too deeply");
+        return true;
+    }
+
+    // A forged count must not reserve much before the elements show it is true.
+    static constexpr std::uint64_t reserveAtMost = 256;
+
+    bool readList(std::uint64_t count, std::size_t depth, Value& out) {
+        if (!open(count, size_, depth)) return false;
+        ValueList list;
+        if (building()) list.reserve(static_cast<std::size_t>(std::min(count, reserveAtMost)));
+        for (std::uint64_t i = 0; i < count; ++i) {
+            Value e;
+            if (!read(e, depth)) return false;
+            if (building()) list.push_back(std::move(e));
+        }
+        if (building()) out = Value(std::move(list));
+        return true;
+    }
+
+    static bool isStringMarker(unsigned char b) {
+        return (b >= 0xa0 && b <= 0xbf) || (b >= 0xd9 && b <= 0xdb);
+    }
+    bool readKey(std::string_view* key) {
+        const unsigned char b = *p_++;
+        if (b <= 0xbf) return readString(0, b & 0x1f, key);
+        return readString(std::size_t{1} << (b - 0xd9), 0, key);
+    }
+
+    bool readMap(std::uint64_t count, std::size_t depth, Value& out) {
+        if (!open(count, size_ / 2, depth)) return false;
+        ValueMap map;
+        if (building()) map.reserve(static_cast<std::size_t>(std::min(count, reserveAtMost)));
+        // Room frames have a handful of keys, which a scan over the earlier ones checks
+        // fastest; a wide map is checked against a hash set so that it costs linear time.
+        constexpr std::uint64_t scanUpTo = 16;
+        std::unordered_set<std::string_view> seen;
+        if (building() && count > scanUpTo) seen.reserve(static_cast<std::size_t>(
+                                                std::min<std::uint64_t>(count, size_ / 2)));
+        for (std::uint64_t i = 0; i < count; ++i) {
+            if (p_ == end_) return brokenBy("input cut short");
+            std::string_view key;
+            if (!isStringMarker(*p_)) {
+                refuse("map key is not a string");
+                Value ignored;
+                if (!read(ignored, depth)) return false;
+            } else if (!readKey(&key)) {
+                return false;
+            } else if (building()) {
+                bool repeated = false;
+                if (count > scanUpTo) {
+                    repeated = !seen.insert(key).second;
+                } else {
+                    for (const auto& entry : map)
+                        if (entry.first == key) {
+                            repeated = true;
+                            break;
+                        }
+                }
+                if (repeated) refuse("repeated map key");
+            }
+            Value e;
+            if (!read(e, depth)) return false;
+            if (building()) map.appendNew(std::string(key), std::move(e));
+        }
+        if (building()) out = Value(std::move(map));
+        return true;
+    }
+
+    // One value; `depth` is the nesting of the container holding it (0 at the top).
+    bool read(Value& out, std::size_t depth) {
+        if (p_ == end_) return brokenBy("input cut short");
+        const unsigned char b = *p_++;
+        if (b <= 0x7f) {
+            if (building()) out = Value(static_cast<std::uint8_t>(b));
+            return true;
+        }
+        if (b >= 0xe0) {
+            setSigned(out, static_cast<std::int8_t>(b));
+            return true;
+        }
+        if (b <= 0x8f) return readMap(b & 0x0f, depth + 1, out);
+        if (b <= 0x9f) return readList(b & 0x0f, depth + 1, out);
+        if (b <= 0xbf || (b >= 0xd9 && b <= 0xdb)) {
+            std::string_view s;
+            if (!readString(b <= 0xbf ? 0 : std::size_t{1} << (b - 0xd9), b & 0x1f, &s))
+                return false;
+            if (building()) out = Value(std::string(s));
+            return true;
+        }
+        std::uint64_t u;
+        switch (b) {
+            case 0xc0:
+                if (building()) out = Value();
+                return true;
+            case 0xc1:
+                return brokenBy("malformed msgpack: parse error");
+            case 0xc2:
+            case 0xc3:
+                if (building()) out = Value(b == 0xc3);
+                return true;
+            case 0xc4:
+            case 0xc5:
+            case 0xc6:
+                return skipBlob(std::size_t{1} << (b - 0xc4), 0, "bin values are not allowed");
+            case 0xc7:
+            case 0xc8:
+            case 0xc9:
+                return skipBlob(std::size_t{1} << (b - 0xc7), 1, "ext values are not allowed");
+            case 0xca: {
+                if (!readUint(4, &u)) return false;
+                const float f = std::bit_cast<float>(static_cast<std::uint32_t>(u));
+                if (building()) out = Value(static_cast<double>(f));
+                return true;
+            }
+            case 0xcb:
+                if (!readUint(8, &u)) return false;
+                if (building()) out = Value(std::bit_cast<double>(u));
+                return true;
+            case 0xcc:
+            case 0xcd:
+            case 0xce:
+            case 0xcf:
+                if (!readUint(std::size_t{1} << (b - 0xcc), &u)) return false;
+                setUnsigned(out, u);
+                return true;
+            case 0xd0:
+            case 0xd1:
+            case 0xd2:
+            case 0xd3:
+                return readSigned(std::size_t{1} << (b - 0xd0), out);
+            case 0xd4:
+            case 0xd5:
+            case 0xd6:
+            case 0xd7:
+            case 0xd8: {
+                const unsigned char* at;
+                if (!take(1 + (std::size_t{1} << (b - 0xd4)), &at)) return false;
+                refuse("ext values are not allowed");
+                return true;
+            }
+            case 0xdc:
+            case 0xdd:
+                if (!readUint(b == 0xdc ? 2 : 4, &u)) return false;
+                return readList(u, depth + 1, out);
+            default:  // 0xde, 0xdf
+                if (!readUint(b == 0xde ? 2 : 4, &u)) return false;
+                return readMap(u, depth + 1, out);
+        }
+    }
+
+    const unsigned char* p_;
+    const unsigned char* end_;
+    std::size_t size_;
+    std::size_t maxDepth_;
+    const char* broken_ = nullptr;
+    const char* refused_ = nullptr;
 };
 
 }  // namespace
@@ -152,37 +350,13 @@ std::string encodeValue(const Value& value) {
 
 std::optional<Value> decodeValue(std::string_view bytes, std::string* error,
                                  const ValueLimits& limits) {
-    auto failWith = [error](std::string why) -> std::optional<Value> {
-        if (error) *error = std::move(why);
+    auto failWith = [error](const char* why) -> std::optional<Value> {
+        if (error) *error = why;
         return std::nullopt;
     };
     if (bytes.empty()) return failWith("empty input");
     if (bytes.size() > limits.maxBytes) return failWith("input too large");
-
-    // Every element takes at least one byte, so no count may exceed the input's size; this
-    // stops a forged header from reserving gigabytes. One extra level lets the converter
-    // report depth itself.
-    const std::size_t n = bytes.size();
-    const msgpack::unpack_limit unpackLimit(n, n / 2, n, n, n, limits.maxDepth + 1);
-    msgpack::object_handle handle;
-    std::size_t offset = 0;
-    try {
-        handle = msgpack::unpack(bytes.data(), bytes.size(), offset, nullptr, nullptr, unpackLimit);
-    } catch (const msgpack::insufficient_bytes&) {
-        return failWith("input cut short");
-    } catch (const msgpack::depth_size_overflow&) {
-        return failWith("nested too deeply");
-    } catch (const msgpack::size_overflow&) {
-        return failWith("element count beyond the input");
-    } catch (const std::exception& e) {
-        return failWith(std::string("malformed msgpack: ") + e.what());
-    }
-    if (offset != bytes.size()) return failWith("bytes after the value");
-
-    Converter converter{limits.maxDepth, {}};
-    auto value = converter.convert(handle.get(), 0);
-    if (!value) return failWith(converter.reason);
-    return value;
+    return Decoder(bytes, limits).run(error);
 }
 
 }  // namespace platform
