@@ -172,11 +172,14 @@ struct Shared {
 // bots and missed results, its own 25 ms tick and keep-alive sweep, and its own storage worker.
 // Nothing in it is locked: other threads reach it only by posting to its io_context.
 struct Shard {
+    struct Seat;
+
     struct Session {
         std::string id;
         std::int64_t account = 0;
         std::shared_ptr<RoomConnection> conn;  // empty while the connection is lost
         TimePoint droppedAt{};
+        Seat* seat = nullptr;  // the account's seat in a battle here, if any
     };
 
     // A connection with its session, so that a frame finds its player without a string look-up.
@@ -192,6 +195,8 @@ struct Shard {
         bool hardMode = false;
         bool recording = false;
         TimePoint ropeSent{};
+        // Each team's session while it has one, so that a tap's echoes need no look-up.
+        std::array<Session*, 2> sessionOf{};
     };
 
     struct Seat {
@@ -338,6 +343,21 @@ struct Shard {
         return it == seats.end() ? std::string() : it->second.slot->battle.id();
     }
 
+    // Ties a session to its account's seat, both ways, when the account is in a battle here.
+    void attach(Session& s) {
+        auto it = seats.find(s.account);
+        if (it == seats.end()) return;
+        s.seat = &it->second;
+        it->second.slot->sessionOf[it->second.team - 1] = &s;
+    }
+
+    void detach(Session& s) {
+        if (!s.seat) return;
+        Session*& held = s.seat->slot->sessionOf[s.seat->team - 1];
+        if (held == &s) held = nullptr;
+        s.seat = nullptr;
+    }
+
     // Gives up the account's place on this thread once nothing of it is left here, so that its
     // next join may start anywhere.
     void releaseIfIdle(std::int64_t account) {
@@ -362,7 +382,7 @@ struct Shard {
             if (!link || !link->session) return error(c, errNotJoined, "not joined");
             const ValueMap* message = frame.mapAt("message");
             if (!message) return error(c, errWrongType, "\"message\" must be a map");
-            onRoomMessage(c, link->session->account, *message);
+            onRoomMessage(c, *link->session, *message);
         } else if (op == "join" || op == "rejoin") {
             join(c, frame, op == "rejoin");
         } else if (op == "leave") {
@@ -451,6 +471,7 @@ struct Shard {
                 unbind(o);
                 oldConn->close(closeReplaced);
             }
+            detach(o);
             sessionOfAccount.erase(old);
             sessions.erase(replaced);
         }
@@ -459,6 +480,7 @@ struct Shard {
         s.id = id;
         s.account = account;
         sessionOfAccount[account] = &s;
+        attach(s);
         {
             std::lock_guard lock(shared.mutex);
             if (!replaced.empty()) shared.shardOfSession.erase(replaced);
@@ -529,7 +551,9 @@ struct Shard {
         const std::string id = s->id;
         Session& n = sessions[id];
         n = std::move(*s);
+        n.seat = nullptr;
         sessionOfAccount[account] = &n;
+        attach(n);
         if (Link* link = n.conn ? linkOf(*n.conn) : nullptr) {
             link->session = &n;
         } else if (n.conn) {
@@ -549,6 +573,7 @@ struct Shard {
         }
         std::optional<Session> session;
         if (auto s = sessionOfAccount.find(account); s != sessionOfAccount.end()) {
+            detach(*s->second);
             session = std::move(*s->second);
             sessionOfAccount.erase(s);
             sessions.erase(session->id);
@@ -578,6 +603,7 @@ struct Shard {
         if (it == sessions.end()) return;
         const std::int64_t account = it->second.account;
         unbind(it->second);
+        detach(it->second);
         if (auto a = sessionOfAccount.find(account);
             a != sessionOfAccount.end() && a->second == &it->second)
             sessionOfAccount.erase(a);
@@ -636,12 +662,13 @@ struct Shard {
 
     // ---- room messages ----------------------------------------------------------------------
 
-    void onRoomMessage(RoomConnection& c, std::int64_t account, const ValueMap& message) {
+    void onRoomMessage(RoomConnection& c, Session& session, const ValueMap& message) {
         const std::string* type = message.stringAt("type");
         if (!type) return;
         const ValueMap* data = message.mapAt("data");
+        const std::int64_t account = session.account;
         if (*type == "in_match") {
-            tap(account, data);
+            tap(session, data);
         } else if (*type == "get_match_status") {
             matchStatus(account);
         } else if (*type == "match_making") {
@@ -649,12 +676,12 @@ struct Shard {
         } else if (*type == "left_the_match") {
             cancelSearch(account);
         } else if (*type == "game_ready") {
-            ready(account, data);
+            ready(session, data);
         } else if (*type == "active_booster") {
-            booster(account, data);
+            booster(session, data);
         } else if (*type == "match_finished") {
             // The client's clock ran out; the server's own clock decides.
-            if (Seat* seat = seatFor(account, data)) pump(*seat->slot, GameClock::now());
+            if (Seat* seat = seatFor(session, data)) pump(*seat->slot, GameClock::now());
         }
     }
 
@@ -850,22 +877,23 @@ struct Shard {
             const std::int64_t account = raw->battle.side(team).accountId;
             if (account == 0) continue;
             seats[account] = Seat{raw, team};
+            if (auto s = sessionOfAccount.find(account); s != sessionOfAccount.end())
+                attach(*s->second);
             sendMessage(account, messages::matchMakingFound(raw->battle, team));
             sendTo(account, messages::stateFrame(p.battleId));
         }
     }
 
-    Seat* seatFor(std::int64_t account, const ValueMap* data) {
-        if (!data) return nullptr;
-        auto it = seats.find(account);
-        if (it == seats.end()) return nullptr;
+    Seat* seatFor(const Session& session, const ValueMap* data) {
+        if (!data || !session.seat) return nullptr;
         const std::string* id = data->stringAt("battleId");
-        if (!id || *id != it->second.slot->battle.id()) return nullptr;
-        return &it->second;
+        if (!id || *id != session.seat->slot->battle.id()) return nullptr;
+        return session.seat;
     }
 
-    void ready(std::int64_t account, const ValueMap* data) {
-        Seat* seat = seatFor(account, data);
+    void ready(const Session& session, const ValueMap* data) {
+        const std::int64_t account = session.account;
+        Seat* seat = seatFor(session, data);
         if (!seat) return;
         Slot& slot = *seat->slot;
         const int team = seat->team;
@@ -879,8 +907,8 @@ struct Shard {
         pump(slot, now);
     }
 
-    void tap(std::int64_t account, const ValueMap* data) {
-        Seat* seat = seatFor(account, data);
+    void tap(const Session& session, const ValueMap* data) {
+        Seat* seat = seatFor(session, data);
         if (!seat) return;
         const std::string* playerId = data->stringAt("playerId");
         if (!playerId || *playerId != seat->slot->battle.side(seat->team).playerId) return;
@@ -889,8 +917,8 @@ struct Shard {
         pump(*seat->slot, now);
     }
 
-    void booster(std::int64_t account, const ValueMap* data) {
-        Seat* seat = seatFor(account, data);
+    void booster(const Session& session, const ValueMap* data) {
+        Seat* seat = seatFor(session, data);
         if (!seat) return;
         std::optional<std::int32_t> id = data->intAt("boosterId");
         if (!id) return;
@@ -902,8 +930,7 @@ struct Shard {
     // ---- battle events ----------------------------------------------------------------------
 
     void toTeam(const Slot& slot, int team, std::string_view frame) {
-        const std::int64_t account = slot.battle.side(team).accountId;
-        if (account != 0) sendTo(account, frame);
+        if (const Session* s = slot.sessionOf[team - 1]; s && s->conn) s->conn->send(frame);
     }
 
     void pump(Slot& slot, TimePoint now) {
@@ -955,6 +982,7 @@ struct Shard {
         for (int team : {1, 2}) {
             const Fighter& f = b.side(team);
             if (f.accountId == 0) continue;
+            if (Session* s = slot.sessionOf[team - 1]) detach(*s);
             if (auto it = seats.find(f.accountId); it != seats.end() && it->second.slot == &slot)
                 seats.erase(it);
             const rules::Reward reward = rules::rewardFor(winner, team, slot.hardMode);

@@ -3,71 +3,142 @@
 // main room, searches, readies, taps eight times a second through the battle and searches
 // again, until told to stop. It measures how long each of its taps takes to come back as a
 // rope move in its own direction.
+//
+// The WebSocket is spoken directly on the socket (a masked frame out, a read that takes every
+// frame that has come): the generator has to drive many more players than one server core
+// holds, so its own cost per frame must stay well below the server's.
 
+#include <array>
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/websocket/stream.hpp>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/room/value/value.h"
 
 namespace loadgen {
 
-// Counters shared by every player of one run.
+using Clock = std::chrono::steady_clock;
+
+// Counters shared by every player of one process.
 struct Totals {
-    std::atomic<std::uint64_t> messages{0};  // room frames sent and received
-    std::atomic<std::uint64_t> battles{0};   // battles finished, counted once per battle
+    std::atomic<std::uint64_t> battles{0};  // battles finished, counted once per battle
     std::atomic<std::uint64_t> errors{0};
     std::atomic<int> inBattle{0};
+    std::atomic<int> joined{0};         // players that reached the main room at least once
     std::atomic<bool> searching{true};  // false: no new searches
+};
+
+class LoadPlayer;
+
+// One thread's share of the players: its context, one clock for all their taps and their
+// keep-alive, and what they measured (kept per thread, so that no counter is shared).
+class Lane {
+public:
+    Lane();
+    boost::asio::io_context& context() { return ioc_; }
+    void add(std::shared_ptr<LoadPlayer> player);
+    void startClock();
+    // From the lane's own thread, at the end of the run.
+    void finish();
+
+    // The player taps about once a tap interval from now and then every interval, for as
+    // long as tapDue(serial) says yes.
+    void tapEvery(LoadPlayer* player, std::uint32_t serial);
+
+    std::vector<std::uint32_t> echoMicros;
+    std::uint64_t messages = 0;  // room frames sent and received
+    // How late each turn of the tap clock ran: a busy thread shows here before it shows in
+    // the echoes, which tells the generator's own delay from the server's.
+    std::vector<std::uint32_t> clockLateMicros;
+
+private:
+    // 5 ms slots of a wheel that turns once a tap interval.
+    static constexpr int slots = 25;
+    static constexpr std::chrono::milliseconds slotLength{5};
+    struct Due {
+        LoadPlayer* player;
+        std::uint32_t serial;
+    };
+    void tick();
+
+    boost::asio::io_context ioc_;
+    boost::asio::steady_timer timer_;
+    Clock::time_point next_;
+    int slot_ = 0;
+    int ticks_ = 0;
+    std::array<std::vector<Due>, slots> wheel_;
+    std::vector<std::shared_ptr<LoadPlayer>> players_;
 };
 
 class LoadPlayer : public std::enable_shared_from_this<LoadPlayer> {
 public:
-    LoadPlayer(boost::asio::io_context& ioc, boost::asio::ip::tcp::endpoint server,
-               std::string host, std::string token, Totals& totals, std::vector<double>& echoMs);
+    // `source`: the local address to connect from (unspecified: the system's choice).
+    LoadPlayer(Lane& lane, boost::asio::ip::tcp::endpoint server,
+               boost::asio::ip::address source, std::string host, std::string token,
+               Totals& totals);
 
     void start();
+    // At the end of the run: one that never reached the room counts as an error.
+    void finish();
     void stop();
+    bool tapDue(std::uint32_t serial);
+    // Once a second: pings a quiet server, gives up on a silent one.
+    void keepAlive(Clock::time_point now);
 
 private:
-    using Clock = std::chrono::steady_clock;
-
     void fail(const char* what);
+    void upgrade();
     void read();
-    void onFrame(const platform::ValueMap& frame);
-    void onMessage(const platform::ValueMap& message);
-    void send(const platform::Value& frame);
+    bool takeHandshake();
+    bool takeFrames(Clock::time_point now);
+    void onMessage(std::string_view bytes, Clock::time_point now);
+    void onFrame(const platform::ValueMap& frame, Clock::time_point now);
+    void onRoomMessage(const platform::ValueMap& message, Clock::time_point now);
+    void queueFrame(std::uint8_t opcode, std::string_view payload, std::string& out) const;
     void message(const platform::ValueMap& message);
-    void write();
+    void flush();
     void search();
-    void scheduleTap();
 
-    boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
-    boost::asio::steady_timer tapTimer_;
+    Lane& lane_;
+    Totals& totals_;
+    boost::asio::ip::tcp::socket socket_;
     boost::asio::ip::tcp::endpoint server_;
+    boost::asio::ip::address source_;
     std::string host_;
     std::string token_;
-    Totals& totals_;
-    std::vector<double>& echoMs_;  // this thread's samples
-    boost::beast::flat_buffer buffer_;
-    std::deque<std::string> outgoing_;
-    bool writing_ = false;
+    std::array<std::uint8_t, 4> mask_{};
+
+    std::vector<char> in_;
+    std::size_t inUsed_ = 0;
+    std::string fragments_;  // a message sent in several frames, so far
+    std::string pending_;    // frames waiting for the write in flight
+    std::string writing_;
+    bool inFlight_ = false;
+
+    Clock::time_point started_{};
+    Clock::time_point connectedAt_{};
+    Clock::time_point lastHeard_{};
+    bool connected_ = false;
+    bool upgraded_ = false;
+    bool joined_ = false;
+    bool pinged_ = false;
+    bool failed_ = false;
     bool stopped_ = false;
 
     std::string battleId_;
     std::string playerId_;
     int team_ = 0;
     bool running_ = false;
+    std::uint32_t serial_ = 0;  // which battle the tap clock's entries belong to
+    std::string tapFrame_;      // the same tap, masked and framed once per battle
     double lastRope_ = 0;
     std::deque<Clock::time_point> pendingTaps_;
 };
