@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
     cli.add_option("--min-version", options.minVersion,
                    "Lowest game version that may play, X.Y.Z; older ones are asked to update");
     cli.add_flag("--maintenance", options.maintenance, "Report a maintenance break; no matches");
-    cli.add_option("--threads", options.threads, "Connection threads (0: the cores this process may run on, at most 4)")
+    cli.add_option("--threads", options.threads,
+                   "Connection threads (0: the cores this process may run on, at most 4)")
         ->capture_default_str();
     cli.add_option("--max-connections", options.maxConnections,
                    "Open connections at which accepting pauses (0: the descriptor limit less a "

@@ -39,7 +39,8 @@ public:
     HttpServer& operator=(const HttpServer&) = delete;
 
     // Set before start(). Without a handler, "/ws" answers 404. The handler runs on the
-    // connection thread that accepted the socket and should return quickly (start its own asynchronous work).
+    // connection's thread, any of the listener's threads, and should return quickly (start its
+    // own asynchronous work).
     void setWebSocketHandler(WebSocketHandler handler);
 
     // Connections the process holds elsewhere (the game server's WebSockets), counted against

@@ -181,7 +181,8 @@ PlayerService::PlayerService(Store& store, Clock clock, Options options)
     : store_(store), clock_(std::move(clock)), options_(std::move(options)) {}
 
 game::Player PlayerService::toPlayer(StoreTx& tx, const AccountRow& a) {
-    auto owned = ownedLevels(tx, a.id);
+    // Every profile read comes here: the few rows are searched as they are, without a map.
+    const std::vector<HeroLevelRow> owned = tx.heroLevels(a.id);
     game::Player p;
     p.username = a.username;
     p.level = a.level;
@@ -196,11 +197,12 @@ game::Player PlayerService::toPlayer(StoreTx& tx, const AccountRow& a) {
     p.timePlayed = hoursPlayed(a.secondsPlayed);
     float power = 0;
     for (const auto& def : rules::heroes()) {
-        auto it = owned.find(std::string(def.key));
+        auto it = std::find_if(owned.begin(), owned.end(),
+                               [&](const HeroLevelRow& row) { return row.hero == def.key; });
         if (it == owned.end()) continue;
         p.unlockedHeros.emplace_back(def.key);
-        power += rules::heroStrength(def, it->second);
-        if (def.key == a.heroName) p.heroLevel = it->second;
+        power += rules::heroStrength(def, it->level);
+        if (def.key == a.heroName) p.heroLevel = it->level;
     }
     p.unlockedHerosCount = static_cast<int32_t>(p.unlockedHeros.size());
     p.power = static_cast<int32_t>(std::lround(power));

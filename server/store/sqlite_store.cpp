@@ -23,6 +23,67 @@
 namespace server {
 namespace {
 
+// A prepared statement on SQLite's own calls, with the few operations this file uses. The
+// library's wrapper copies a shared pointer to the statement for every column read, and an
+// account row has seventeen. Errors throw SQLite::Exception like the wrapper's.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        const int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+        if (rc != SQLITE_OK) throw SQLite::Exception(db, rc);
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(int index, int value) { check(sqlite3_bind_int(stmt_, index, value)); }
+    void bind(int index, int64_t value) { check(sqlite3_bind_int64(stmt_, index, value)); }
+    void bind(int index, double value) { check(sqlite3_bind_double(stmt_, index, value)); }
+    void bind(int index, std::string_view text) {
+        check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                                SQLITE_TRANSIENT));
+    }
+
+    // One step of a statement that returns no rows; the rows it changed.
+    int exec() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) throw SQLite::Exception("a statement run for no rows gave one", rc);
+        if (rc != SQLITE_DONE) throw SQLite::Exception(db_, rc);
+        return sqlite3_changes(db_);
+    }
+    // The next row: true while there is one.
+    bool executeStep() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc != SQLITE_DONE) throw SQLite::Exception(db_, rc);
+        return false;
+    }
+    // Ready to run again with new values; never throws (an earlier step's error was thrown
+    // then).
+    void reset() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+
+    int64_t int64At(int column) const { return sqlite3_column_int64(stmt_, column); }
+    int intAt(int column) const { return sqlite3_column_int(stmt_, column); }
+    double doubleAt(int column) const { return sqlite3_column_double(stmt_, column); }
+    bool nullAt(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+    std::string textAt(int column) const {
+        const auto* text = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+        return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
+                    : std::string();
+    }
+
+private:
+    void check(int rc) const {
+        if (rc != SQLITE_OK) throw SQLite::Exception(db_, rc);
+    }
+
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
 // One SQLite connection with its prepared statements kept for reuse: preparing is a large
 // part of the cost of a short query. A connection is only ever used by one thread at a time
 // (the writer under its mutex, readers taken from the pool), so SQLite's own locking around
@@ -46,13 +107,12 @@ public:
         if (kind == Kind::reader) db_.exec("PRAGMA query_only = 1");
     }
 
-    SQLite::Statement& prepare(const char* sql) {
+    Statement& prepare(const char* sql) {
         auto& slot = statements_[sql];
         if (!slot) {
-            slot = std::make_unique<SQLite::Statement>(db_, sql);
+            slot = std::make_unique<Statement>(db_.getHandle(), sql);
         } else {
             slot->reset();
-            slot->clearBindings();
         }
         used_.push_back(slot.get());
         return *slot;
@@ -61,8 +121,8 @@ public:
     // Statements left mid-way hold read locks; release those of this transaction before it
     // ends (the others were reset when theirs ended).
     void resetAll() {
-        for (SQLite::Statement* statement : used_)
-            statement->tryReset();
+        for (Statement* statement : used_)
+            statement->reset();
         used_.clear();
     }
 
@@ -71,8 +131,8 @@ public:
 private:
     SQLite::Database db_;
     // Keyed by the text's address: every query is a string literal in this file.
-    std::unordered_map<const char*, std::unique_ptr<SQLite::Statement>> statements_;
-    std::vector<SQLite::Statement*> used_;
+    std::unordered_map<const char*, std::unique_ptr<Statement>> statements_;
+    std::vector<Statement*> used_;
 };
 
 const char* kAccountColumns =
@@ -80,25 +140,25 @@ const char* kAccountColumns =
     "total_victory, total_defeat, total_draw, seconds_played, tutorial_upgrade_used, "
     "free_gold_taken_at, created_at";
 
-AccountRow readAccount(SQLite::Statement& s) {
+AccountRow readAccount(Statement& s) {
     AccountRow a;
-    a.id = s.getColumn(0).getInt64();
-    a.username = s.getColumn(1).getString();
-    a.passwordHash = s.getColumn(2).getString();
-    a.email = s.getColumn(3).getString();
-    a.deviceId = s.getColumn(4).getString();
-    a.level = s.getColumn(5).getInt();
-    a.xp = s.getColumn(6).getInt();
-    a.coin = s.getColumn(7).getInt();
-    a.gem = s.getColumn(8).getInt();
-    a.heroName = s.getColumn(9).getString();
-    a.totalVictory = s.getColumn(10).getInt();
-    a.totalDefeat = s.getColumn(11).getInt();
-    a.totalDraw = s.getColumn(12).getInt();
-    a.secondsPlayed = s.getColumn(13).getDouble();
-    a.tutorialUpgradeUsed = s.getColumn(14).getInt() != 0;
-    a.freeGoldTakenAt = s.getColumn(15).getInt64();
-    a.createdAt = s.getColumn(16).getInt64();
+    a.id = s.int64At(0);
+    a.username = s.textAt(1);
+    a.passwordHash = s.textAt(2);
+    a.email = s.textAt(3);
+    a.deviceId = s.textAt(4);
+    a.level = s.intAt(5);
+    a.xp = s.intAt(6);
+    a.coin = s.intAt(7);
+    a.gem = s.intAt(8);
+    a.heroName = s.textAt(9);
+    a.totalVictory = s.intAt(10);
+    a.totalDefeat = s.intAt(11);
+    a.totalDraw = s.intAt(12);
+    a.secondsPlayed = s.doubleAt(13);
+    a.tutorialUpgradeUsed = s.intAt(14) != 0;
+    a.freeGoldTakenAt = s.int64At(15);
+    a.createdAt = s.int64At(16);
     return a;
 }
 
@@ -218,7 +278,7 @@ public:
         s.bind(1, playerId);
         std::vector<HeroLevelRow> rows;
         while (s.executeStep())
-            rows.push_back({s.getColumn(0).getString(), s.getColumn(1).getInt()});
+            rows.push_back({s.textAt(0), s.intAt(1)});
         return rows;
     }
 
@@ -246,7 +306,7 @@ public:
         auto& s = c_.prepare("SELECT player_id, expires_at FROM tokens WHERE hash = ?");
         s.bind(1, std::string(tokenHash));
         if (!s.executeStep()) return std::nullopt;
-        TokenRow row{s.getColumn(0).getInt64(), s.getColumn(1).getInt64()};
+        TokenRow row{s.int64At(0), s.int64At(1)};
         s.reset();
         return row;
     }
@@ -291,17 +351,17 @@ public:
         return readBattle(s);
     }
 
-    static std::optional<BattleRow> readBattle(SQLite::Statement& s) {
+    static std::optional<BattleRow> readBattle(Statement& s) {
         if (!s.executeStep()) return std::nullopt;
         BattleRow b;
-        b.id = s.getColumn(0).getString();
-        b.playerId = s.getColumn(1).getInt64();
-        b.kind = static_cast<BattleKind>(s.getColumn(2).getInt());
-        b.hardMode = s.getColumn(3).getInt() != 0;
-        b.boosters = splitBoosters(s.getColumn(4).getString());
-        b.startedAtMs = s.getColumn(5).getInt64();
-        if (!s.isColumnNull(6)) b.endedAtMs = s.getColumn(6).getInt64();
-        b.winStatus = s.getColumn(7).getInt();
+        b.id = s.textAt(0);
+        b.playerId = s.int64At(1);
+        b.kind = static_cast<BattleKind>(s.intAt(2));
+        b.hardMode = s.intAt(3) != 0;
+        b.boosters = splitBoosters(s.textAt(4));
+        b.startedAtMs = s.int64At(5);
+        if (!s.nullAt(6)) b.endedAtMs = s.int64At(6);
+        b.winStatus = s.intAt(7);
         s.reset();
         return b;
     }
@@ -346,7 +406,7 @@ public:
         s.bind(2, std::string(kind));
         s.bind(3, since);
         s.executeStep();
-        int n = s.getColumn(0).getInt();
+        int n = s.intAt(0);
         s.reset();
         return n;
     }
@@ -368,7 +428,7 @@ public:
             "(b.xp = a.xp AND b.id < a.id))))) + 1 END FROM accounts a WHERE a.id = ?");
         s.bind(1, playerId);
         if (!s.executeStep()) return -1;
-        int rank = s.getColumn(0).getInt();
+        int rank = s.intAt(0);
         s.reset();
         return rank;
     }
@@ -416,11 +476,11 @@ public:
         if (s.executeStep()) {
             row = IdempotentReplyRow{playerId,
                                      std::string(key),
-                                     s.getColumn(0).getString(),
-                                     s.getColumn(1).getString(),
-                                     s.getColumn(2).getString(),
-                                     s.getColumn(3).getInt(),
-                                     s.getColumn(4).getInt64()};
+                                     s.textAt(0),
+                                     s.textAt(1),
+                                     s.textAt(2),
+                                     s.intAt(3),
+                                     s.int64At(4)};
         }
         s.reset();
         return row;

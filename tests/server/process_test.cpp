@@ -107,6 +107,27 @@ TEST(Process, PrintsWhereItListensAndStopsCleanlyKeepingTheData) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A server killed outright leaves its last writes in the WAL file only (its index lived in the
+// process's memory); the next start rebuilds the index from that file and loses nothing.
+TEST(Process, AKilledServerKeepsWhatItHadWrittenForTheNextStart) {
+    fixtures::LocalServer server;
+    ASSERT_TRUE(server.running()) << server.firstLine();
+    HttpClient client(server.baseUrl());
+    Reply reg = client.post("/api/auth/register",
+                            json(game::registeredUser{"d", "survivor", "secret1", "", ""}).dump());
+    ASSERT_EQ(reg.status(), 200) << reg.body;
+    const int status = server.stop(SIGKILL);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(std::filesystem::exists(server.databasePath().string() + "-wal"));
+
+    ASSERT_TRUE(server.start()) << server.firstLine();
+    Reply login =
+        client.post("/api/auth/login", json(game::loggedUser{"survivor", "secret1", "d"}).dump());
+    EXPECT_EQ(login.status(), 200) << login.body;
+    Reply profile = client.get("/api/player/profile", reg.json()["token"].get<std::string>());
+    EXPECT_EQ(profile.status(), 200) << profile.body;
+}
+
 // The running server holds its database alone: a second server on the same file gives up with
 // a clear error instead of sharing it, and the first goes on serving.
 TEST(Process, ASecondServerOnTheSameDatabaseIsRefused) {
