@@ -15,11 +15,11 @@
 #
 # Environment: CORES ("1 2 4": server core counts; the server runs on cores 1..N),
 # LOADGEN_CORES (5-14), LOADGEN_THREADS (one per 1,000 players), LOADGEN_PROCESSES (loadgen's
-# default), P99_LIMIT_MS (10), SEARCH_START (1000 per server core), SEARCH_MAX (the most
-# connections the server accepts under this open-file limit, at most 40000),
-# SEARCH_RUNS (8), BENCH_LOCK (/work/coord/bench.lock when it exists: each run holds it, so
-# that load runs of several people never overlap), PERF_DIR=DIR records a CPU profile of the
-# server for each run into DIR/perf-CORES-N.data (read it with: perf report -i FILE).
+# default), P99_LIMIT_MS (10), SEARCH_START (players per server core to begin with, 1000),
+# SEARCH_MAX (the most connections the server accepts under this open-file limit, at most
+# 40000), SEARCH_RUNS (8), BENCH_LOCK (/work/coord/bench.lock when it exists: each run holds
+# it, so that load runs of several people never overlap), PERF_DIR=DIR records a CPU profile
+# of the server for each run into DIR/perf-CORES-N.data (read it with: perf report -i FILE).
 set -euo pipefail
 build=${1:-build}
 seconds=${2:-30}
@@ -163,7 +163,7 @@ round() { awk -v x="$1" 'BEGIN { r = int(x / 100 + 0.5) * 100; if (r < 100) r = 
 summary=()
 for cores in "${core_counts[@]}"; do
   good=0 bad=0 runs=0
-  n=$(round "${SEARCH_START:-$((1000 * cores))}")
+  n=$(round $((${SEARCH_START:-1000} * cores)))
   max=${SEARCH_MAX:-$server_cap}
   while [ "$runs" -lt "${SEARCH_RUNS:-8}" ]; do
     line=$(locked_run "$cores" "$n")

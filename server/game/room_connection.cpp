@@ -28,6 +28,9 @@ constexpr double frameBurst = 120;
 // Room frames are small: a read buffer this size holds many of them, and grows only for the
 // rare large one.
 constexpr std::size_t readChunk = 2048;
+// Buffers keep their size from one frame to the next; one grown by a rare burst or large frame
+// is given back once empty, so that ten thousand idle connections stay small.
+constexpr std::size_t keepBufferUpTo = 64 * 1024;
 constexpr auto closeHandshakeTime = 10s;
 
 enum Opcode : std::uint8_t {
@@ -204,7 +207,10 @@ void RoomConnection::keepAlive(Clock::time_point now, Clock::duration pingAfter,
 void RoomConnection::read() {
     if (reading_ || held_ || move_ || state_ == State::Closed || state_ == State::Accepting)
         return;
-    if (inBegin_ == inEnd_) inBegin_ = inEnd_ = 0;
+    if (inBegin_ == inEnd_) {
+        inBegin_ = inEnd_ = 0;
+        if (in_.size() > keepBufferUpTo) std::vector<char>().swap(in_);
+    }
     if (inBegin_ > 0) {
         std::memmove(in_.data(), in_.data() + inBegin_, inEnd_ - inBegin_);
         inEnd_ -= inBegin_;
@@ -510,6 +516,8 @@ void RoomConnection::writeSome() {
         out_.clear();
         outSent_ = 0;
         outFrames_ = 0;
+        if (out_.capacity() > keepBufferUpTo) std::string().swap(out_);
+        if (next_.capacity() > keepBufferUpTo) std::string().swap(next_);
         afterWritten();
         return;
     }
