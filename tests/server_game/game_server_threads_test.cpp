@@ -2,6 +2,7 @@
 // threads meet, come back and replace each other's sessions as on one thread. Connections go
 // to the thread with the fewest, so players who connect one after the other start apart.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <thread>
 
@@ -149,6 +150,27 @@ TEST_F(GameThreadsTest, MaintenanceAndStopReachEveryThread) {
     server->stop();
     for (Player& p : players)
         EXPECT_EQ(p.c().waitForClose(), 1001);
+}
+
+// Zero threads means one per CPU the process may run on, so that a server started under
+// `taskset -c 1` runs one game thread, not one per core of the machine.
+TEST_F(GameThreadsTest, ZeroThreadsFollowTheCpuAffinity) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &before))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+    GameServer::Settings s = quick();
+    s.threads = 0;
+    GameServer pinned(store, s);
+    EXPECT_EQ(pinned.threads(), 1u);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(before), &before), 0);
+    GameServer free(store, s);
+    EXPECT_EQ(free.threads(), static_cast<std::size_t>(CPU_COUNT(&before)));
 }
 
 }  // namespace
