@@ -17,8 +17,8 @@
 # LOADGEN_CORES (5-14), LOADGEN_THREADS (one per 1,000 players), LOADGEN_PROCESSES (loadgen's
 # default), P99_LIMIT_MS (10), SEARCH_START (players per server core to begin with, 1000),
 # SEARCH_MAX (the most connections the server accepts under this open-file limit, at most
-# 40000), SEARCH_RUNS (8), BENCH_LOCK (/work/coord/bench.lock when it exists: each run holds
-# it, so that load runs of several people never overlap), PERF_DIR=DIR records a CPU profile
+# 40000), SEARCH_RUNS (8), BENCH_LOCK (a file; when set, each run holds a lock on it, so that
+# load runs of several people on one machine never overlap), PERF_DIR=DIR records a CPU profile
 # of the server for each run into DIR/perf-CORES-N.data (read it with: perf report -i FILE).
 set -euo pipefail
 build=${1:-build}
@@ -48,8 +48,7 @@ threads_for() {  # PLAYERS
   echo "${LOADGEN_THREADS:-$t}"
 }
 p99_limit=${P99_LIMIT_MS:-10}
-lock=${BENCH_LOCK:-/work/coord/bench.lock}
-[ -e "$lock" ] || [ -n "${BENCH_LOCK:-}" ] || lock=
+lock=${BENCH_LOCK:-}
 # Each player is one socket on either side.
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 # The server stops accepting at its open-file limit less an eighth (kept for its files).
