@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/room/value/value_codec.h"
+#include "platform/room/websocket_frame/websocket_frame.h"
 #include "server/game/game_messages.h"
 
 namespace server::online {
@@ -13,6 +14,13 @@ namespace server::online {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
+namespace frame = platform::websocket;
+using frame::binary;
+using frame::closeFrame;
+using frame::continuation;
+using frame::ping;
+using frame::pong;
+using frame::text;
 using boost::asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -32,15 +40,6 @@ constexpr std::size_t readChunk = 2048;
 // is given back once empty, so that ten thousand idle connections stay small.
 constexpr std::size_t keepBufferUpTo = 64 * 1024;
 constexpr auto closeHandshakeTime = 10s;
-
-enum Opcode : std::uint8_t {
-    continuation = 0x0,
-    text = 0x1,
-    binary = 0x2,
-    closeFrame = 0x8,
-    ping = 0x9,
-    pong = 0xa,
-};
 
 enum CloseCode : std::uint16_t {
     normal = 1000,
@@ -270,27 +269,14 @@ void RoomConnection::parse() {
             fail(protocolError);
             break;
         }
-        std::size_t header = 2;
-        std::uint64_t length = p[1] & 0x7f;
-        if (length == 126) {
-            if (avail < 4) break;
-            length = (std::uint64_t{p[2]} << 8) | p[3];
-            header = 4;
-            if (length < 126) {
-                fail(protocolError);
-                break;
-            }
-        } else if (length == 127) {
-            if (avail < 10) break;
-            length = 0;
-            for (int i = 0; i < 8; ++i)
-                length = (length << 8) | p[2 + i];
-            header = 10;
-            if (length <= 0xffff || (length >> 63) != 0) {
-                fail(protocolError);
-                break;
-            }
+        const std::optional<frame::PayloadLength> read = frame::readPayloadLength(p, avail);
+        if (!read) break;
+        if (!read->canonical) {
+            fail(protocolError);
+            break;
         }
+        const std::size_t header = read->headerBytes;
+        const std::uint64_t length = read->value;
         if (control && (!fin || length > 125)) {
             fail(protocolError);
             break;
@@ -420,26 +406,8 @@ void RoomConnection::deliver(std::string_view message) {
 // ---- writing ----------------------------------------------------------------------------------
 
 void RoomConnection::queueFrame(std::uint8_t opcode, std::string_view payload) {
-    char header[10];
-    std::size_t n = 2;
-    header[0] = static_cast<char>(0x80 | opcode);
-    const std::size_t size = payload.size();
-    if (size < 126) {
-        header[1] = static_cast<char>(size);
-    } else if (size <= 0xffff) {
-        header[1] = 126;
-        header[2] = static_cast<char>(size >> 8);
-        header[3] = static_cast<char>(size & 0xff);
-        n = 4;
-    } else {
-        header[1] = 127;
-        for (int i = 0; i < 8; ++i)
-            header[2 + i] = static_cast<char>((static_cast<std::uint64_t>(size) >> (56 - 8 * i)) &
-                                              0xff);
-        n = 10;
-    }
-    next_.append(header, n);
-    next_.append(payload.data(), size);
+    frame::appendHeader(next_, opcode, payload.size());
+    next_.append(payload.data(), payload.size());
     ++nextFrames_;
 }
 

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "platform/room/value/value_codec.h"
+#include "platform/room/websocket_frame/websocket_frame.h"
 
 namespace loadgen {
 
@@ -19,6 +20,13 @@ using platform::Value;
 using platform::ValueList;
 using platform::ValueMap;
 using namespace std::chrono_literals;
+namespace frame = platform::websocket;
+using frame::binary;
+using frame::closeFrame;
+using frame::continuation;
+using frame::ping;
+using frame::pong;
+using frame::text;
 
 namespace {
 constexpr auto tapInterval = 125ms;  // eight taps a second
@@ -30,14 +38,6 @@ constexpr auto pingAfter = 10s;
 constexpr auto deadAfter = 20s;
 constexpr std::size_t maxMessage = 1 << 20;
 
-enum Opcode : std::uint8_t {
-    continuation = 0x0,
-    text = 0x1,
-    binary = 0x2,
-    close = 0x8,
-    ping = 0x9,
-    pong = 0xA
-};
 }  // namespace
 
 static_assert(std::chrono::milliseconds(tapInterval).count() == 25 * 5,
@@ -220,16 +220,11 @@ bool LoadPlayer::takeFrames(Clock::time_point now) {
             fail("a masked frame from the server");
             return false;
         }
-        std::size_t header = 2;
-        std::uint64_t length = b1 & 0x7f;
-        if (length >= 126) {
-            const std::size_t width = length == 126 ? 2 : 8;
-            if (inUsed_ - pos < 2 + width) break;
-            length = 0;
-            for (std::size_t i = 0; i < width; ++i)
-                length = length << 8 | bytes[pos + 2 + i];
-            header += width;
-        }
+        const std::optional<frame::PayloadLength> read =
+            frame::readPayloadLength(bytes + pos, inUsed_ - pos);
+        if (!read) break;
+        const std::size_t header = read->headerBytes;
+        const std::uint64_t length = read->value;
         if (length > maxMessage) {
             fail("an oversized frame");
             return false;
@@ -257,7 +252,7 @@ bool LoadPlayer::takeFrames(Clock::time_point now) {
                     onMessage(whole, now);
                 }
                 break;
-            case close:
+            case closeFrame:
                 fail("connection closed by the server");
                 return false;
             case ping:
@@ -284,19 +279,7 @@ void LoadPlayer::onMessage(std::string_view bytes, Clock::time_point now) {
 
 void LoadPlayer::queueFrame(std::uint8_t opcode, std::string_view payload,
                             std::string& out) const {
-    out.push_back(static_cast<char>(0x80 | opcode));
-    if (payload.size() < 126) {
-        out.push_back(static_cast<char>(0x80 | payload.size()));
-    } else if (payload.size() < 65536) {
-        out.push_back(static_cast<char>(0x80 | 126));
-        out.push_back(static_cast<char>(payload.size() >> 8));
-        out.push_back(static_cast<char>(payload.size() & 0xff));
-    } else {
-        out.push_back(static_cast<char>(0x80 | 127));
-        for (int shift = 56; shift >= 0; shift -= 8)
-            out.push_back(static_cast<char>((payload.size() >> shift) & 0xff));
-    }
-    out.append(reinterpret_cast<const char*>(mask_.data()), mask_.size());
+    frame::appendHeader(out, opcode, payload.size(), mask_.data());
     const std::size_t at = out.size();
     out.append(payload);
     for (std::size_t i = 0; i < payload.size(); ++i)
