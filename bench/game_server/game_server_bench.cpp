@@ -2,7 +2,6 @@
 // the battle and writing the two echo frames; and the widest frame a client can send.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 
 #include "platform/room/value/value_codec.h"
@@ -54,29 +53,6 @@ void TapThroughTheBattle(benchmark::State& state) {
     }
 }
 BENCHMARK(TapThroughTheBattle);
-
-// A frame of one map as wide as the frame size allows (distinct short keys, each a nil): what
-// a hostile client can make the server decode per frame. Linear in the keys.
-void DecodeTheWidestMap(benchmark::State& state) {
-    std::string body;
-    std::size_t keys = 0;
-    for (;; ++keys) {
-        char key[8];
-        const int len = std::snprintf(key, sizeof key, "%zx", keys);
-        std::string entry(1, static_cast<char>(0xa0 + len));
-        entry.append(key, static_cast<std::size_t>(len));
-        entry += static_cast<char>(0xc0);
-        if (3 + body.size() + entry.size() > 65536) break;
-        body += entry;
-    }
-    std::string frame = {static_cast<char>(0xde), static_cast<char>(keys >> 8),
-                         static_cast<char>(keys & 0xff)};
-    frame += body;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(platform::decodeValue(frame));
-    state.counters["keys"] = static_cast<double>(keys);
-}
-BENCHMARK(DecodeTheWidestMap)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -69,7 +69,8 @@ void EncodeARoomState(benchmark::State& state) {
 }
 BENCHMARK(EncodeARoomState);
 
-// Distinct short keys, each a nil, as many as the frame size allows.
+// A frame of one map as wide as the frame size allows (distinct short keys, each a nil): what
+// a hostile client can make the server decode per frame. Linear in the keys.
 void DecodeTheWidestMap(benchmark::State& state) {
     std::string body;
     std::size_t keys = 0;
