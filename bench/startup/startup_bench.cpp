@@ -26,7 +26,7 @@
 #include "engine/headless/headless_backend.h"
 #include "engine/log.h"
 #include "engine/scene_manager.h"
-#include "game/online/main_menu/main_menu_controller.h"
+#include "game/screens/main_menu/main_menu_controller.h"
 #include "game/state/config/config.h"
 #include "game/state/local_state/local_storage.h"
 #include "game/state/records/request_bodies.h"

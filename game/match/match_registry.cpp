@@ -11,7 +11,7 @@
 #include "game/match/rival_script.h"
 #include "game/match/scenery/scenery_registry.h"
 #include "game/match/xp_timer.h"
-#include "game/online/game_loading.h"
+#include "game/match/game_loading.h"
 #include "game/state/navigation/scene_names.h"
 
 namespace game {

@@ -8,9 +8,9 @@
 
 #include "engine/headless/harness.h"
 #include "engine/input_field.h"
-#include "game/state/account/account_controller.h"
+#include "game/screens/account/account_controller.h"
 #include "game/furniture/furniture.h"
-#include "game/state/account/account_registry.h"
+#include "game/screens/account/account_registry.h"
 #include "game/state/local_state/local_state.h"
 #include "game/state/navigation/navigation.h"
 #include "tests/match/report_fixture.h"

@@ -8,7 +8,7 @@
 #include "game/furniture/furniture.h"
 #include "game/match/match_registry.h"
 #include "game/online/connection/connection.h"
-#include "game/online/online_match/game_connection.h"
+#include "game/match/online/game_connection.h"
 #include "game/online/room_messages/room_messages.h"
 #include "game/state/config/config.h"
 #include "game/state/local_state/local_state.h"

@@ -7,7 +7,7 @@
 
 #include "engine/headless/harness.h"
 #include "engine/scene_manager.h"
-#include "game/screens/services/service_starters.h"
+#include "game/services/service_starters.h"
 #include "game/state/config/config.h"
 #include "game/state/local_state/player_game_data.h"
 #include "platform/services/stand_in_services.h"

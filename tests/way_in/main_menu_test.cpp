@@ -5,7 +5,7 @@
 #include "engine/animator.h"
 #include "engine/button.h"
 #include "game/state/navigation/scene_controller.h"
-#include "game/online/main_menu/booster_info.h"
+#include "game/screens/main_menu/booster_info.h"
 #include "platform/ads/stand_in_rewarded_video.h"
 #include "scripted_way_in.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "game/online/main_menu/menu_rules.h"
-#include "game/state/startup/startup_rules.h"
+#include "game/screens/main_menu/menu_rules.h"
+#include "game/screens/startup/startup_rules.h"
 
 namespace game {
 namespace {

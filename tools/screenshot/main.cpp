@@ -22,7 +22,7 @@
 #include "engine/sdl/font_cache.h"
 #include "engine/sdl/offscreen_canvas.h"
 #include "game/match/bot_match_sample.h"
-#include "game/online/main_menu/menu_sample.h"
+#include "game/screens/main_menu/menu_sample.h"
 #include "game/screens/heroes/hero_sample.h"
 #include "press_schedule.h"
 #include "screenshot_backend.h"

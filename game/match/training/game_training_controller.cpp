@@ -10,7 +10,7 @@
 #include "game/match/bot_opponent.h"
 #include "game/match/game_music_controller.h"
 #include "game/match/scenery/strength_icon.h"
-#include "game/state/account/account_controller.h"
+#include "game/screens/account/account_controller.h"
 #include "game/state/navigation/scene_controller.h"
 
 namespace game {
