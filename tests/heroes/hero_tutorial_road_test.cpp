@@ -66,8 +66,10 @@ protected:
     static void expectHeroStepsDone() {
         auto flags = LocalStorage::readTutorialStateData();
         ASSERT_TRUE(flags);
-        EXPECT_EQ(*flags, (LocalTutorialStateData{.isMainMenu = true, .isPlay = false,
-                                                  .isHerosList = true, .isHeroPage = true}));
+        EXPECT_EQ(
+            *flags,
+            (LocalTutorialStateData{
+                .isMainMenu = true, .isPlay = false, .isHerosList = true, .isHeroPage = true}));
     }
 
     static std::int32_t storedLevelOf(const std::string& key) {

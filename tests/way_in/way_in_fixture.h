@@ -69,9 +69,7 @@ protected:
         return true;
     }
     MainMenuController* menu() { return game.find<MainMenuController>("MainMenuController"); }
-    bool menuFilled() {
-        return game.sceneName() == "MainMenu" && menu() && menu()->filled();
-    }
+    bool menuFilled() { return game.sceneName() == "MainMenu" && menu() && menu()->filled(); }
     bool popupSays(const char* popup, const std::string& title) {
         return game.active(popup) &&
                game.text(std::string(popup) + "/Frame/Title/titleText") == title;

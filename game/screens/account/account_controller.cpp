@@ -181,7 +181,9 @@ void AccountController::onLoginBtnClicked() {
     std::weak_ptr<bool> alive = alive_;
     WebApi::post<LoginResponse>(
         endpoints::kLogin, body,
-        [this, alive](LoginResponse reply) { onAnswer(reply, true, alive.expired() ? nullptr : this); },
+        [this, alive](LoginResponse reply) {
+            onAnswer(reply, true, alive.expired() ? nullptr : this);
+        },
         [this, alive](WebApiError error) {
             onFailure(error.message, true, alive.expired() ? nullptr : this);
         });
@@ -226,8 +228,7 @@ void AccountController::onAnswer(const LoginResponse& reply, bool login,
         reply.token, true, true, false);
 }
 
-void AccountController::onFailure(const std::string& error, bool login,
-                                  AccountController* screen) {
+void AccountController::onFailure(const std::string& error, bool login, AccountController* screen) {
     engine::logError(error);
     if (!screen) return;
     screen->showErrorPopup();

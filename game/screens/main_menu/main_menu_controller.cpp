@@ -102,7 +102,8 @@ void MainMenuController::start() {
             button->onClick().replace([this, info] { addBooster(*info); });
     }
     relabelBoosters();
-    wireButton("boosterCloseBtn", [this] { cancelBooster(); }, false);
+    wireButton(
+        "boosterCloseBtn", [this] { cancelBooster(); }, false);
 
     if (LocalStorage::readPlayerData() && !PlayerGameData::IsFirstTime()) {
         loadMainUi(LocalPlayerData{});
@@ -136,7 +137,8 @@ void MainMenuController::update() {
 
 void MainMenuController::loadMainUi(const LocalPlayerData& /*localPlayerData*/) {
     if (!sceneController_) sceneController_ = SceneController::Instance();
-    localAuthData_ = sceneController_ ? sceneController_->checkAuth() : LocalStorage::readAuthData();
+    localAuthData_ =
+        sceneController_ ? sceneController_->checkAuth() : LocalStorage::readAuthData();
     if (!localAuthData_) return;  // the account screen is on its way
     const auto stored = LocalStorage::readPlayerData();
     player_ = stored ? stored->player : Player{};
@@ -145,16 +147,26 @@ void MainMenuController::loadMainUi(const LocalPlayerData& /*localPlayerData*/) 
     fillProfile(player_);
     showHeroFigure(player_);
 
-    wireButton("herosBtn", [this] { openScreen(&SceneController::loadHeroListScene); }, true);
-    wireButton("friendsBtn", [this] { openScreen(&SceneController::loadFriendsScene); }, true);
-    wireButton("rankingBtn", [this] { openScreen(&SceneController::loadRankingScene); }, true);
-    wireButton("profileBtn", [this] { openScreen(&SceneController::loadProfileScene); }, true);
-    wireButton("shopBtn", [this] { openScreen(&SceneController::loadShopScene); }, true);
-    wireButton("settingBtn", [this] { openScreen(&SceneController::loadSettingScene); }, true);
-    wireButton("boosterPlayBtn", [this] { boosterPlayBtnClick(); }, false);
-    wireButton("playBtn", [this] { playGame(); }, false);
-    wireButton("prevModeBtn", [this] { prevMode(); }, false);
-    wireButton("nextModeBtn", [this] { nextMode(); }, false);
+    wireButton(
+        "herosBtn", [this] { openScreen(&SceneController::loadHeroListScene); }, true);
+    wireButton(
+        "friendsBtn", [this] { openScreen(&SceneController::loadFriendsScene); }, true);
+    wireButton(
+        "rankingBtn", [this] { openScreen(&SceneController::loadRankingScene); }, true);
+    wireButton(
+        "profileBtn", [this] { openScreen(&SceneController::loadProfileScene); }, true);
+    wireButton(
+        "shopBtn", [this] { openScreen(&SceneController::loadShopScene); }, true);
+    wireButton(
+        "settingBtn", [this] { openScreen(&SceneController::loadSettingScene); }, true);
+    wireButton(
+        "boosterPlayBtn", [this] { boosterPlayBtnClick(); }, false);
+    wireButton(
+        "playBtn", [this] { playGame(); }, false);
+    wireButton(
+        "prevModeBtn", [this] { prevMode(); }, false);
+    wireButton(
+        "nextModeBtn", [this] { nextMode(); }, false);
     showShopDot();
 
     if (!videoRegistered_)
@@ -326,7 +338,8 @@ void MainMenuController::showLevelUp() {
     openPopup(find("popUpLevelUp"));
     if (auto* t = widget<engine::Text>("popUplevelNumberText"))
         t->setText(std::to_string(PlayerRewarsPopup::NewLevel()));
-    wireButton("popupLevelUpBtn", [this] { onLevelUpPopUpBtnClick(); }, true);
+    wireButton(
+        "popupLevelUpBtn", [this] { onLevelUpPopUpBtnClick(); }, true);
 }
 
 void MainMenuController::onLevelUpPopUpBtnClick() {
@@ -345,13 +358,15 @@ void MainMenuController::showNewHero(std::size_t index) {
     }
     openPopup(find("popUpNewHeros"));
     if (auto i = heroIndex(heroes[index])) {
-        if (auto* t = widget<engine::Text>("popUpNewHerosName")) t->setText(heroDisplayName(heroes[index]));
+        if (auto* t = widget<engine::Text>("popUpNewHerosName"))
+            t->setText(heroDisplayName(heroes[index]));
         if (auto* image = widget<engine::Image>("popUpNewHerosImage");
             image && static_cast<std::size_t>(*i) < herosAvatars_.size())
             image->setSprite(herosAvatars_[static_cast<std::size_t>(*i)]);
     }
     const int next = index + 1 < heroes.size() ? static_cast<int>(index + 1) : -1;
-    wireButton("popUpNewHerosBtn", [this, next] { onNewHeroPopUpClick(next); }, true);
+    wireButton(
+        "popUpNewHerosBtn", [this, next] { onNewHeroPopUpClick(next); }, true);
 }
 
 void MainMenuController::onNewHeroPopUpClick(int next) {
@@ -377,8 +392,10 @@ void MainMenuController::showPromo() {
         localAuthData_->isPromoPackShow = true;
     }
     openPopup(find("promoAdObject"));
-    wireButton("promoShopBtn", [this] { onPoromoAdBuyBtnClicked(); }, true);
-    wireButton("promoCloseBtn", [this] { onPoromoAdCancelBtnClicked(); }, true);
+    wireButton(
+        "promoShopBtn", [this] { onPoromoAdBuyBtnClicked(); }, true);
+    wireButton(
+        "promoCloseBtn", [this] { onPoromoAdCancelBtnClicked(); }, true);
     showCharacter(false);
 }
 
@@ -432,8 +449,8 @@ void MainMenuController::playGame() {
 }
 
 bool MainMenuController::boosterPanelOpen() const {
-    return booster_ && boosterAnim_ && booster_->activeSelf() && boosterAnim_->getBool("isAppear") &&
-           !boosterAnim_->getBool("isDisapear");
+    return booster_ && boosterAnim_ && booster_->activeSelf() &&
+           boosterAnim_->getBool("isAppear") && !boosterAnim_->getBool("isDisapear");
 }
 
 void MainMenuController::openBoosterPanel() {
@@ -493,7 +510,8 @@ void MainMenuController::addBooster(BoosterInfo& button) {
     showCharacter(false);
     if (!errorPopup_) return;
     const int id = button.id;
-    errorPopup_->ask("Oops", "You Dont Have enougth Coin to Active this boooster\nWatch Ads Instead",
+    errorPopup_->ask("Oops",
+                     "You Dont Have enougth Coin to Active this boooster\nWatch Ads Instead",
                      {"Okay", [this, id] { showBoosterVideo(id); }},
                      {"Cancel", [this] { showCharacter(false); }});
 }

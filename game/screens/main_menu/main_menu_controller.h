@@ -20,8 +20,8 @@
 #include "engine/math.h"
 #include "game/online/connection/online_screens.h"
 #include "game/screens/main_menu/menu_rules.h"
-#include "game/state/local_state/save_records.h"
 #include "game/screens/startup/startup_screens.h"
+#include "game/state/local_state/save_records.h"
 #include "platform/ads/rewarded_video.h"
 
 namespace engine {

@@ -3,10 +3,10 @@
 #include "engine/component_registry.h"
 #include "engine/engine.h"
 #include "engine/scene_manager.h"
-#include "game/state/navigation/scene_names.h"
 #include "game/screens/settings/setting_button.h"
 #include "game/screens/settings/setting_controller.h"
 #include "game/screens/settings/toggle_hard_mode_controller.h"
+#include "game/state/navigation/scene_names.h"
 
 namespace game {
 

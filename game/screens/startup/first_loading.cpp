@@ -8,13 +8,13 @@
 #include "engine/properties.h"
 #include "game/furniture/popup.h"
 #include "game/furniture/sounds.h"
+#include "game/screens/startup/startup_rules.h"
 #include "game/state/config/config.h"
 #include "game/state/local_state/local_state.h"
 #include "game/state/local_state/shop_catalogue.h"
 #include "game/state/navigation/scene_controller.h"
 #include "game/state/records/request_bodies.h"
 #include "game/state/records/responses.h"
-#include "game/screens/startup/startup_rules.h"
 #include "game/state/web_api/web_api.h"
 #include "platform/device/device.h"
 #include "platform/http/http_client.h"
@@ -80,7 +80,8 @@ void FirstLoading::versionCheck(Then then) {
             onGetVersionOnlyCB(code);
     };
     WebApi::post<VersionCheckResponse>(
-        endpoints::kVersionCheck, VersionCheckBody{platform::applicationVersion(), platform::deviceId()},
+        endpoints::kVersionCheck,
+        VersionCheckBody{platform::applicationVersion(), platform::deviceId()},
         [this, alive, next](VersionCheckResponse reply) {
             if (alive.expired()) return;
             const auto outcome = startup::versionOutcome(reply);

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "engine/component.h"
-#include "game/state/local_state/save_records.h"
 #include "game/screens/startup/startup_screens.h"
+#include "game/state/local_state/save_records.h"
 
 namespace game {
 

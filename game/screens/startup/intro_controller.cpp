@@ -5,8 +5,8 @@
 #include "engine/image.h"
 #include "engine/scene_manager.h"
 #include "engine/text.h"
-#include "game/state/navigation/scene_names.h"
 #include "game/screens/startup/startup_rules.h"
+#include "game/state/navigation/scene_names.h"
 #include "platform/device/device.h"
 
 namespace game {

@@ -3,9 +3,9 @@
 #include "engine/component_registry.h"
 #include "engine/engine.h"
 #include "engine/scene_manager.h"
-#include "game/state/navigation/scene_names.h"
 #include "game/screens/startup/first_loading.h"
 #include "game/screens/startup/intro_controller.h"
+#include "game/state/navigation/scene_names.h"
 
 namespace game {
 

@@ -12,13 +12,12 @@ std::string loadingPercentText(float progress) {
 }
 
 VersionOutcome versionOutcome(const VersionCheckResponse& reply) {
-    if (!reply.ok())
-        return {VersionResult::Stop, softErrorPopup(reply.message), reply.message};
+    if (!reply.ok()) return {VersionResult::Stop, softErrorPopup(reply.message), reply.message};
     if (reply.haveUpdate)
-        return {VersionResult::Stop,
-                PopupText{"New Update Available!",
-                          "Donwload the lastest Quorvi game from app store"},
-                {}};
+        return {
+            VersionResult::Stop,
+            PopupText{"New Update Available!", "Donwload the lastest Quorvi game from app store"},
+            {}};
     if (reply.haveMaintenance)
         return {VersionResult::Stop,
                 PopupText{"Maintenance Break!",
