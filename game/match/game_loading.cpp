@@ -59,7 +59,7 @@ void GameLoading::requestReplay() {
             if (!alive.expired()) load_ = startTask(loadTask());
         },
         [this, alive](WebApiError error) {
-            engine::logError(error.message);
+            engine::logError(error.detail);
             if (!alive.expired()) backToMenu(error.message);
         });
 }

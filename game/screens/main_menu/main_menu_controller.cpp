@@ -618,7 +618,7 @@ void MainMenuController::matchMakingWithBot() {
             if (!alive.expired()) onGameStarted(reply);
         },
         [this, alive](WebApiError error) {
-            engine::logError(error.message);
+            engine::logError(error.detail);
             if (!alive.expired()) refuseStart("Ooops!", error.message);
         },
         kRetryThreeTimesFast);

@@ -22,6 +22,8 @@
 
 namespace game {
 
+struct WebApiError;
+
 namespace furniture {
 class WarningPopup;
 }
@@ -52,7 +54,7 @@ private:
     void applySettings();
     // A step's reply was not a success: its files go, the popup says the server's message.
     void refused(int status, const std::string& message);
-    void failed(const std::string& error);
+    void failed(const WebApiError& error);
 
     void showInternetPopup();
     void showErrorPopup(const std::string& error);
