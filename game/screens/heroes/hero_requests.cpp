@@ -122,8 +122,7 @@ void refreshHeroes(ScreenAlive screen, RefreshHandlers h) {
         [fail](WebApiError error) {
             engine::logError(error.detail);
             fail(error.message);
-        },
-        Retry{1, 1});
+        });
 }
 
 void storeHeroTutorialDone() {

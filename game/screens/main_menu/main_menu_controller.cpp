@@ -24,6 +24,7 @@
 #include "game/state/records/hero_keys.h"
 #include "game/state/records/request_bodies.h"
 #include "game/state/records/responses.h"
+#include "game/state/web_api/paying_request.h"
 #include "game/state/web_api/web_api.h"
 #include "platform/device/device.h"
 
@@ -443,6 +444,8 @@ void MainMenuController::playGame() {
     if (!menu::canOpenBoosterPanel(currentMode_, player_.coin)) {
         showWarning("Not enougth Gold!",
                     "You need at least 20 gold to start the match (54 gold with booster)");
+        // The stored gold may be behind the server's: the pills follow what it holds.
+        followServerBalances();
         return;
     }
     openBoosterPanel();
@@ -609,19 +612,36 @@ void MainMenuController::matchMaking() {
 
 void MainMenuController::matchMakingWithBot() {
     const auto settings = LocalStorage::readSettingData();
+    // The gold the bought boosters cost, as the panel counted it.
     GameStartedData body{selection_.boosters(), selection_.freeBoosters(),
-                         settings && settings->isHardMode};
+                         settings && settings->isHardMode, player_.coin - selection_.coin()};
     std::weak_ptr<bool> alive = alive_;
-    WebApi::post<GameStartedResponse>(
+    // Paying: asked again with the same key after a lost reply. When no answer comes at all the
+    // key stays, so the same start pressed again gets the battle the server may have opened,
+    // paid once.
+    WebApi::pay<GameStartedResponse>(
         endpoints::kGameStarted, body,
         [this, alive](GameStartedResponse reply) {
+            if (!reply.ok()) followServerBalances();
             if (!alive.expired()) onGameStarted(reply);
         },
         [this, alive](WebApiError error) {
             engine::logError(error.detail);
-            if (!alive.expired()) refuseStart("Ooops!", error.message);
-        },
-        kRetryThreeTimesFast);
+            followServerBalances();
+            if (!alive.expired())
+                refuseStart("Ooops!", error.outcomeUnknown ? kNoAnswerMessage : error.message);
+        });
+}
+
+void MainMenuController::followServerBalances() {
+    std::weak_ptr<bool> alive = alive_;
+    fetchServerState({}, [this, alive](std::optional<ServerState> state) {
+        if (!state || alive.expired()) return;
+        player_ = state->player;
+        if (pills_) pills_->countTo(player_);
+        // The panel's local count starts again from the server's gold.
+        if (!starting_ && !boosterPanelOpen()) selection_.reset(player_.coin);
+    });
 }
 
 void MainMenuController::onGameStarted(const GameStartedResponse& reply) {

@@ -730,6 +730,9 @@ engine::Task ShopController::celebrate(std::shared_ptr<Purchase> purchase) {
 // --- every frame ------------------------------------------------------------------------------
 
 void ShopController::update() {
+    if (!offerLocked_)
+        heroNGemTime_ = static_cast<std::int32_t>(std::int64_t{offerSecondsWhenStored_} -
+                                                  secondsSinceStored() - 1);
     if (!offerLocked_ && heroNGemTime_ <= 1) {
         offerLocked_ = true;
         if (heroNGemLocked_) heroNGemLocked_->setActive(true);

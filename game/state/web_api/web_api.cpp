@@ -73,7 +73,7 @@ WebApiError errorFor(const platform::HttpError& error) {
     if (auto envelope = fromJsonText<GeneralResponse>(error.body);
         envelope && !envelope->message.empty()) {
         out.detail += ": " + envelope->message;
-        if (!out.outcomeUnknown) out.message = envelope->message;
+        out.message = envelope->message;
     }
     return out;
 }
