@@ -25,6 +25,7 @@
 #include "game/match/bot_match_sample.h"
 #include "game/screens/heroes/hero_sample.h"
 #include "game/screens/main_menu/menu_sample.h"
+#include "game/screens/shop/shop_sample.h"
 #include "press_schedule.h"
 #include "screenshot_backend.h"
 
@@ -81,6 +82,10 @@ int main(int argc, char** argv) {
     cli.add_option("--enable", enabled,
                    "keep a button interactable in every frame (the menu's play button, which "
                    "waits for the game server)");
+    bool shop = false;
+    cli.add_flag("--shop", shop,
+                 "shop sample: the hero screens' profile and a full catalogue, with heroes "
+                 "owned, fully upgraded and not yet for sale");
     bool frameStats = false;
     cli.add_flag("--frame-stats", frameStats, "show the frame-time overlay (as F3 does)");
     CLI11_PARSE(cli, argc, argv);
@@ -138,6 +143,7 @@ int main(int argc, char** argv) {
                          "screenshot: --heroes wants a hero key, then ,tutorial or nothing\n");
             return 2;
         }
+        if (shop) game::prepareShopSample();
         if (!engine.scenes().load(scene)) {
             std::fprintf(stderr, "screenshot: cannot open scene \"%s\"\n", scene.c_str());
             status = 1;
