@@ -38,9 +38,8 @@ ServerApp::ServerApp(Options options)
     if (!options_.clock) options_.clock = systemClock();
     if (options_.dbPath.empty()) options_.dbPath = defaultDatabasePath();
     parts_->store = std::make_unique<SqliteStore>(options_.dbPath);
-    parts_->accounts =
-        std::make_unique<AccountService>(*parts_->store, options_.clock, options_.hashCost,
-                                         options_.registrationsPerAddress);
+    parts_->accounts = std::make_unique<AccountService>(
+        *parts_->store, options_.clock, options_.hashCost, options_.registrationsPerAddress);
     parts_->players = std::make_unique<PlayerService>(
         *parts_->store, options_.clock,
         PlayerService::Options{options_.maintenance, options_.minVersion});

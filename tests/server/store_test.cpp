@@ -88,7 +88,7 @@ TEST_F(StoreFile, AFileFromANewerServerIsRefused) {
 // The file holds password hashes, e-mail addresses and token hashes.
 TEST_F(StoreFile, OnlyItsOwnerCanReadTheFileAndItsLogs) {
     auto mode = [](const std::string& name) {
-        struct stat st{};
+        struct stat st {};
         EXPECT_EQ(::stat(name.c_str(), &st), 0) << name;
         return st.st_mode & 07777;
     };
