@@ -77,7 +77,8 @@ engine::Button* Popup::button(const char* name) const {
 
 void Popup::setLabel(engine::Button* button, const std::string& label) {
     if (!button) return;
-    for (auto* text : button->getComponentsInChildren<engine::Text>()) text->setText(label);
+    for (auto* text : button->getComponentsInChildren<engine::Text>())
+        text->setText(label);
 }
 
 void WarningPopup::bind() {

@@ -6,10 +6,10 @@
 #include "engine/animator.h"
 #include "engine/audio_source.h"
 #include "engine/image.h"
-#include "game/state/navigation/scene_controller.h"
 #include "game/screens/shop/shop_controller.h"
 #include "game/screens/shop/shop_texts.h"
 #include "game/state/config/config.h"
+#include "game/state/navigation/scene_controller.h"
 #include "game/state/web_api/web_api.h"
 #include "platform/http/http_client.h"
 #include "shop_fixture.h"
@@ -234,8 +234,10 @@ protected:
 
 TEST_F(ShopWithScriptedServer, LeavingDuringAPurchaseStoresTheSaleAndTouchesNothingElse) {
     server.reply("/api/player/shop/buy", {.body = soldReply(500), .delaySeconds = 0.5});
-    server.reply("/api/player/shop", {.body = R"({"status":200,"golds":[)"
-                                              R"({"id":"gold-free","amount":100,"isAvailable":false,"expireTime":14400}]})"});
+    server.reply(
+        "/api/player/shop",
+        {.body = R"({"status":200,"golds":[)"
+                 R"({"id":"gold-free","amount":100,"isAvailable":false,"expireTime":14400}]})"});
     ASSERT_TRUE(open());
     ASSERT_TRUE(tap(game, "freeGoldBox"));
     EXPECT_FALSE(game.interactable("freeGoldBox"));

@@ -23,7 +23,8 @@ TEST(ShopTexts, OfferCountdownFollowsTheFloatStepsAndStopsAtZero) {
         {0, "0d : 0h : 0m"},
         {-5, "0d : 0h : 0m"},  // never "-1d : 23h : 59m"
     };
-    for (auto [seconds, text] : cases) EXPECT_EQ(offerCountdownText(seconds), text) << seconds;
+    for (auto [seconds, text] : cases)
+        EXPECT_EQ(offerCountdownText(seconds), text) << seconds;
 }
 
 TEST(ShopTexts, CoinTimerShowsTwoDigitsEach) {

@@ -41,13 +41,15 @@ TEST_F(Startup, ThePageIsFetchedOffTheMainThread) {
     // Frames go on while the page is on its way; a fetch on the main thread would have held
     // these frames until the answer and then gone on to the version check.
     game.runFrames(5);
-    for (const auto& r : api.requests()) EXPECT_EQ(r.target, "/");
+    for (const auto& r : api.requests())
+        EXPECT_EQ(r.target, "/");
     EXPECT_FALSE(game.active("startupWarningPopup"));
 }
 
 TEST_F(Startup, AnUpdateAndAMaintenanceTogetherShowOnlyTheUpdate) {
-    api.reply("/api/app/version/check",
-              {.body = R"({"status":200,"haveUpdate":true,"haveMaintenance":true,"isFirstTime":true})"});
+    api.reply(
+        "/api/app/version/check",
+        {.body = R"({"status":200,"haveUpdate":true,"haveMaintenance":true,"isFirstTime":true})"});
     start();
     ASSERT_TRUE(popupUp("New Update Available!"));
     EXPECT_EQ(popupMessage(), "Donwload the lastest Quorvi game from app store");
@@ -97,10 +99,13 @@ TEST_F(Startup, ARefusedStepClearsTheDataFilesAndShowsTheServersWords) {
         EXPECT_FALSE(LocalStorage::readTutorialStateData()) << c.path;
         // Only a refused login (401) forgets the login.
         EXPECT_TRUE(LocalStorage::readAuthData()) << c.path;
-        api.reply("/api/hero", {.body = R"({"status":200,"heros":[{"id":"hero-boy","name":"boy"}]})"});
-        api.reply("/api/player/shop", {.body = R"({"status":200,"gems":[{"id":"g1","amount":20}]})"});
-        api.reply("/api/player/profile",
-                  {.body = R"({"status":200,"player":{"username":"ann","level":1,"xp":20,"coin":250}})"});
+        api.reply("/api/hero",
+                  {.body = R"({"status":200,"heros":[{"id":"hero-boy","name":"boy"}]})"});
+        api.reply("/api/player/shop",
+                  {.body = R"({"status":200,"gems":[{"id":"g1","amount":20}]})"});
+        api.reply(
+            "/api/player/profile",
+            {.body = R"({"status":200,"player":{"username":"ann","level":1,"xp":20,"coin":250}})"});
     }
 }
 
@@ -165,7 +170,8 @@ TEST_F(Startup, AReplyAfterTheMenuWasReplacedStoresTheProfileAndGoesNoFurther) {
     }));
     game.runSeconds(0.5);
     EXPECT_EQ(game.sceneName(), "Elsewhere");
-    for (const auto& r : api.requests()) EXPECT_NE(r.target, "/api/hero");
+    for (const auto& r : api.requests())
+        EXPECT_NE(r.target, "/api/hero");
 }
 
 }  // namespace

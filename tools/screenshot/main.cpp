@@ -22,8 +22,8 @@
 #include "engine/sdl/font_cache.h"
 #include "engine/sdl/offscreen_canvas.h"
 #include "game/match/bot_match_sample.h"
-#include "game/online/main_menu/menu_sample.h"
 #include "game/screens/heroes/hero_sample.h"
+#include "game/screens/main_menu/menu_sample.h"
 #include "press_schedule.h"
 #include "screenshot_backend.h"
 
@@ -143,8 +143,10 @@ int main(int argc, char** argv) {
                 at == std::string::npos ? nullptr : engine.find(text.substr(0, at));
             auto* view = o ? o->getComponent<engine::ScrollView>() : nullptr;
             if (status != 0 || !view) {
-                std::fprintf(stderr, "screenshot: --scroll wants NAME=PIXELS of a ScrollView, not "
-                             "\"%s\"\n", text.c_str());
+                std::fprintf(stderr,
+                             "screenshot: --scroll wants NAME=PIXELS of a ScrollView, not "
+                             "\"%s\"\n",
+                             text.c_str());
                 status = status ? status : 2;
                 break;
             }

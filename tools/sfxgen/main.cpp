@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     int failures = 0;
-    for (const auto& group : {sfx::effectRecipes(), sfx::voiceRecipes(), sfx::musicRecipes(),
-                              sfx::shopRecipes()}) {
+    for (const auto& group :
+         {sfx::effectRecipes(), sfx::voiceRecipes(), sfx::musicRecipes(), sfx::shopRecipes()}) {
         for (const auto& recipe : group) {
             const auto path = dir / (recipe.name + ".wav");
             if (!sfx::writeWav(path, recipe.make().samples())) {

@@ -214,7 +214,8 @@ void ShopController::fillSpecial(const LocalShopData& shop) {
             o->setText(offer.extraItems.empty() ? "" : "+" + offer.extraItems.front().value);
         if (auto* o = findComponent<engine::Text>("heroNGemCost"))
             o->setText(shop::costText(offer.cost));
-        if (auto* o = findComponent<engine::Image>("heroNGemHeroImage"); o && heroIndex(offer.value))
+        if (auto* o = findComponent<engine::Image>("heroNGemHeroImage");
+            o && heroIndex(offer.value))
             o->setSprite("heroes/" + offer.value + "/full");
     }
     if (!shownOffer) {
@@ -279,8 +280,7 @@ void ShopController::lockFreeGold(std::int32_t expireTime) {
 }
 
 void ShopController::showPopup(const std::string& kind, const std::string& amount,
-                               const std::string& cost, std::size_t index,
-                               const std::string& id) {
+                               const std::string& cost, std::size_t index, const std::string& id) {
     if (busy_) return;
     furniture::playSound(engine(), furniture::kClickSound);
     shop::ShopOffer offer;
@@ -319,8 +319,10 @@ void ShopController::buyItem(const std::string& kind, const std::string& id, boo
     if (!goldBoxes_.empty() && kind == "coin" && !withAds)
         if (auto* button = buttonOf(goldBoxes_.front())) button->setInteractable(false);
     auto purchase = std::make_shared<Purchase>(Purchase{kind, shown_, {}, false, {}});
-    if (withAds) purchase->origin = "freeGoldsWatchAdsBtn";
-    else if (id == freeGoldId_) purchase->origin = "freeGoldBox";
+    if (withAds)
+        purchase->origin = "freeGoldsWatchAdsBtn";
+    else if (id == freeGoldId_)
+        purchase->origin = "freeGoldBox";
     std::weak_ptr<bool> alive = alive_;
     WebApi::post<GeneralResponseWithPlayer>(
         endpoints::kShopBuy, BuyShopItem{id, withAds},
@@ -406,11 +408,11 @@ void ShopController::afterSale(std::shared_ptr<Purchase> purchase) {
     }
     if (freeGoldsWatchAdsBtn_) freeGoldsWatchAdsBtn_->setInteractable(false);
     const std::string& kind = purchase->kind;
-    const std::string clip = kind == "coin"                         ? buyGoldClip_
-                             : kind == "gem"                        ? buyGemClip_
+    const std::string clip = kind == "coin"                        ? buyGoldClip_
+                             : kind == "gem"                       ? buyGemClip_
                              : kind == "hero" || kind == "maxHero" ? buyHeroClip_
-                             : kind == "pack"                       ? buyPackClip_
-                                                                    : std::string();
+                             : kind == "pack"                      ? buyPackClip_
+                                                                   : std::string();
     if (!clip.empty() && sceneController_)
         if (auto* effect = sceneController_->getEffectAudioSource()) {
             effect->setClip(clip);
@@ -578,8 +580,8 @@ engine::Task ShopController::celebrate(std::shared_ptr<Purchase> purchase) {
     const bool coins = purchase->after.coin > purchase->before.coin;
     engine::GameObject* layer = find("flyLayer");
     engine::GameObject* icon = find(gems && !coins ? "flyingGem" : "flyingCoin");
-    engine::GameObject* target = find(gems && !coins ? "balancePills/gemPill/Icon"
-                                                     : "balancePills/coinPill/Icon");
+    engine::GameObject* target =
+        find(gems && !coins ? "balancePills/gemPill/Icon" : "balancePills/coinPill/Icon");
     std::vector<engine::GameObject*> flying;
     // Screen rects have y down; the layer's children are placed from its bottom-left corner.
     auto centre = [](engine::GameObject* o, engine::Vec2 fallback) {
@@ -605,7 +607,8 @@ engine::Task ShopController::celebrate(std::shared_ptr<Purchase> purchase) {
             // Each icon bursts out from the middle, then swoops to the pill.
             const double local = std::clamp((t - 0.08 * i) / kFlySeconds, 0.0, 1.0);
             const float angle = static_cast<float>(i) * 0.785f;
-            const engine::Vec2 burst{from.x + 160 * std::cos(angle), from.y + 120 * std::sin(angle)};
+            const engine::Vec2 burst{from.x + 160 * std::cos(angle),
+                                     from.y + 120 * std::sin(angle)};
             const float k = static_cast<float>(local);
             const float out = std::min(1.0f, k * 3);
             const float in = std::max(0.0f, (k - 0.33f) / 0.67f);
@@ -621,7 +624,8 @@ engine::Task ShopController::celebrate(std::shared_ptr<Purchase> purchase) {
         }
         co_await engine::nextFrame();
     }
-    for (auto* o : flying) o->destroy();
+    for (auto* o : flying)
+        o->destroy();
     if (!purchase->catalogueStored) co_return;  // the catalogue's arrival rebuilds the screen
     closePopups();
     stopListening();

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "engine/component.h"
-#include "game/state/records/player.h"
 #include "game/state/local_state/save_records.h"
+#include "game/state/records/player.h"
 #include "platform/ads/rewarded_video.h"
 
 namespace engine {

@@ -44,8 +44,8 @@ void ShopItemPopup::offer(const ShopOffer& offer, std::function<void()> onBuy,
         for (auto* text : buy_->getComponentsInChildren<engine::Text>()) {
             if (auto* rect = text->gameObject().rect()) {
                 rect->setOffsetMin({0, rect->offsetMin().y});
-                rect->setOffsetMax({offer.currencyIcon ? -kCurrencyInset * 2 : 0,
-                                    rect->offsetMax().y});
+                rect->setOffsetMax(
+                    {offer.currencyIcon ? -kCurrencyInset * 2 : 0, rect->offsetMax().y});
             }
         }
     }

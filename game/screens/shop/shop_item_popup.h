@@ -21,10 +21,10 @@ namespace game::shop {
 
 struct ShopOffer {
     std::string title;
-    std::string picture;     // sprite; empty leaves the picture as it was
-    std::string buyLabel;    // the price; empty shows "BUY"
+    std::string picture;   // sprite; empty leaves the picture as it was
+    std::string buyLabel;  // the price; empty shows "BUY"
     bool currencyIcon = false;
-    std::string levelText;   // the maximum-upgrade popup's level; empty leaves it as it was
+    std::string levelText;  // the maximum-upgrade popup's level; empty leaves it as it was
 };
 
 class ShopItemPopup : public game::furniture::Popup {

@@ -22,10 +22,9 @@ std::string offerCountdownText(std::int32_t seconds) {
     const int days = static_cast<int>(std::floor(inDays));
     const float inHours = (inDays - static_cast<float>(days)) * 24.0f;
     const int hours = static_cast<int>(std::floor(inHours));
-    const int minutes =
-        static_cast<int>(std::floor((inHours - static_cast<float>(hours)) * 60.0f));
-    return std::to_string(days) + "d : " + std::to_string(hours) + "h : " +
-           std::to_string(minutes) + "m";
+    const int minutes = static_cast<int>(std::floor((inHours - static_cast<float>(hours)) * 60.0f));
+    return std::to_string(days) + "d : " + std::to_string(hours) +
+           "h : " + std::to_string(minutes) + "m";
 }
 
 std::string coinTimerText(std::int32_t seconds) {
@@ -37,8 +36,7 @@ std::string coinTimerText(std::int32_t seconds) {
 }
 
 std::string maxLevelText(std::string_view heroKey) {
-    static constexpr std::array<const char*, 7> kMaxLevels = {"10", "10", "7", "7",
-                                                              "5",  "5",  "3"};
+    static constexpr std::array<const char*, 7> kMaxLevels = {"10", "10", "7", "7", "5", "5", "3"};
     auto index = heroIndex(heroKey);
     return index ? kMaxLevels[static_cast<std::size_t>(*index)] : "";
 }
