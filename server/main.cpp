@@ -10,8 +10,8 @@
 #include <iostream>
 #include <thread>
 
+#include "server/app/game_server_host.h"
 #include "server/app/server_app.h"
-#include "server/game/game_server_host.h"
 #include "server/http/accept_failures.h"
 
 namespace {
