@@ -169,10 +169,10 @@ private:
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                          static_cast<long>(options_.connectTimeoutSeconds * 1000));
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS,
-                         static_cast<long>(t->request.totalTimeoutSeconds.value_or(
-                                               options_.totalTimeoutSeconds) *
-                                           1000));
+        curl_easy_setopt(
+            e, CURLOPT_TIMEOUT_MS,
+            static_cast<long>(
+                t->request.totalTimeoutSeconds.value_or(options_.totalTimeoutSeconds) * 1000));
         curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &collect);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());

@@ -263,7 +263,8 @@ TEST_F(HeroPageOpen, TheTutorialOffersTheFreeUpgradeBelowTheLevelAndEndsInTheMai
     api.server.reply("/api/hero", {.status = 500, .body = "{}"});
     openUpgradeAndConfirm();
     ASSERT_TRUE(runUntil([&] { return game.sceneName() == "MainMenu"; }));
-    EXPECT_EQ(requestsTo("/hero/upgrade").at(0).body, R"({"heroId":"hero-boy","testMode":false,"fromLevel":1})");
+    EXPECT_EQ(requestsTo("/hero/upgrade").at(0).body,
+              R"({"heroId":"hero-boy","testMode":false,"fromLevel":1})");
     EXPECT_EQ(storedPlayer(), after);
     auto flags = LocalStorage::readTutorialStateData();
     ASSERT_TRUE(flags);

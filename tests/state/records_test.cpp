@@ -162,9 +162,8 @@ TEST(RecordJson, WireNamesInOrder) {
     EXPECT_EQ(keysOf<LoginResponse>(), withEnvelope({"token"}));
     EXPECT_EQ(keysOf<ProfileResponse>(), withEnvelope({"player"}));
     EXPECT_EQ(keysOf<HeroResponse>(), withEnvelope({"heros"}));
-    EXPECT_EQ(keysOf<ShopResponse>(),
-              withEnvelope({"specialItems", "gems", "golds", "heros", "maxHeros", "packs",
-                            "freeGoldVideosLeft"}));
+    EXPECT_EQ(keysOf<ShopResponse>(), withEnvelope({"specialItems", "gems", "golds", "heros",
+                                                    "maxHeros", "packs", "freeGoldVideosLeft"}));
     EXPECT_EQ(keysOf<MatchFinishedResponse>(),
               withEnvelope({"player", "newLevel", "earnedCoin", "earnedXp", "newHeros"}));
     EXPECT_EQ(keysOf<GameStartedResponse>(),

@@ -672,6 +672,9 @@ void MainMenuController::onGameStarted(const GameStartedResponse& reply) {
     LocalTempBattleData::BattleId() = reply.battleId;
     LocalTempBattleData::MainRoom() = std::any(Connection::getMainRoom());
     LocalTempBattleData::Boosters() = reply.boosters;
+    // The bought boosters were paid at the start: the stored gold follows the server's, also
+    // for the screens that open before the match's result is in.
+    if (!reply.boosters.empty()) fetchServerState({}, [](std::optional<ServerState>) {});
     if (booster_) booster_->setActive(false);
     if (boosterAnim_) boosterAnim_->setBool("isDisapear", true);
     unregisterVideo();

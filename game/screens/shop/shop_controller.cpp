@@ -244,8 +244,8 @@ void ShopController::fillSpecial(const LocalShopData& shop) {
         offerLocked_ = true;
     } else {
         offerSecondsWhenStored_ = shownOffer->countDownTimestamp;
-        heroNGemTime_ = static_cast<std::int32_t>(
-            std::int64_t{offerSecondsWhenStored_} - secondsSinceStored() - 1);
+        heroNGemTime_ = static_cast<std::int32_t>(std::int64_t{offerSecondsWhenStored_} -
+                                                  secondsSinceStored() - 1);
         if (!shownOffer->isAvailable) offerLocked_ = true;
         if (heroNGemBuyBtn_) {
             const std::string id = shownOffer->id;
@@ -389,25 +389,25 @@ void ShopController::buyItem(const std::string& kind, const std::string& id, boo
     else if (id == freeGoldId_)
         purchase->origin = "freeGoldBox";
     std::weak_ptr<bool> alive = alive_;
-    buyWithProfile(
-        endpoints::kShopBuy, BuyShopItem{id, withAds, shop::shownCost(catalogue_, kind, id)},
-        {.needsHeroes = kind == "maxHero", .needsShop = true},
-        shop::madeIn(catalogue_, shown_, kind, id, withAds),
-        {.paid =
-             [this, alive, purchase](const Player& player, bool fromState) {
-                 purchase->after = player;
-                 // The hero page reads the stored list: it must show the new level.
-                 if (purchase->kind == "maxHero" && !fromState) refreshStoredHeroes();
-                 if (alive.expired()) {
-                     refreshCatalogue(this, alive, purchase);
-                     return;
-                 }
-                 afterSale(purchase);
-             },
-         .refused =
-             [this, alive](const PurchaseRefusal& refusal) {
-                 if (!alive.expired()) refused(refusal);
-             }});
+    buyWithProfile(endpoints::kShopBuy,
+                   BuyShopItem{id, withAds, shop::shownCost(catalogue_, kind, id)},
+                   {.needsHeroes = kind == "maxHero", .needsShop = true},
+                   shop::madeIn(catalogue_, shown_, kind, id, withAds),
+                   {.paid =
+                        [this, alive, purchase](const Player& player, bool fromState) {
+                            purchase->after = player;
+                            // The hero page reads the stored list: it must show the new level.
+                            if (purchase->kind == "maxHero" && !fromState) refreshStoredHeroes();
+                            if (alive.expired()) {
+                                refreshCatalogue(this, alive, purchase);
+                                return;
+                            }
+                            afterSale(purchase);
+                        },
+                    .refused =
+                        [this, alive](const PurchaseRefusal& refusal) {
+                            if (!alive.expired()) refused(refusal);
+                        }});
 }
 
 void ShopController::refreshStoredHeroes() {
@@ -765,10 +765,10 @@ void ShopController::onDestroy() {
     // A reward earned is a reward paid, screen or no screen: what still waited goes out now,
     // and only the save files hear of its answer.
     for (const Order& order : waiting_)
-        buyWithProfile(endpoints::kShopBuy,
-                       BuyShopItem{order.id, order.withAds,
-                                   shop::shownCost(catalogue_, order.kind, order.id)},
-                       {.needsShop = true}, {}, {});
+        buyWithProfile(
+            endpoints::kShopBuy,
+            BuyShopItem{order.id, order.withAds, shop::shownCost(catalogue_, order.kind, order.id)},
+            {.needsShop = true}, {}, {});
     waiting_.clear();
 }
 

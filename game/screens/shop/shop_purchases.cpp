@@ -33,9 +33,9 @@ float shownCost(const LocalShopData& catalogue, const std::string& kind, const s
     return static_cast<float>(kNotSeen);
 }
 
-std::function<bool(const ServerState&)> madeIn(const LocalShopData& catalogue,
-                                               const Player& shown, const std::string& kind,
-                                               const std::string& id, bool withAds) {
+std::function<bool(const ServerState&)> madeIn(const LocalShopData& catalogue, const Player& shown,
+                                               const std::string& kind, const std::string& id,
+                                               bool withAds) {
     if (kind == "coin") {
         const GoldItem* gold = itemIn(catalogue.golds, id);
         if (!gold) return {};

@@ -22,8 +22,8 @@ float shownCost(const LocalShopData& catalogue, const std::string& kind, const s
 //     them, the gold grown by the amount);
 //   gold for gems: the gems down by the cost and the gold up by the amount;
 //   a hero: owned; a maximum upgrade: the hero at its top level.
-std::function<bool(const ServerState&)> madeIn(const LocalShopData& catalogue,
-                                               const Player& shown, const std::string& kind,
-                                               const std::string& id, bool withAds);
+std::function<bool(const ServerState&)> madeIn(const LocalShopData& catalogue, const Player& shown,
+                                               const std::string& kind, const std::string& id,
+                                               bool withAds);
 
 }  // namespace game::shop

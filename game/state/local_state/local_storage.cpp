@@ -71,11 +71,11 @@ bool LocalStorage::saveShopData(const TaskCompletedCallBack& done,
                                 std::vector<GoldItem> golds, std::vector<HeroItem> heros,
                                 std::vector<MaxHeroItem> maxheros, std::vector<PackItem> packs,
                                 std::int32_t freeGoldVideosLeft) {
-    return save(kShopFile,
-                LocalShopData{std::move(specialItems), std::move(gems), std::move(golds),
-                              std::move(heros), std::move(maxheros), std::move(packs),
-                              freeGoldVideosLeft},
-                done);
+    return save(
+        kShopFile,
+        LocalShopData{std::move(specialItems), std::move(gems), std::move(golds), std::move(heros),
+                      std::move(maxheros), std::move(packs), freeGoldVideosLeft},
+        done);
 }
 
 bool LocalStorage::saveSettingData(const TaskCompletedCallBack& done, bool isMuted,

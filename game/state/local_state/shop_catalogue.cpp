@@ -22,7 +22,8 @@ bool storeShopCatalogue(const ShopResponse& reply, const TaskCompletedCallBack& 
 std::int64_t secondsSinceStored() {
     auto& storedAt = LocalShopTimer::CatalogueStoredAt();
     if (!storedAt) storedAt = WallClock::now();
-    return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(WallClock::now() - *storedAt)));
+    return std::max<std::int64_t>(
+        0, static_cast<std::int64_t>(std::floor(WallClock::now() - *storedAt)));
 }
 
 std::int32_t secondsLeftNow(std::int32_t secondsWhenStored) {

@@ -56,8 +56,7 @@ void onLostReply(const std::shared_ptr<Pending>& p, const WebApiError& error) {
 }  // namespace
 
 void paying_detail::run(Send send, std::function<void()> forgetKey, PurchaseState needs,
-                        std::function<bool(const ServerState&)> madeIn,
-                        PurchaseHandlers handlers) {
+                        std::function<bool(const ServerState&)> madeIn, PurchaseHandlers handlers) {
     auto p = std::make_shared<Pending>(Pending{std::move(send), std::move(forgetKey), needs,
                                                std::move(madeIn), std::move(handlers)});
     p->send(
@@ -78,7 +77,8 @@ void paying_detail::run(Send send, std::function<void()> forgetKey, PurchaseStat
 
 void fetchServerState(PurchaseState needs, std::function<void(std::optional<ServerState>)> done) {
     auto state = std::make_shared<ServerState>();
-    auto finish = std::make_shared<std::function<void(std::optional<ServerState>)>>(std::move(done));
+    auto finish =
+        std::make_shared<std::function<void(std::optional<ServerState>)>>(std::move(done));
     auto fail = [finish](const std::string& what) {
         spdlog::warn("the server's state could not be had: {}", what);
         (*finish)(std::nullopt);

@@ -41,11 +41,11 @@ struct ServerState {
 };
 
 enum class RefusalKind {
-    Refused,       // the server said no; its words
-    OutOfDate,     // 409: what the player saw is not what the server holds
-    Failed,        // the request did not reach the server (or was refused in plain HTTP)
-    NotPaid,       // no answer, and the server's state shows nothing was paid
-    NoAnswer,      // no answer and no state: the outcome is not known yet
+    Refused,    // the server said no; its words
+    OutOfDate,  // 409: what the player saw is not what the server holds
+    Failed,     // the request did not reach the server (or was refused in plain HTTP)
+    NotPaid,    // no answer, and the server's state shows nothing was paid
+    NoAnswer,   // no answer and no state: the outcome is not known yet
 };
 
 struct PurchaseRefusal {

@@ -117,7 +117,8 @@ platform::HttpRequest WebApi::buildRequest(const std::string& path,
 
 void WebApi::unreadable(const std::string& path, const std::string& why, const OnError& onError) {
     spdlog::warn("web API reply to {} unreadable: {}", path, why);
-    if (onError) onError(WebApiError{kUnreadable, "unreadable reply to " + path + ": " + why, true});
+    if (onError)
+        onError(WebApiError{kUnreadable, "unreadable reply to " + path + ": " + why, true});
 }
 
 void WebApi::send(bool post, const std::string& path, std::optional<std::string> jsonBody,
@@ -152,8 +153,8 @@ void WebApi::sendPaying(const std::string& path, std::string jsonBody, OnText on
     }
     const PayingPolicy p = policy();
     const std::string identity = requestIdentity(path, jsonBody);
-    auto request = buildRequest(path, std::move(jsonBody), Retry{std::max(0, p.attempts - 1),
-                                                                 p.pauseSeconds});
+    auto request =
+        buildRequest(path, std::move(jsonBody), Retry{std::max(0, p.attempts - 1), p.pauseSeconds});
     request.totalTimeoutSeconds = p.attemptSeconds;
     // A request sent again after a lost reply carries the key of the first one.
     std::string& key = unsettledKeys()[identity];
