@@ -39,8 +39,8 @@ double FrameStats::framesPerSecond() const {
 
 std::string FrameStats::overlayText() const {
     char text[96];
-    std::snprintf(text, sizeof text, "%.0f fps  %.1f ms  %zu draws", framesPerSecond(),
-                  lastWorkMs_, lastDrawCommands_);
+    std::snprintf(text, sizeof text, "%.0f fps  %.1f ms  %zu draws", framesPerSecond(), lastWorkMs_,
+                  lastDrawCommands_);
     return text;
 }
 
@@ -49,8 +49,13 @@ void FrameStats::drawOverlay(DrawList& list) const {
     // Bottom left: the corners above hold the match's boosters and clock.
     const RectF box{16, kReferenceHeight - 16 - 56, 520, 56};
     list.commands.emplace_back(DrawRect{box, Color{0, 0, 0, 0.65f}, 12});
-    list.commands.emplace_back(DrawText{overlayText(), 30, true, {box.x + 18, box.y, box.w - 36, box.h},
-                                        Color{0.6f, 1, 0.6f, 1}, HAlign::Left, VAlign::Middle,
+    list.commands.emplace_back(DrawText{overlayText(),
+                                        30,
+                                        true,
+                                        {box.x + 18, box.y, box.w - 36, box.h},
+                                        Color{0.6f, 1, 0.6f, 1},
+                                        HAlign::Left,
+                                        VAlign::Middle,
                                         false});
 }
 

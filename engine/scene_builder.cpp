@@ -80,7 +80,8 @@ void mergeComponents(json& into, const json& extra) {
             into.push_back(c);
             continue;
         }
-        for (const auto& [key, value] : c.items()) (*same)[key] = value;
+        for (const auto& [key, value] : c.items())
+            (*same)[key] = value;
     }
 }
 
@@ -113,10 +114,12 @@ std::shared_ptr<const json> SceneBuilder::expandPrefab(const json& node) {
         } else if (key == "children" && value.is_array()) {
             json& children = merged["children"];
             if (!children.is_array()) children = json::array();
-            for (const auto& c : value) children.push_back(c);
+            for (const auto& c : value)
+                children.push_back(c);
         } else if (key == "rect" && value.is_object() && member(merged, "rect") &&
                    merged["rect"].is_object()) {
-            for (const auto& [k, v] : value.items()) merged["rect"][k] = v;
+            for (const auto& [k, v] : value.items())
+                merged["rect"][k] = v;
         } else {
             merged[key] = value;
         }

@@ -7,9 +7,9 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 #include <memory>
 #include <random>
+#include <system_error>
 
 #include "app/registry/register_game.h"
 #include "engine/engine.h"

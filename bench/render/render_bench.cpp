@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
 
     std::printf("frames %zu in %.1f s (the match %s)\n", frameMs.size(), seconds,
                 match->isMatchFinished() ? "finished on the way" : "still running");
-    std::printf("frame time  median %.2f ms  p99 %.2f ms  max %.2f ms\n",
-                percentile(frameMs, 0.5), percentile(frameMs, 0.99), percentile(frameMs, 1.0));
+    std::printf("frame time  median %.2f ms  p99 %.2f ms  max %.2f ms\n", percentile(frameMs, 0.5),
+                percentile(frameMs, 0.99), percentile(frameMs, 1.0));
     std::printf("draw commands per frame  median %.0f\n", percentile(draws, 0.5));
     return 0;
 }

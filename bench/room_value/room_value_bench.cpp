@@ -15,10 +15,10 @@ using platform::ValueList;
 using platform::ValueMap;
 
 Value tapFrame() {
-    return ValueMap{{"op", "msg"},
-                    {"message", ValueMap{{"type", "in_match"},
-                                         {"data", ValueMap{{"battleId", "b1234567890"},
-                                                           {"playerId", "p1"}}}}}};
+    return ValueMap{
+        {"op", "msg"},
+        {"message", ValueMap{{"type", "in_match"},
+                             {"data", ValueMap{{"battleId", "b1234567890"}, {"playerId", "p1"}}}}}};
 }
 
 Value stateFrame() {

@@ -26,11 +26,11 @@
 #include "engine/headless/headless_backend.h"
 #include "engine/log.h"
 #include "engine/scene_manager.h"
-#include "game/online/main_menu/main_menu_controller.h"
+#include "game/screens/main_menu/main_menu_controller.h"
 #include "game/state/config/config.h"
 #include "game/state/local_state/local_storage.h"
-#include "game/state/records/request_bodies.h"
 #include "game/state/records/records_json.h"
+#include "game/state/records/request_bodies.h"
 #include "platform/device/device.h"
 #include "platform/http/http_client.h"
 #include "platform/storage/data_directory.h"
@@ -105,9 +105,10 @@ private:
         // The game's own client; its answers come on its worker thread here.
         std::promise<std::string> answer;
         platform::HttpClient client([](std::function<void()> fn) { fn(); });
-        client.post({url() + path, {{"Content-Type", "application/json"}}, body},
-                    [&](std::string text) { answer.set_value(std::move(text)); },
-                    [&](platform::HttpError) { answer.set_value("{}"); });
+        client.post(
+            {url() + path, {{"Content-Type", "application/json"}}, body},
+            [&](std::string text) { answer.set_value(std::move(text)); },
+            [&](platform::HttpError) { answer.set_value("{}"); });
         return answer.get_future().get();
     }
 
@@ -126,7 +127,8 @@ double coldStart(const Server& server) {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::vector<std::string> args = {self, "--child", server.url(), server.dataDir()};
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     const auto begin = std::chrono::steady_clock::now();
     pid_t pid = 0;

@@ -86,8 +86,7 @@ void BackButton::fire() {
         run();
         return;
     }
-    if (auto* navigation = SceneController::Instance())
-        navigation->startLoadTask(scene_);
+    if (auto* navigation = SceneController::Instance()) navigation->startLoadTask(scene_);
 }
 
 }  // namespace game::furniture

@@ -64,7 +64,8 @@ engine::Task BalancePills::count() {
         const double t = countSeconds_ > 0 ? std::min(1.0, elapsed / countSeconds_) : 1.0;
         const double eased = 1 - (1 - t) * (1 - t) * (1 - t);  // fast at first, settling
         for (Count* c : {&coin_, &gem_})
-            show(*c, c->from + static_cast<int>((c->to - c->from) * eased + (c->to > c->from ? 0.5 : -0.5)));
+            show(*c, c->from + static_cast<int>((c->to - c->from) * eased +
+                                                (c->to > c->from ? 0.5 : -0.5)));
         if (t >= 1) {
             show(coin_, coin_.to);
             show(gem_, gem_.to);

@@ -22,9 +22,9 @@ namespace {
 
 constexpr double kEndLine = 2.2;
 constexpr std::int32_t kExtraPower = PlayerBoosters::kExtraPower,
-                        kFreezePulling = PlayerBoosters::kFreezePulling,
-                        kReverseTime = PlayerBoosters::kReverseTime,
-                        kFreezeTime = PlayerBoosters::kFreezeTime;
+                       kFreezePulling = PlayerBoosters::kFreezePulling,
+                       kReverseTime = PlayerBoosters::kReverseTime,
+                       kFreezeTime = PlayerBoosters::kFreezeTime;
 constexpr int kBotBoosterSeconds = 4;
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "engine/engine.h"
 #include "engine/scene_manager.h"
 #include "game/match/game_connection_with_bot.h"
+#include "game/match/game_loading.h"
 #include "game/match/game_music_controller.h"
 #include "game/match/hero_voice.h"
 #include "game/match/intro_game.h"
@@ -11,7 +12,6 @@
 #include "game/match/rival_script.h"
 #include "game/match/scenery/scenery_registry.h"
 #include "game/match/xp_timer.h"
-#include "game/online/game_loading.h"
 #include "game/state/navigation/scene_names.h"
 
 namespace game {

@@ -95,7 +95,8 @@ private:
     engine::Task play() {
         double left = state_->playSeconds;
         while (left > 0) {
-            if (time) time->setText("Reward in " + std::to_string(static_cast<int>(std::ceil(left))));
+            if (time)
+                time->setText("Reward in " + std::to_string(static_cast<int>(std::ceil(left))));
             const double step = std::min(1.0, left);
             co_await engine::wait(step);
             left -= step;
@@ -117,7 +118,8 @@ public:
             const double t = played_ * 0.9;
             const double x = std::fmod(t, 2.0) < 1 ? std::fmod(t, 1.0) : 1 - std::fmod(t, 1.0);
             const double y = std::abs(std::sin(played_ * 3.2));
-            ball->setPosition(static_cast<float>(-600 + 1200 * x), static_cast<float>(-180 + 320 * y));
+            ball->setPosition(static_cast<float>(-600 + 1200 * x),
+                              static_cast<float>(-180 + 320 * y));
         }
     }
 

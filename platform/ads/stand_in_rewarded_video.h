@@ -5,8 +5,9 @@
 // full-screen, opaque overlay in the open scene ("rewardedVideoOverlay": an "AD" badge, a
 // moving picture and a progress bar) that plays for a few seconds of game time with a
 // countdown ("rewardedVideoTime"); "rewardedVideoSkipBtn" skips it, and once it has played
-// the skip button gives way to "rewardedVideoCloseBtn", which closes it as finished. A scene change during the
-// video ends it as failed. Everything is reported on the main thread, from the engine's frame.
+// the skip button gives way to "rewardedVideoCloseBtn", which closes it as finished. A scene change
+// during the video ends it as failed. Everything is reported on the main thread, from the engine's
+// frame.
 #pragma once
 
 #include <cstddef>

@@ -8,9 +8,9 @@
 
 #include "engine/headless/harness.h"
 #include "engine/input_field.h"
-#include "game/state/account/account_controller.h"
 #include "game/furniture/furniture.h"
-#include "game/state/account/account_registry.h"
+#include "game/screens/account/account_controller.h"
+#include "game/screens/account/account_registry.h"
 #include "game/state/local_state/local_state.h"
 #include "game/state/navigation/navigation.h"
 #include "tests/match/report_fixture.h"
@@ -24,9 +24,9 @@ inline void registerAccountForTests(engine::Engine& e) {
     registerNavigation(e);
 }
 
-inline const char* const kSaveFiles[] = {
-    LocalStorage::kAuthFile,    LocalStorage::kPlayerFile,  LocalStorage::kHerosFile,
-    LocalStorage::kShopFile,    LocalStorage::kSettingFile, LocalStorage::kTutorialFile};
+inline const char* const kSaveFiles[] = {LocalStorage::kAuthFile,    LocalStorage::kPlayerFile,
+                                         LocalStorage::kHerosFile,   LocalStorage::kShopFile,
+                                         LocalStorage::kSettingFile, LocalStorage::kTutorialFile};
 
 // Every save file filled, as a player who has played for a while has them.
 inline void storeEverySaveFile() {

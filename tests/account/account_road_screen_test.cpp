@@ -32,9 +32,8 @@ protected:
         f->setText(text);
     }
     bool waitForMenuOrPopup() {
-        return pumpUntil(game_, [&] {
-            return game_.sceneName() == "MainMenu" || game_.active("warningPopup");
-        });
+        return pumpUntil(
+            game_, [&] { return game_.sceneName() == "MainMenu" || game_.active("warningPopup"); });
     }
 
     fixtures::LocalServer server_;

@@ -53,8 +53,8 @@ TEST_F(AccountScreen, OpeningLogsOutAndDeletesEverySaveFile) {
     // A returning player sees the login page; both password fields are masked.
     EXPECT_TRUE(game_.active("signInPage"));
     EXPECT_FALSE(game_.active("signUpPage"));
-    for (const char* field : {"signInCard/passwordInput", "signUpCard/passwordInput",
-                              "signUpCard/rePasswordInput"})
+    for (const char* field :
+         {"signInCard/passwordInput", "signUpCard/passwordInput", "signUpCard/rePasswordInput"})
         EXPECT_TRUE(game_.find<engine::InputField>(field)->masked()) << field;
 }
 
@@ -126,7 +126,8 @@ TEST_F(AccountScreen, ATransportFailureShowsTheFixedPopupAndTheButtonWorksAgain)
     ASSERT_TRUE(game_.press("registerBtn"));
     ASSERT_TRUE(pumpUntil(game_, [&] { return game_.active("warningPopup"); }));
     EXPECT_EQ(game_.text("warningPopup/Frame/Title/titleText"), "Oops!!!!\nSomething Went Wrong");
-    EXPECT_EQ(game_.text("warningPopup/Frame/message"), "Dont Panic! Just Contact us & Report Your Problem");
+    EXPECT_EQ(game_.text("warningPopup/Frame/message"),
+              "Dont Panic! Just Contact us & Report Your Problem");
     EXPECT_TRUE(game_.interactable("registerBtn"));
     // Enter closes the popup; the next Enter sends the page again.
     game_.key(engine::Key::Enter);
@@ -136,8 +137,7 @@ TEST_F(AccountScreen, ATransportFailureShowsTheFixedPopupAndTheButtonWorksAgain)
 }
 
 TEST_F(AccountScreen, TabWalksThePageAndEnterSendsIt) {
-    api_.server.reply(kRegister,
-                      {.body = R"({"status":200,"message":"ok","token":"tok-6f1d9a"})"});
+    api_.server.reply(kRegister, {.body = R"({"status":200,"message":"ok","token":"tok-6f1d9a"})"});
     ASSERT_TRUE(openOn(true));
     game_.press(inPage(true, "usernameInput"));
     game_.type("ann");

@@ -100,7 +100,8 @@ TEST_F(WireKeys, EveryReplyHasTheClientsFieldNames) {
             p.erase("gem");
         };
         if (j[key].is_array()) {
-            for (auto& p : j[key]) drop(p);
+            for (auto& p : j[key])
+                drop(p);
         } else {
             drop(j[key]);
         }
@@ -110,12 +111,12 @@ TEST_F(WireKeys, EveryReplyHasTheClientsFieldNames) {
                withoutPurses(json::parse(toJsonText(ProfileResponse{.player = player})), "player"));
     expectSameKeys(endpoints::playerProfile("keys2"), ProfileResponse{.player = player});
     expectSameKeys(endpoints::kHero, HeroResponse{.heros = {Hero{}}});
-    expectKeys(endpoints::kFriends,
-               withoutPurses(json::parse(toJsonText(GetFriendsResponse{.friends = {player}})),
-                             "friends"));
-    expectKeys(endpoints::kRanking,
-               withoutPurses(json::parse(toJsonText(GetRankingResponse{.players = {player}})),
-                             "players"));
+    expectKeys(
+        endpoints::kFriends,
+        withoutPurses(json::parse(toJsonText(GetFriendsResponse{.friends = {player}})), "friends"));
+    expectKeys(
+        endpoints::kRanking,
+        withoutPurses(json::parse(toJsonText(GetRankingResponse{.players = {player}})), "players"));
     expectSameKeys(endpoints::kShop, ShopResponse{.specialItems = {SpecialItem{.extraItems = {{}}}},
                                                   .gems = {{}},
                                                   .golds = {{}},

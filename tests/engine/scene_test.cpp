@@ -240,7 +240,8 @@ TEST_F(Scenes, ALayoutExtendsAnotherByItsDifferences) {
     EXPECT_EQ(game.object("MenuScreen"), nullptr);
     EXPECT_EQ(game.text("Canvas/Heading"), "Second");
     EXPECT_EQ(game.text("Canvas/Subtitle"), "Sub");
-    EXPECT_EQ(gTrace, (std::vector<std::string>{"keeper kept", "awake two title=Sub", "start two"}));
+    EXPECT_EQ(gTrace,
+              (std::vector<std::string>{"keeper kept", "awake two title=Sub", "start two"}));
     EXPECT_EQ(game.object("Canvas/Title"), nullptr);
     ASSERT_EQ(game.engine().activeScene().keyMappings().size(), 1u);
     // The base itself is untouched.
@@ -259,11 +260,13 @@ TEST_F(Scenes, ALayoutExtendsAnotherByItsDifferences) {
 }
 
 TEST_F(Scenes, PrefabsAreSharedObjectsWithTheNodeLaidOver) {
-    content.write("prefabs/badge.json", R"({ "name": "badge", "rect": { "size": [200, 80], "position": [5, 5] },
+    content.write("prefabs/badge.json",
+                  R"({ "name": "badge", "rect": { "size": [200, 80], "position": [5, 5] },
         "components": [ { "type": "Text", "text": "Badge", "fontSize": 20 } ],
         "children": [ { "name": "Inner", "prefab": "dot" } ] })");
     content.write("prefabs/dot.json", R"({ "name": "dot", "rect": { "size": [10, 10] } })");
-    content.write("prefabs/loop.json", R"({ "name": "loop", "children": [ { "prefab": "loop" } ] })");
+    content.write("prefabs/loop.json",
+                  R"({ "name": "loop", "children": [ { "prefab": "loop" } ] })");
     content.scene("Badges", R"({ "objects": [
         { "name": "Canvas", "rect": { "stretch": true }, "children": [
             { "prefab": "badge", "name": "gold", "rect": { "position": [50, 0] },

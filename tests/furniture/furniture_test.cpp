@@ -36,9 +36,7 @@ protected:
                     },
                 .extraContent = {QUORVI_TEST_CONTENT_DIR}}) {}
     void SetUp() override { ASSERT_TRUE(game.open("FurnitureTest")); }
-    bool playing(const char* source) {
-        return game.find<engine::AudioSource>(source)->isPlaying();
-    }
+    bool playing(const char* source) { return game.find<engine::AudioSource>(source)->isPlaying(); }
     engine::Harness game;
 };
 

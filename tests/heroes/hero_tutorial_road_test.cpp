@@ -5,7 +5,7 @@
 // must reach its end, and gives nothing.
 #include "app/registry/register_game.h"
 #include "game/online/connection/connection.h"
-#include "game/online/main_menu/main_menu_controller.h"
+#include "game/screens/main_menu/main_menu_controller.h"
 #include "game/state/local_state/local_state.h"
 #include "platform/device/device.h"
 #include "tests/e2e/client_against_server.h"
@@ -66,8 +66,10 @@ protected:
     static void expectHeroStepsDone() {
         auto flags = LocalStorage::readTutorialStateData();
         ASSERT_TRUE(flags);
-        EXPECT_EQ(*flags, (LocalTutorialStateData{.isMainMenu = true, .isPlay = false,
-                                                  .isHerosList = true, .isHeroPage = true}));
+        EXPECT_EQ(
+            *flags,
+            (LocalTutorialStateData{
+                .isMainMenu = true, .isPlay = false, .isHerosList = true, .isHeroPage = true}));
     }
 
     static std::int32_t storedLevelOf(const std::string& key) {

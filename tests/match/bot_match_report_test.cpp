@@ -168,7 +168,8 @@ TEST(BotMatchReport, ALateAnswerTouchesOnlyItsOwnBattleAndNoNewerProfile) {
     Player newer = LocalStorage::readPlayerData()->player;
     newer.coin = 500;
     ASSERT_TRUE(LocalStorage::savePlayerData({}, newer));
-    ASSERT_TRUE(pumpUntil(m.match.game(), [&] { return m.storedCoin() == 777; }, 10))
+    ASSERT_TRUE(pumpUntil(
+        m.match.game(), [&] { return m.storedCoin() == 777; }, 10))
         << m.storedCoin();
     EXPECT_EQ(LocalTempBattleData::BattleId(), "battle-2");
     EXPECT_EQ(m.match.game().text("earnedXp"), "0");  // the counters still start

@@ -46,8 +46,7 @@ TEST(RopeChain, FiveLinksHangFromTheRopeAndTheMarkerSwingsOnAPull) {
         EXPECT_TRUE(link->getComponent<engine::HingeJoint2D>()->connected());
     auto* marker = game.find<engine::HingeJoint2D>("ropePennant");
     ASSERT_TRUE(marker->connected());
-    EXPECT_EQ(marker->connectedBody(),
-              rope->lastRopeLink()->getComponent<engine::RigidBody2D>());
+    EXPECT_EQ(marker->connectedBody(), rope->lastRopeLink()->getComponent<engine::RigidBody2D>());
     EXPECT_FALSE(marker->autoConfigureConnectedAnchor());
 
     // Hanging still, straight below the rope, the marker turned as the last link is.
@@ -97,7 +96,8 @@ TEST(StrengthIcons, AFastTapperNeverHasMoreThanTwentyAlive) {
     BotMatch match;
     auto& game = match.game();
     auto* icons = game.find<GenerateStrengthIcon>("playerStrengthIcons");
-    for (int i = 0; i < 60; ++i) icons->generate();
+    for (int i = 0; i < 60; ++i)
+        icons->generate();
     EXPECT_EQ(icons->alive(), GenerateStrengthIcon::kMaxAlive);
     game.runFrames(1);
     EXPECT_EQ(children(game, "playerStrengthIcons"), GenerateStrengthIcon::kMaxAlive);
@@ -159,7 +159,8 @@ TEST(Scenery, GameplayStartsAtItsSpotAndMovementStaysWithinTheLimits) {
     auto* gameplay = walker->getComponent<Gameplay>();
     gameplay->Movement();
     EXPECT_NEAR(walker->x(), -1.31 + 6.0 / 60, 1e-4);
-    for (int i = 0; i < 60; ++i) gameplay->Movement();
+    for (int i = 0; i < 60; ++i)
+        gameplay->Movement();
     EXPECT_FLOAT_EQ(walker->x(), 2.5f);
     EXPECT_FLOAT_EQ(walker->position().z, 0);
 

@@ -137,7 +137,8 @@ TEST_F(HttpClientTest, AHungServerIsGivenUpOnAfterTenSecondsByDefault) {
     server_.reply("/hung", {.body = "late", .delaySeconds = 14});
     HttpClient client(queue_.poster());
     int errors = 0;
-    client.get({server_.baseUrl() + "/hung"}, [](std::string) {}, [&](HttpError) { ++errors; });
+    client.get(
+        {server_.baseUrl() + "/hung"}, [](std::string) {}, [&](HttpError) { ++errors; });
     EXPECT_TRUE(queue_.runUntil([&] { return errors > 0; }, std::chrono::seconds(12)));
 }
 

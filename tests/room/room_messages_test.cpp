@@ -212,8 +212,9 @@ TEST(RoomMessages, ReadsTheMatchResultAndFoundBattle) {
     EXPECT_EQ(result->newLevel, -1);
     EXPECT_EQ(result->newHeros, std::vector<std::string>{"witch"});
     // An element that is not text is skipped; the rest of the result stands.
-    auto mixed = game::readMatchFinished(wire(edit(
-        matchFinished(), {"data", "newHeros"}, Value(ValueList{u8(3), Value("ninja"), Value(1.5)}))));
+    auto mixed =
+        game::readMatchFinished(wire(edit(matchFinished(), {"data", "newHeros"},
+                                          Value(ValueList{u8(3), Value("ninja"), Value(1.5)}))));
     ASSERT_TRUE(mixed);
     EXPECT_EQ(mixed->newHeros, std::vector<std::string>{"ninja"});
     EXPECT_EQ(mixed->earnedCoin, 25);

@@ -7,7 +7,7 @@
 
 #include "engine/headless/harness.h"
 #include "engine/scene_manager.h"
-#include "game/screens/services/service_starters.h"
+#include "game/services/service_starters.h"
 #include "game/state/config/config.h"
 #include "game/state/local_state/player_game_data.h"
 #include "platform/services/stand_in_services.h"
@@ -15,7 +15,7 @@
 namespace game {
 namespace {
 
-const std::string kDevKey = "Ab3dE5gH7jK9mN1pQ3sT5v";  // 22
+const std::string kDevKey = "Ab3dE5gH7jK9mN1pQ3sT5v";                           // 22
 const std::string kAdKey = std::string(40, 'x') + "-_" + std::string(44, '7');  // 86
 
 class ServiceStart : public ::testing::Test {
@@ -134,7 +134,8 @@ TEST(ServiceSettings, TheShapesOfKeysAndApplicationIds) {
     EXPECT_FALSE(isAttributionDevKey(kDevKey.substr(0, 21) + "-"));
     EXPECT_TRUE(isAdNetworkKey(kAdKey));
     EXPECT_FALSE(isAdNetworkKey(kAdKey.substr(1) + " "));
-    for (const char* id : {"org.quorvi.game", "com.example_co.app2"}) EXPECT_TRUE(isApplicationId(id));
+    for (const char* id : {"org.quorvi.game", "com.example_co.app2"})
+        EXPECT_TRUE(isApplicationId(id));
     for (const char* id : {"", "quorvi", "org..game", ".org.game", "org.game.", "org.qu orvi"})
         EXPECT_FALSE(isApplicationId(id)) << id;
 }

@@ -11,12 +11,12 @@
 #include "engine/scene_manager.h"
 #include "game/furniture/furniture.h"
 #include "game/online/connection/connection.h"
+#include "game/screens/settings/setting_controller.h"
+#include "game/screens/settings/settings_registry.h"
+#include "game/screens/settings/toggle_hard_mode_controller.h"
 #include "game/state/config/config.h"
 #include "game/state/local_state/local_storage.h"
 #include "game/state/navigation/navigation.h"
-#include "game/state/settings/setting_controller.h"
-#include "game/state/settings/settings_registry.h"
-#include "game/state/settings/toggle_hard_mode_controller.h"
 #include "platform/device/device.h"
 #include "tests/fixtures/room_server/scripted_room_server.h"
 #include "tests/state/temp_data_dir.h"
@@ -34,7 +34,8 @@ void registerForTests(engine::Engine& e) {
 
 class SettingsScreen : public ::testing::Test {
 protected:
-    SettingsScreen() : game_({.setup = registerForTests, .extraContent = {QUORVI_TEST_CONTENT_DIR}}) {}
+    SettingsScreen()
+        : game_({.setup = registerForTests, .extraContent = {QUORVI_TEST_CONTENT_DIR}}) {}
     ~SettingsScreen() override {
         Connection::setMainRoom(nullptr);
         platform::setOpenUrlHook(nullptr);
@@ -49,7 +50,8 @@ protected:
     }
     // Frames at about real pace (the room server is a real socket) for `seconds`.
     void runWall(double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < until) {
             game_.runFrames(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -65,8 +67,9 @@ TEST_F(SettingsScreen, TheSwitchesOpenOnTheStoredSettings) {
         std::optional<LocalSettingData> stored;
         bool soundOn, hardModeOn;
     };
-    for (const Case& c : {Case{std::nullopt, true, false}, Case{LocalSettingData{true, true}, false, true},
-                          Case{LocalSettingData{false, true}, true, true}}) {
+    for (const Case& c :
+         {Case{std::nullopt, true, false}, Case{LocalSettingData{true, true}, false, true},
+          Case{LocalSettingData{false, true}, true, true}}) {
         LocalStorage::clearSetting();
         if (c.stored) LocalStorage::saveSettingData([] {}, c.stored->isMuted, c.stored->isHardMode);
         ASSERT_TRUE(game_.open("Setting"));
@@ -201,9 +204,9 @@ TEST_F(SettingsScreen, LogoutLeavesNoSaveFileAndNothingReconnects) {
     game_.runSeconds(0.5);
     ASSERT_TRUE(game_.press("confirmPopup/Frame/yesBtn"));
     ASSERT_TRUE(game_.runUntil([&] { return game_.sceneName() == "Auth"; }, 2));
-    for (const char* file : {LocalStorage::kAuthFile, LocalStorage::kPlayerFile,
-                             LocalStorage::kHerosFile, LocalStorage::kShopFile,
-                             LocalStorage::kSettingFile, LocalStorage::kTutorialFile})
+    for (const char* file :
+         {LocalStorage::kAuthFile, LocalStorage::kPlayerFile, LocalStorage::kHerosFile,
+          LocalStorage::kShopFile, LocalStorage::kSettingFile, LocalStorage::kTutorialFile})
         EXPECT_FALSE(std::filesystem::exists(LocalStorage::pathOf(file))) << file;
     EXPECT_FALSE(Connection::getMainRoom());
     // The reconnect check would open a connection a second; after a logout none comes.

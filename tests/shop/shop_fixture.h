@@ -47,7 +47,8 @@ inline void reveal(engine::Harness& game, std::string_view name) {
     engine::GameObject* o = game.object(name);
     if (!view || !o) return;
     bool inList = false;
-    for (auto* p = o->parent(); p; p = p->parent()) inList = inList || p == &view->gameObject();
+    for (auto* p = o->parent(); p; p = p->parent())
+        inList = inList || p == &view->gameObject();
     if (!inList) return;
     const engine::RectF port = game.rect("shopScroll");
     const engine::RectF r = game.rect(name);
@@ -67,6 +68,7 @@ inline Player storedPlayer(std::int32_t coin = 400, std::int32_t gem = 120) {
     p.coin = coin;
     p.gem = gem;
     p.heroName = "boy";
+    p.unlockedHeros = {"boy", "zombie"};
     return p;
 }
 
@@ -82,7 +84,8 @@ inline ShopResponse sampleCatalogue() {
     offer.countDownTimestamp = 2 * 86400 + 3600;
     offer.isAvailable = true;
     c.specialItems = {offer};
-    c.gems = {{"gem-100", 100, 0.99f, true}, {"gem-550", 550, 4.99f, true},
+    c.gems = {{"gem-100", 100, 0.99f, true},
+              {"gem-550", 550, 4.99f, true},
               {"gem-1200", 1200, 9.99f, true}};
     c.golds = {{"gold-free", 100, 0, true, -1},
                {"gold-500", 500, 10, true, -1},

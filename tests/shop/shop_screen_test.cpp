@@ -6,10 +6,10 @@
 #include "engine/animator.h"
 #include "engine/audio_source.h"
 #include "engine/image.h"
-#include "game/state/navigation/scene_controller.h"
 #include "game/screens/shop/shop_controller.h"
 #include "game/screens/shop/shop_texts.h"
 #include "game/state/config/config.h"
+#include "game/state/navigation/scene_controller.h"
 #include "game/state/web_api/web_api.h"
 #include "platform/http/http_client.h"
 #include "shop_fixture.h"
@@ -68,6 +68,13 @@ TEST_F(ShopScreen, EachSectionShowsItsEntriesAndLocksWhatIsNotForSale) {
     EXPECT_FALSE(game.interactable("heroBox0"));
     EXPECT_TRUE(game.active("maxHeroBox2/locked"));
     EXPECT_FALSE(game.interactable("maxHeroBox2"));
+    // ... each saying why: owned wears a tick, the padlock is for what is not for sale.
+    EXPECT_TRUE(game.active("heroBox0/locked/ownedMark"));
+    EXPECT_FALSE(game.active("heroBox0/locked/lockIcon"));
+    EXPECT_EQ(game.text("heroBox0/locked/lockReason"), "OWNED");
+    EXPECT_TRUE(game.active("maxHeroBox2/locked/lockIcon"));
+    EXPECT_FALSE(game.active("maxHeroBox2/locked/ownedMark"));
+    EXPECT_EQ(game.text("maxHeroBox2/locked/lockReason"), "NOT OWNED");
     tap(game, "heroBox0");
     tap(game, "maxHeroBox2");
     EXPECT_FALSE(game.active("popUpObj"));
@@ -117,8 +124,10 @@ TEST_F(ShopScreen, PopupsShowTheirItemAndCancelKeepsNothingBound) {
     ASSERT_TRUE(tap(game, "gemBox2"));
     game.runSeconds(0.4);
     EXPECT_EQ(game.text("popUpObj/Frame/Title/titleText"), "1200 Gems");
-    EXPECT_EQ(game.text("popUpObj/Frame/buyBtn/Text"), "BUY");
-    EXPECT_FALSE(game.active("popUpObj/Frame/buyBtn/itemImg"));
+    // A store item's confirmation names its price in money, beside the banknote.
+    EXPECT_EQ(game.text("popUpObj/Frame/buyBtn/Text"), "9.99");
+    EXPECT_TRUE(game.active("popUpObj/Frame/buyBtn/itemImg"));
+    EXPECT_EQ(sprite("popUpObj/Frame/buyBtn/itemImg"), "shop/cash");
     EXPECT_EQ(sprite("popUpObj/Frame/picture"), "shop/gems_large");
     game.back();  // the Back key is the popup's cancel, and leaves the screen open
     game.runFrames(2);
@@ -234,8 +243,10 @@ protected:
 
 TEST_F(ShopWithScriptedServer, LeavingDuringAPurchaseStoresTheSaleAndTouchesNothingElse) {
     server.reply("/api/player/shop/buy", {.body = soldReply(500), .delaySeconds = 0.5});
-    server.reply("/api/player/shop", {.body = R"({"status":200,"golds":[)"
-                                              R"({"id":"gold-free","amount":100,"isAvailable":false,"expireTime":14400}]})"});
+    server.reply(
+        "/api/player/shop",
+        {.body = R"({"status":200,"golds":[)"
+                 R"({"id":"gold-free","amount":100,"isAvailable":false,"expireTime":14400}]})"});
     ASSERT_TRUE(open());
     ASSERT_TRUE(tap(game, "freeGoldBox"));
     EXPECT_FALSE(game.interactable("freeGoldBox"));

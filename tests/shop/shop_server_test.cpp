@@ -8,8 +8,8 @@
 
 #include "engine/animator.h"
 #include "platform/store/store_purchase.h"
-#include "tests/e2e/client_against_server.h"
 #include "shop_fixture.h"
+#include "tests/e2e/client_against_server.h"
 
 namespace game::testing {
 namespace {
@@ -89,7 +89,7 @@ TEST_F(ShopAgainstServer, MaximumUpgradeBuysForTheLastPopupOpenedAndRefreshesThe
     openShopAs("upgrader");
     setGems(500);
     ASSERT_TRUE(rebuilt([&] { ASSERT_TRUE(buyFromPopup("heroBox0")); }));  // zombie, 30 gems
-    ASSERT_TRUE(tap(game_, "maxHeroBox0"));  // boy
+    ASSERT_TRUE(tap(game_, "maxHeroBox0"));                                // boy
     game_.runSeconds(0.4);
     ASSERT_TRUE(game_.press("popUpHeroMaxObj/Frame/cancelBtn"));
     ASSERT_TRUE(rebuilt([&] { ASSERT_TRUE(buyFromPopup("maxHeroBox1", "popUpHeroMaxObj")); }));

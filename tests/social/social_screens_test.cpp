@@ -15,8 +15,8 @@
 #include "game/state/local_state/local_storage.h"
 #include "game/state/navigation/navigation.h"
 #include "platform/share/stand_in_share_sheet.h"
-#include "tests/match/report_fixture.h"
 #include "platform/storage/data_directory.h"
+#include "tests/match/report_fixture.h"
 #include "tests/state/temp_data_dir.h"
 
 namespace game::testing {
@@ -41,8 +41,7 @@ class SocialScreen : public ::testing::Test {
 protected:
     SocialScreen() : game_({.setup = registerForSocial}), api_(game_) {
         platform::setDataDirectory(dir_.path().string() + "/");
-        platform::ShareSheet::setInstance(
-            std::make_shared<platform::StandInShareSheet>());
+        platform::ShareSheet::setInstance(std::make_shared<platform::StandInShareSheet>());
     }
     ~SocialScreen() override { platform::ShareSheet::setInstance(nullptr); }
 
@@ -59,11 +58,10 @@ protected:
     // Frames enough for a reply that is not coming to have come.
     void settle() {
         api_.server.waitForRequests(1);
-        pumpUntil(game_, [] { return false; }, 0.3);
+        pumpUntil(
+            game_, [] { return false; }, 0.3);
     }
-    float barShare() {
-        return game_.rect("xpFillBar").w / game_.rect("xpBarInner").w;
-    }
+    float barShare() { return game_.rect("xpFillBar").w / game_.rect("xpBarInner").w; }
     bool popupSays(const std::string& message) {
         return game_.active("warningPopup") && game_.text("warningPopup/Frame/message") == message;
     }
@@ -137,12 +135,14 @@ TEST_F(Profile, ARefusalOrALevelBelowOneFillsNothingItCannot) {
 
 TEST_F(Profile, AReplyAfterTheScreenClosedTouchesNothing) {
     storeLogin();
-    api_.server.reply("/api/player/ann/profile",
-                      {.body = profileReply("ann", 3, 30, "boy", 403, "late"), .delaySeconds = 0.3});
+    api_.server.reply(
+        "/api/player/ann/profile",
+        {.body = profileReply("ann", 3, 30, "boy", 403, "late"), .delaySeconds = 0.3});
     ASSERT_TRUE(game_.open("Profile"));
     ASSERT_TRUE(game_.open("Ranking"));
     settle();
-    pumpUntil(game_, [] { return false; }, 0.5);
+    pumpUntil(
+        game_, [] { return false; }, 0.5);
     EXPECT_FALSE(game_.active("warningPopup"));
     EXPECT_TRUE(game_.log().contains("late"));
 }
@@ -156,18 +156,21 @@ std::string rankingReply(const std::string& players, int myRank, int myXp) {
 
 TEST_F(Ranking, TwoPlayersGetFlagsOneAndTwoLevelsAndTheOwnRowStandsOut) {
     storeLogin("ann");
-    api_.server.reply("/api/player/ranking",
-                      {.body = rankingReply(R"({"username":"zed","level":4,"xp":3,"heroName":"ninja"},)"
-                                            R"({"username":"ann","level":3,"xp":150})",
-                                            2, 150)});
+    api_.server.reply(
+        "/api/player/ranking",
+        {.body = rankingReply(R"({"username":"zed","level":4,"xp":3,"heroName":"ninja"},)"
+                              R"({"username":"ann","level":3,"xp":150})",
+                              2, 150)});
     ASSERT_TRUE(game_.open("Ranking"));
     ASSERT_TRUE(waitFor([&] { return rows("rankingContent") == 2; }));
     EXPECT_EQ(game_.text("rankingContent/row1/rankText"), "1");
     EXPECT_EQ(game_.text("rankingContent/row1/nameImage/name"), "zed");
     EXPECT_EQ(game_.text("rankingContent/row1/levelText"), "Lv 4");
     EXPECT_EQ(game_.text("rankingContent/row1/xpText"), "3");
-    EXPECT_EQ(game_.find<engine::Image>("rankingContent/row1/rankFlag")->sprite(), "ui/rank_flag_1");
-    EXPECT_EQ(game_.find<engine::Image>("rankingContent/row2/rankFlag")->sprite(), "ui/rank_flag_2");
+    EXPECT_EQ(game_.find<engine::Image>("rankingContent/row1/rankFlag")->sprite(),
+              "ui/rank_flag_1");
+    EXPECT_EQ(game_.find<engine::Image>("rankingContent/row2/rankFlag")->sprite(),
+              "ui/rank_flag_2");
     EXPECT_EQ(game_.find<engine::Image>("rankingContent/row1/nameImage/portrait")->sprite(),
               "heroes/ninja/portrait");
     EXPECT_FALSE(game_.active("rankingContent/row2/nameImage/portrait"));  // no hero named
@@ -203,7 +206,8 @@ TEST_F(Ranking, NoMoreThanFiftyRowsWhateverTheServerSends) {
     storeLogin("ann");
     std::string players;
     for (int i = 0; i < 60; ++i)
-        players += std::string(i ? "," : "") + R"({"username":"p)" + std::to_string(i) + R"(","level":1,"xp":1})";
+        players += std::string(i ? "," : "") + R"({"username":"p)" + std::to_string(i) +
+                   R"(","level":1,"xp":1})";
     api_.server.reply("/api/player/ranking", {.body = rankingReply(players, -1, 0)});
     ASSERT_TRUE(game_.open("Ranking"));
     ASSERT_TRUE(waitFor([&] { return rows("rankingContent") > 0; }));
@@ -215,7 +219,8 @@ using Friends = SocialScreen;
 
 TEST_F(Friends, AnEmptyListShowsTheNoFriendsTextAndNoRows) {
     storeLogin();
-    api_.server.reply("/api/player/friends", {.body = R"({"status":200,"message":"","friends":[]})"});
+    api_.server.reply("/api/player/friends",
+                      {.body = R"({"status":200,"message":"","friends":[]})"});
     ASSERT_TRUE(game_.open("Friends"));
     ASSERT_TRUE(waitFor([&] { return game_.active("noFriendText"); }));
     EXPECT_EQ(rows("scrollRect"), 0u);
@@ -223,9 +228,10 @@ TEST_F(Friends, AnEmptyListShowsTheNoFriendsTextAndNoRows) {
 
 TEST_F(Friends, FriendsAreListedWithoutFlagsAndTheInvitationGoesToTheClipboard) {
     storeLogin("ann");
-    api_.server.reply("/api/player/friends",
-                      {.body = R"({"status":200,"message":"","friends":[)"
-                               R"({"username":"bob","level":2,"xp":9},{"username":"cy","level":1,"xp":4}]})"});
+    api_.server.reply(
+        "/api/player/friends",
+        {.body = R"({"status":200,"message":"","friends":[)"
+                 R"({"username":"bob","level":2,"xp":9},{"username":"cy","level":1,"xp":4}]})"});
     ASSERT_TRUE(game_.open("Friends"));
     ASSERT_TRUE(waitFor([&] { return rows("scrollRect") == 2; }));
     EXPECT_FALSE(game_.active("noFriendText"));
@@ -244,7 +250,8 @@ TEST_F(Friends, FriendsAreListedWithoutFlagsAndTheInvitationGoesToTheClipboard) 
 
 TEST_F(Friends, NoInvitationWithoutAUserName) {
     storeLogin("");
-    api_.server.reply("/api/player/friends", {.body = R"({"status":200,"message":"","friends":[]})"});
+    api_.server.reply("/api/player/friends",
+                      {.body = R"({"status":200,"message":"","friends":[]})"});
     ASSERT_TRUE(game_.open("Friends"));
     game_.press("inviteBtn");
     game_.runFrames(2);

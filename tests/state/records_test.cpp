@@ -128,8 +128,8 @@ TEST(RecordJson, DeepNestingIsRefusedWithAReasonNotACrash) {
     auto texty = fromJsonText<Player>(R"({"username":"[[[[\"[[[[","level":2})");
     ASSERT_TRUE(texty);
     EXPECT_EQ(texty->level, 2);
-    EXPECT_FALSE(jsonNestingProblem(std::string(kMaxJsonDepth, '[') +
-                                    std::string(kMaxJsonDepth, ']')));
+    EXPECT_FALSE(
+        jsonNestingProblem(std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']')));
     EXPECT_TRUE(jsonNestingProblem(std::string(kMaxJsonDepth + 1, '[')));
 }
 

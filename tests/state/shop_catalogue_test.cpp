@@ -21,8 +21,8 @@ TEST(ShopCatalogue, StoresTheListsAndAnchorsBeforeDone) {
     testing::TempDataDir dir;
     LocalShopTimer::TimePlayed() = 40;
     std::optional<std::int32_t> anchorSeenInDone;
-    ASSERT_TRUE(storeShopCatalogue(catalogue(3600),
-                                   [&] { anchorSeenInDone = LocalShopTimer::CatalogueStoredAt(); }));
+    ASSERT_TRUE(storeShopCatalogue(
+        catalogue(3600), [&] { anchorSeenInDone = LocalShopTimer::CatalogueStoredAt(); }));
     EXPECT_EQ(anchorSeenInDone, 40);
     auto stored = LocalStorage::readShopData();
     ASSERT_TRUE(stored);

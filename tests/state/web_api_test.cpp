@@ -49,9 +49,9 @@ protected:
 // A retry repeats its request's key, so that the server pays it once; a new call has a new key,
 // and requests that pay nothing carry none.
 TEST_F(WebApiTest, PayingPostsKeepOneIdempotencyKeyAcrossTheirRetries) {
-    server_.replySequence("/api/player/game/started",
-                          {{.dropConnection = true}, {.dropConnection = true},
-                           {200, R"({"status":200,"battleId":"b1"})"}});
+    server_.replySequence("/api/player/game/started", {{.dropConnection = true},
+                                                       {.dropConnection = true},
+                                                       {200, R"({"status":200,"battleId":"b1"})"}});
     auto start = [](auto ok, auto fail) {
         WebApi::post<GameStartedResponse>(endpoints::kGameStarted, GameStartedData{}, ok, fail,
                                           Retry{3, 0.05});

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/input_field.h"
-#include "game/state/account/account_controller.h"
+#include "game/screens/account/account_controller.h"
 #include "platform/http/http_client.h"
 #include "tests/fixtures/local_server/local_server.h"
 #include "tests/way_in/way_in_fixture.h"

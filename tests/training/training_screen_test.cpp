@@ -12,8 +12,8 @@
 #include "game/match/match_registry.h"
 #include "game/match/training/game_training_controller.h"
 #include "game/match/training/training_registry.h"
-#include "game/state/account/account_controller.h"
-#include "game/state/account/account_registry.h"
+#include "game/screens/account/account_controller.h"
+#include "game/screens/account/account_registry.h"
 #include "game/state/local_state/local_storage.h"
 #include "game/state/navigation/navigation.h"
 #include "tests/state/temp_data_dir.h"
@@ -144,7 +144,8 @@ TEST_F(TrainingMatch, TheFixedMatchRostamAgainstAnEasyZombieWithEveryBooster) {
     EXPECT_TRUE(game_.active("timeBg"));
     EXPECT_FLOAT_EQ(training().playerStrength(), 0.025f);
     EXPECT_FLOAT_EQ(training().rivalStrength(), 0.005f);
-    EXPECT_EQ(game_.find<engine::Animator>("Heroes/player")->animationSet()->name, "rostamAnimator");
+    EXPECT_EQ(game_.find<engine::Animator>("Heroes/player")->animationSet()->name,
+              "rostamAnimator");
     EXPECT_EQ(game_.find<engine::Animator>("Heroes/rival")->animationSet()->name, "zombieAnimator");
     for (const char* booster : {"booster1", "booster2", "booster3", "booster4"})
         EXPECT_TRUE(game_.interactable(booster)) << booster;
@@ -175,7 +176,8 @@ TEST_F(TrainingMatch, TheRopeMarkerHangsOnItsChainAndEachPullRaisesAStrengthIcon
     game_.runSeconds(1);
     EXPECT_NEAR(game_.object("ropePennant")->worldPosition().x,
                 game_.object("Rope")->worldPosition().x, 0.05);
-    EXPECT_LT(game_.object("ropePennant")->worldPosition().y, game_.object("Rope")->worldPosition().y);
+    EXPECT_LT(game_.object("ropePennant")->worldPosition().y,
+              game_.object("Rope")->worldPosition().y);
     const std::size_t before = game_.object("playerStrengthIcons")->childCount();
     game_.press("pullBtn");
     EXPECT_EQ(game_.object("playerStrengthIcons")->childCount(), before + 1);

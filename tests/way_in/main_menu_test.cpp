@@ -4,8 +4,8 @@
 
 #include "engine/animator.h"
 #include "engine/button.h"
+#include "game/screens/main_menu/booster_info.h"
 #include "game/state/navigation/scene_controller.h"
-#include "game/online/main_menu/booster_info.h"
 #include "platform/ads/stand_in_rewarded_video.h"
 #include "scripted_way_in.h"
 
@@ -237,7 +237,8 @@ TEST_F(MainMenu, TheBotMatchStartsOnlyOnARealBattle) {
     game.runSeconds(0.5);
     ASSERT_TRUE(openPanel());
     ASSERT_TRUE(game.press("boosterPlayBtn"));
-    ASSERT_TRUE(until([&] { return game.sceneName() == "GameLoading" || game.sceneName() == "GameWithBot"; }));
+    ASSERT_TRUE(until(
+        [&] { return game.sceneName() == "GameLoading" || game.sceneName() == "GameWithBot"; }));
     EXPECT_EQ(LocalTempBattleData::BattleId(), "b-7");
     EXPECT_EQ(LocalTempBattleData::Boosters(), std::vector<std::int32_t>{2});
 }
@@ -255,7 +256,8 @@ TEST_F(MainMenu, TheOnlineStartHandsTheListsToTheMatchmakingScreen) {
     ASSERT_TRUE(game.runUntil([&] { return game.sceneName() == "MatchMaking"; }, 3));
     EXPECT_EQ(LocalTempBattleData::Boosters(), std::vector<std::int32_t>{3});
     EXPECT_EQ(LocalTempBattleData::FreeBoosters(), std::vector<std::int32_t>{});
-    EXPECT_EQ(LocalStorage::readTutorialStateData(), (LocalTutorialStateData{true, true, true, true}));
+    EXPECT_EQ(LocalStorage::readTutorialStateData(),
+              (LocalTutorialStateData{true, true, true, true}));
 }
 
 TEST_F(MainMenu, RewardsComeFirstOneAtATimeThenThePromo) {
@@ -311,7 +313,8 @@ TEST_F(MainMenu, AFillAgainReplacesTheButtonsHandlers) {
 }
 
 TEST_F(MainMenu, AMenuGoneHearsNoMoreOfTheVideoService) {
-    auto* video = dynamic_cast<platform::StandInRewardedVideo*>(platform::RewardedVideo::instance());
+    auto* video =
+        dynamic_cast<platform::StandInRewardedVideo*>(platform::RewardedVideo::instance());
     ASSERT_NE(video, nullptr);
     const auto listeners = video->listenerCount();
     signedIn();

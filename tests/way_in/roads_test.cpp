@@ -7,8 +7,8 @@
 
 #include "engine/audio_source.h"
 #include "engine/button.h"
-#include "game/state/navigation/scene_controller.h"
 #include "game/state/local_state/local_state.h"
+#include "game/state/navigation/scene_controller.h"
 #include "game/state/records/request_bodies.h"
 #include "game/state/records/responses.h"
 #include "platform/device/device.h"
@@ -35,15 +35,20 @@ protected:
     template <class Reply, class Body>
     Reply send(const char* path, const Body& body) {
         std::optional<Reply> reply;
-        WebApi::post<Reply>(path, body, [&](Reply r) { reply = r; },
-                            [&](WebApiError e) { ADD_FAILURE() << e.message; reply = Reply{}; });
+        WebApi::post<Reply>(
+            path, body, [&](Reply r) { reply = r; },
+            [&](WebApiError e) {
+                ADD_FAILURE() << e.message;
+                reply = Reply{};
+            });
         EXPECT_TRUE(until([&] { return reply.has_value(); }));
         return reply.value_or(Reply{});
     }
     // An account of this device, its login stored, the device already known to the server.
     void returningPlayer(const std::string& name) {
-        send<VersionCheckResponse>(endpoints::kVersionCheck,
-                                   VersionCheckBody{platform::applicationVersion(), platform::deviceId()});
+        send<VersionCheckResponse>(
+            endpoints::kVersionCheck,
+            VersionCheckBody{platform::applicationVersion(), platform::deviceId()});
         auto reply = send<LoginResponse>(
             endpoints::kRegister, registeredUser{platform::deviceId(), name, "secret1", "", ""});
         ASSERT_TRUE(reply.ok()) << reply.message;
@@ -84,8 +89,7 @@ TEST_F(Roads, AReturningPlayerComesToAFilledMenuAndPlaysABotMatch) {
 TEST_F(Roads, AFirstRunGoesFromTheLoadingScreenToTheTrainingMatch) {
     ASSERT_TRUE(game.open("FirstLoading"));
     EXPECT_EQ(game.sceneName(), "FirstLoading");
-    ASSERT_TRUE(until([&] { return game.sceneName() == "GameTraining"; }))
-        << game.sceneName();
+    ASSERT_TRUE(until([&] { return game.sceneName() == "GameTraining"; })) << game.sceneName();
     // A first run deletes nothing and stops the menu music for the match.
     auto* navigation = SceneController::Instance();
     ASSERT_NE(navigation, nullptr);

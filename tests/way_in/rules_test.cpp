@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "game/online/main_menu/menu_rules.h"
-#include "game/state/startup/startup_rules.h"
+#include "game/screens/main_menu/menu_rules.h"
+#include "game/screens/startup/startup_rules.h"
 
 namespace game {
 namespace {
@@ -32,7 +32,8 @@ TEST(StartupRules, VersionReplies) {
         {{.status = 200, .isFirstTime = true}, VersionResult::FirstRun, nullptr},
         // An update wins over a maintenance break: one popup, the update's.
         {{.status = 200, .haveUpdate = true, .haveMaintenance = true, .isFirstTime = true},
-         VersionResult::Stop, "New Update Available!"},
+         VersionResult::Stop,
+         "New Update Available!"},
         {{.status = 200, .haveMaintenance = true}, VersionResult::Stop, "Maintenance Break!"},
         {{.status = 429, .message = "Slow down"}, VersionResult::Stop, "Something went wrong!"},
     };
@@ -63,9 +64,13 @@ TEST(MenuRules, ExperienceBar) {
         const char* text;
         float width;
     } cases[] = {
-        {1, 0, "0/40", 8},     {1, 20, "20/40", 55},   {3, 120, "120/120", 105},
+        {1, 0, "0/40", 8},
+        {1, 20, "20/40", 55},
+        {3, 120, "120/120", 105},
         // A level below 1 counts as 1; experience beyond the level or below 0 is clamped.
-        {0, 20, "20/40", 55},  {-3, 0, "0/40", 8},     {2, 500, "500/80", 105},
+        {0, 20, "20/40", 55},
+        {-3, 0, "0/40", 8},
+        {2, 500, "500/80", 105},
         {2, -5, "-5/80", 8},
     };
     for (const auto& c : cases) {

@@ -2,6 +2,8 @@
 // loading steps and their failures, the settings applied and the tutorial begun.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/furniture/speech_bubble.h"
 #include "scripted_way_in.h"
 
@@ -16,6 +18,26 @@ protected:
     }
     std::string popupMessage() { return game.text("startupWarningPopup/Frame/message"); }
 };
+
+// The loading screen's bar moves through its first second instead of sitting at 0%, never
+// shows more than 45 before its "100%" (replaced by the menu in that frame), and reaches the
+// menu.
+TEST_F(Startup, TheLoadingBarMovesThroughTheWaitAndThenOpensTheMenu) {
+    ASSERT_TRUE(game.open("FirstLoading"));
+    std::vector<int> shown;
+    until([&] {
+        if (game.sceneName() != "FirstLoading") return true;
+        const std::string text = game.text("loadingNumber");
+        if (text != "100%") shown.push_back(std::stoi(text));
+        return false;
+    });
+    EXPECT_EQ(game.sceneName(), "MainMenu");
+    ASSERT_GT(shown.size(), 30u);  // a second of frames
+    EXPECT_EQ(shown.front(), 0);
+    EXPECT_GT(shown[shown.size() / 2], 10);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_LE(shown.back(), 45);
+}
 
 TEST_F(Startup, APageWithoutTheMarkOrWithStatus299MeansNoInternetAndClearsNothing) {
     const fixtures::ScriptedReply pages[] = {
@@ -41,13 +63,15 @@ TEST_F(Startup, ThePageIsFetchedOffTheMainThread) {
     // Frames go on while the page is on its way; a fetch on the main thread would have held
     // these frames until the answer and then gone on to the version check.
     game.runFrames(5);
-    for (const auto& r : api.requests()) EXPECT_EQ(r.target, "/");
+    for (const auto& r : api.requests())
+        EXPECT_EQ(r.target, "/");
     EXPECT_FALSE(game.active("startupWarningPopup"));
 }
 
 TEST_F(Startup, AnUpdateAndAMaintenanceTogetherShowOnlyTheUpdate) {
-    api.reply("/api/app/version/check",
-              {.body = R"({"status":200,"haveUpdate":true,"haveMaintenance":true,"isFirstTime":true})"});
+    api.reply(
+        "/api/app/version/check",
+        {.body = R"({"status":200,"haveUpdate":true,"haveMaintenance":true,"isFirstTime":true})"});
     start();
     ASSERT_TRUE(popupUp("New Update Available!"));
     EXPECT_EQ(popupMessage(), "Donwload the lastest Quorvi game from app store");
@@ -97,10 +121,13 @@ TEST_F(Startup, ARefusedStepClearsTheDataFilesAndShowsTheServersWords) {
         EXPECT_FALSE(LocalStorage::readTutorialStateData()) << c.path;
         // Only a refused login (401) forgets the login.
         EXPECT_TRUE(LocalStorage::readAuthData()) << c.path;
-        api.reply("/api/hero", {.body = R"({"status":200,"heros":[{"id":"hero-boy","name":"boy"}]})"});
-        api.reply("/api/player/shop", {.body = R"({"status":200,"gems":[{"id":"g1","amount":20}]})"});
-        api.reply("/api/player/profile",
-                  {.body = R"({"status":200,"player":{"username":"ann","level":1,"xp":20,"coin":250}})"});
+        api.reply("/api/hero",
+                  {.body = R"({"status":200,"heros":[{"id":"hero-boy","name":"boy"}]})"});
+        api.reply("/api/player/shop",
+                  {.body = R"({"status":200,"gems":[{"id":"g1","amount":20}]})"});
+        api.reply(
+            "/api/player/profile",
+            {.body = R"({"status":200,"player":{"username":"ann","level":1,"xp":20,"coin":250}})"});
     }
 }
 
@@ -165,7 +192,8 @@ TEST_F(Startup, AReplyAfterTheMenuWasReplacedStoresTheProfileAndGoesNoFurther) {
     }));
     game.runSeconds(0.5);
     EXPECT_EQ(game.sceneName(), "Elsewhere");
-    for (const auto& r : api.requests()) EXPECT_NE(r.target, "/api/hero");
+    for (const auto& r : api.requests())
+        EXPECT_NE(r.target, "/api/hero");
 }
 
 }  // namespace

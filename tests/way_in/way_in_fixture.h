@@ -15,7 +15,7 @@
 #include "app/registry/register_game.h"
 #include "engine/headless/harness.h"
 #include "game/online/connection/connection.h"
-#include "game/online/main_menu/main_menu_controller.h"
+#include "game/screens/main_menu/main_menu_controller.h"
 #include "game/state/config/config.h"
 #include "game/state/local_state/local_state.h"
 #include "game/state/web_api/web_api.h"
@@ -69,9 +69,7 @@ protected:
         return true;
     }
     MainMenuController* menu() { return game.find<MainMenuController>("MainMenuController"); }
-    bool menuFilled() {
-        return game.sceneName() == "MainMenu" && menu() && menu()->filled();
-    }
+    bool menuFilled() { return game.sceneName() == "MainMenu" && menu() && menu()->filled(); }
     bool popupSays(const char* popup, const std::string& title) {
         return game.active(popup) &&
                game.text(std::string(popup) + "/Frame/Title/titleText") == title;

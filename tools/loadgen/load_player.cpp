@@ -45,7 +45,9 @@ static_assert(std::chrono::milliseconds(tapInterval).count() == 25 * 5,
 
 Lane::Lane() : ioc_(1), timer_(ioc_) {}
 
-void Lane::add(std::shared_ptr<LoadPlayer> player) { players_.push_back(std::move(player)); }
+void Lane::add(std::shared_ptr<LoadPlayer> player) {
+    players_.push_back(std::move(player));
+}
 
 void Lane::startClock() {
     next_ = Clock::now() + slotLength;
@@ -91,8 +93,8 @@ void Lane::finish() {
         p->finish();
 }
 
-LoadPlayer::LoadPlayer(Lane& lane, tcp::endpoint server, asio::ip::address source,
-                       std::string host, std::string token, Totals& totals)
+LoadPlayer::LoadPlayer(Lane& lane, tcp::endpoint server, asio::ip::address source, std::string host,
+                       std::string token, Totals& totals)
     : lane_(lane),
       totals_(totals),
       socket_(lane.context()),
@@ -200,11 +202,11 @@ bool LoadPlayer::takeHandshake() {
     inUsed_ -= end + 4;
     std::memmove(in_.data(), in_.data() + end + 4, inUsed_);
     if (!stopped_) {
-        queueFrame(binary,
-                   platform::encodeValue(ValueMap{{"op", "join"},
-                                                  {"room", "mainRoom"},
-                                                  {"options", ValueMap{{"token", token_}}}}),
-                   pending_);
+        queueFrame(
+            binary,
+            platform::encodeValue(ValueMap{
+                {"op", "join"}, {"room", "mainRoom"}, {"options", ValueMap{{"token", token_}}}}),
+            pending_);
         ++lane_.messages;
         flush();
     }
@@ -277,8 +279,7 @@ void LoadPlayer::onMessage(std::string_view bytes, Clock::time_point now) {
     onFrame(*v->asMap(), now);
 }
 
-void LoadPlayer::queueFrame(std::uint8_t opcode, std::string_view payload,
-                            std::string& out) const {
+void LoadPlayer::queueFrame(std::uint8_t opcode, std::string_view payload, std::string& out) const {
     frame::appendHeader(out, opcode, payload.size(), mask_.data());
     const std::size_t at = out.size();
     out.append(payload);
@@ -313,8 +314,7 @@ void LoadPlayer::keepAlive(Clock::time_point now) {
     if (started_ == Clock::time_point{}) return;  // not started yet
     if (!upgraded_) {
         if (!connected_ && now - started_ > connectGiveUp) return fail("connect failed");
-        if (connected_ && now - connectedAt_ > handshakeGiveUp)
-            fail("WebSocket handshake failed");
+        if (connected_ && now - connectedAt_ > handshakeGiveUp) fail("WebSocket handshake failed");
         return;
     }
     if (now - lastHeard_ >= deadAfter) return fail("no frame from the server for 20 s");
@@ -369,14 +369,14 @@ void LoadPlayer::onRoomMessage(const ValueMap& m, Clock::time_point now) {
         running_ = true;
         ++totals_.inBattle;
         tapFrame_.clear();
-        queueFrame(binary,
-                   platform::encodeValue(ValueMap{
-                       {"op", "msg"},
-                       {"message",
-                        ValueMap{{"type", "in_match"},
-                                 {"data", ValueMap{{"battleId", battleId_},
-                                                   {"playerId", playerId_}}}}}}),
-                   tapFrame_);
+        queueFrame(
+            binary,
+            platform::encodeValue(ValueMap{
+                {"op", "msg"},
+                {"message",
+                 ValueMap{{"type", "in_match"},
+                          {"data", ValueMap{{"battleId", battleId_}, {"playerId", playerId_}}}}}}),
+            tapFrame_);
         lane_.tapEvery(this, ++serial_);
     } else if (*type == "in_match") {
         std::optional<double> rope = data ? data->doubleAt("ropePosition") : std::nullopt;

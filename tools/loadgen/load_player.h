@@ -81,9 +81,8 @@ private:
 class LoadPlayer : public std::enable_shared_from_this<LoadPlayer> {
 public:
     // `source`: the local address to connect from (unspecified: the system's choice).
-    LoadPlayer(Lane& lane, boost::asio::ip::tcp::endpoint server,
-               boost::asio::ip::address source, std::string host, std::string token,
-               Totals& totals);
+    LoadPlayer(Lane& lane, boost::asio::ip::tcp::endpoint server, boost::asio::ip::address source,
+               std::string host, std::string token, Totals& totals);
 
     void start();
     // At the end of the run: one that never reached the room counts as an error.

@@ -294,8 +294,7 @@ int main(int argc, char** argv) {
     const long perProcess = std::max<long>(2, static_cast<long>(files) - 64) / 2 * 2;
     const int needed = static_cast<int>((players + perProcess - 1) / perProcess);
     if (needed > processes) {
-        std::cerr << "loadgen: " << needed << " processes, as one may open " << files
-                  << " files\n";
+        std::cerr << "loadgen: " << needed << " processes, as one may open " << files << " files\n";
         processes = needed;
     }
     processes = std::min(processes, players / 2);
@@ -306,8 +305,7 @@ int main(int argc, char** argv) {
     plan.drain = drain;
     try {
         asio::io_context resolverContext;
-        plan.server =
-            *tcp::resolver(resolverContext).resolve(target->host, target->port).begin();
+        plan.server = *tcp::resolver(resolverContext).resolve(target->host, target->port).begin();
     } catch (const std::exception& e) {
         std::cerr << "loadgen: " << e.what() << "\n";
         return 1;

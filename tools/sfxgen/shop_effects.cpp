@@ -106,7 +106,9 @@ Buffer shopPack() {
 }  // namespace
 
 std::vector<Recipe> shopRecipes() {
-    return {{"shopGold", shopGold}, {"shopGems", shopGems}, {"shopHero", shopHero},
+    return {{"shopGold", shopGold},
+            {"shopGems", shopGems},
+            {"shopHero", shopHero},
             {"shopPack", shopPack}};
 }
 

@@ -86,7 +86,8 @@ void GenerateRope::pushLinks(float dx) {
             body->setVelocity({std::clamp(v.x - dx * swing_, -kMaxSwing, kMaxSwing), v.y});
         }
     };
-    for (engine::GameObject* link : links_) push(link);
+    for (engine::GameObject* link : links_)
+        push(link);
     push(ropeEnd_);
 }
 

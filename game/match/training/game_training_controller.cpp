@@ -10,7 +10,7 @@
 #include "game/match/bot_opponent.h"
 #include "game/match/game_music_controller.h"
 #include "game/match/scenery/strength_icon.h"
-#include "game/state/account/account_controller.h"
+#include "game/screens/account/account_controller.h"
 #include "game/state/navigation/scene_controller.h"
 
 namespace game {
@@ -22,7 +22,8 @@ constexpr double kEndLine = 2.2;
 constexpr std::int32_t kTrainingXp = 20, kTrainingCoin = 250;
 
 constexpr const char* kWelcome = "Welcome to Quorvi game\n I'm here to help you beat your rival";
-constexpr const char* kHowTo = "Okey. in this game All you need to do is \n Tap on PULL button to pull the rival";
+constexpr const char* kHowTo =
+    "Okey. in this game All you need to do is \n Tap on PULL button to pull the rival";
 constexpr const char* kTapFive = "Tap on Pull Button 5 Times";
 constexpr const char* kAwesome = "Awesome!\nWe have 4 Booster Items to beat your rival faster";
 constexpr const char* kStart = "Now let's start the game";
@@ -78,7 +79,8 @@ void GameTrainingController::start() {
     // The speeches point at the buttons, so they are on view, though asleep.
     stage_.showUi();
     stage_.disableAllButtons();
-    for (engine::GameObject* speech : boosterSpeech_) show(speech, false);
+    for (engine::GameObject* speech : boosterSpeech_)
+        show(speech, false);
     show(faderGameImg_, false);
     show(blackImg_, true);
     if (generalSpeech_) generalSpeech_->say(kWelcome);
@@ -172,7 +174,8 @@ void GameTrainingController::pulling() {
         stage_.playPullSound();
         --tapCount_;
         if (tapCount_ > 0) {
-            if (generalSpeech_) generalSpeech_->say("Tap on Pull Button " + std::to_string(tapCount_) + " Times");
+            if (generalSpeech_)
+                generalSpeech_->say("Tap on Pull Button " + std::to_string(tapCount_) + " Times");
             return;
         }
         tapCount_ = 1;
@@ -227,7 +230,8 @@ void GameTrainingController::stopGame() {
 }
 
 void GameTrainingController::setCameraShowtime(bool on) {
-    if (auto* camera = findComponent<engine::Animator>("Main Camera")) camera->setBool("showtime", on);
+    if (auto* camera = findComponent<engine::Animator>("Main Camera"))
+        camera->setBool("showtime", on);
 }
 
 void GameTrainingController::showRope() {
@@ -312,8 +316,8 @@ void GameTrainingController::finishOnce() {
 
 void GameTrainingController::matchFinished() {
     stopGame();
-    stage_.fillResultSides({playerHeroName_, "You", "1", rivalHeroName_, "Zombie",
-                            std::to_string(botLevel_)});
+    stage_.fillResultSides(
+        {playerHeroName_, "You", "1", rivalHeroName_, "Zombie", std::to_string(botLevel_)});
     // A draw at exactly 0 counts as the player's.
     const bool playerWon = !stage_.rope() || stage_.rope()->x() >= 0;
     stage_.showWinnerFlags(playerWon, !playerWon);

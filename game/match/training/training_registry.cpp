@@ -3,8 +3,8 @@
 #include "engine/component_registry.h"
 #include "engine/engine.h"
 #include "engine/scene_manager.h"
-#include "game/match/training/fader_game_training.h"
 #include "game/match/scenery/scenery_registry.h"
+#include "game/match/training/fader_game_training.h"
 #include "game/match/training/game_training_controller.h"
 #include "game/state/navigation/scene_names.h"
 

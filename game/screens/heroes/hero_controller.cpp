@@ -350,14 +350,14 @@ void HeroController::buyCharacter(const std::string& heroId) {
     const bool tutorial = tutorialPending_;
     hero_requests::buyHero(
         heroId, alive_,
-        hero_requests::holdingButton(
-            popUpBuyHeroBuyBtn_, [this](const std::string& message) { showRefusal(message); },
-            {.always =
-                 [tutorial](bool open) {
-                     if (tutorial) hero_requests::storeHeroTutorialDone();
-                     if (!open) hero_requests::refreshHeroes({}, {});
-                 },
-             .stored = [this] { obBuyCharComplete(); }}));
+        hero_requests::holdingButton(popUpBuyHeroBuyBtn_,
+                                     [this](const std::string& message) { showRefusal(message); },
+                                     {.always =
+                                          [tutorial](bool open) {
+                                              if (tutorial) hero_requests::storeHeroTutorialDone();
+                                              if (!open) hero_requests::refreshHeroes({}, {});
+                                          },
+                                      .stored = [this] { obBuyCharComplete(); }}));
 }
 
 void HeroController::obBuyCharComplete() {
@@ -373,14 +373,14 @@ void HeroController::upgradeHero(const std::string& heroId) {
     // fetched again: a refresh that fails must not lose the step and replay the tutorial.
     hero_requests::upgradeHero(
         heroId, !tutorial, alive_,
-        hero_requests::holdingButton(
-            popUpUpgradeHeroBuyBtn_, [this](const std::string& message) { showRefusal(message); },
-            {.always =
-                 [tutorial](bool open) {
-                     if (tutorial) hero_requests::storeHeroTutorialDone();
-                     if (!open) hero_requests::refreshHeroes({}, {});
-                 },
-             .stored = [this] { onUpgradeCharComplete(); }}));
+        hero_requests::holdingButton(popUpUpgradeHeroBuyBtn_,
+                                     [this](const std::string& message) { showRefusal(message); },
+                                     {.always =
+                                          [tutorial](bool open) {
+                                              if (tutorial) hero_requests::storeHeroTutorialDone();
+                                              if (!open) hero_requests::refreshHeroes({}, {});
+                                          },
+                                      .stored = [this] { onUpgradeCharComplete(); }}));
 }
 
 void HeroController::onUpgradeCharComplete() {

@@ -266,9 +266,9 @@ void HeroListController::onSelectCharComplete() {
 void HeroListController::buyCharacter(const std::string& heroId) {
     hero_requests::buyHero(
         heroId, alive_,
-        hero_requests::holdingButton(
-            popUpBuyHeroBuyBtn_, [this](const std::string& message) { showRefusal(message); },
-            {.stored = [this] { onBuyCharComplete(); }}));
+        hero_requests::holdingButton(popUpBuyHeroBuyBtn_,
+                                     [this](const std::string& message) { showRefusal(message); },
+                                     {.stored = [this] { onBuyCharComplete(); }}));
 }
 
 void HeroListController::onBuyCharComplete() {

@@ -47,7 +47,8 @@ ChangeHandlers holdingButton(engine::Button* button,
     auto giveBack = [button] {
         if (button) button->setInteractable(true);
     };
-    handlers.refused = [giveBack, showRefusal = std::move(showRefusal)](const std::string& message) {
+    handlers.refused = [giveBack,
+                        showRefusal = std::move(showRefusal)](const std::string& message) {
         giveBack();
         if (showRefusal) showRefusal(message);
     };

@@ -34,6 +34,7 @@ namespace {
 constexpr std::int32_t kLastHour = 3600;
 constexpr int kFlyingIcons = 8;
 constexpr double kFlySeconds = 0.75;
+constexpr const char* kMoneyIcon = "shop/cash";
 
 std::string portraitOf(std::string_view heroKey) {
     if (!heroIndex(heroKey)) return {};
@@ -60,6 +61,21 @@ void showLocked(engine::GameObject* box) {
     if (!box) return;
     if (auto* o = box->findChild("locked")) o->setActive(true);
     if (auto* o = box->findChild("priceChip")) o->setActive(false);
+}
+
+// A hero's closed box says why: a tick for a hero the player owns, a star for one fully
+// upgraded, the padlock (with the level it waits for) for one not for sale yet.
+void showHeroLocked(engine::GameObject* box, const shop::HeroLockLook& look) {
+    showLocked(box);
+    engine::GameObject* locked = box ? box->findChild("locked") : nullptr;
+    if (!locked) return;
+    const std::pair<const char*, shop::HeroLock> marks[] = {
+        {"lockIcon", shop::HeroLock::NotForSale},
+        {"ownedMark", shop::HeroLock::Owned},
+        {"maxedMark", shop::HeroLock::Maxed}};
+    for (auto [name, reason] : marks)
+        if (auto* o = locked->findChild(name)) o->setActive(look.reason == reason);
+    setText(locked, "lockReason", look.label);
 }
 
 engine::Button* buttonOf(engine::GameObject* box) {
@@ -127,6 +143,7 @@ void ShopController::start() {
 
     const auto player = LocalStorage::readPlayerData();
     if (player) shown_ = player->player;
+    if (const auto stored = LocalStorage::readHerosData()) heros_ = stored->heros;
     if (pills_) pills_->set(shown_.coin, shown_.gem);
 
     if (freeGoldsWatchAdsBtn_)
@@ -174,7 +191,7 @@ void ShopController::fill(const LocalShopData& shop) {
         setText(heroBoxes_[i], "name", heroDisplayName(hero.name));
         setPicture(heroBoxes_[i], portraitOf(hero.name));
         if (!hero.isAvailable) {
-            showLocked(heroBoxes_[i]);
+            showHeroLocked(heroBoxes_[i], shop::heroLockLook(false, hero.name, shown_, heros_));
             if (button) button->setInteractable(false);
             continue;
         }
@@ -191,7 +208,7 @@ void ShopController::fill(const LocalShopData& shop) {
         setText(maxHeroBoxes_[i], "name", heroDisplayName(hero.name));
         setPicture(maxHeroBoxes_[i], portraitOf(hero.name));
         if (!hero.isAvailable) {
-            showLocked(maxHeroBoxes_[i]);
+            showHeroLocked(maxHeroBoxes_[i], shop::heroLockLook(true, hero.name, shown_, heros_));
             if (button) button->setInteractable(false);
             continue;
         }
@@ -214,7 +231,8 @@ void ShopController::fillSpecial(const LocalShopData& shop) {
             o->setText(offer.extraItems.empty() ? "" : "+" + offer.extraItems.front().value);
         if (auto* o = findComponent<engine::Text>("heroNGemCost"))
             o->setText(shop::costText(offer.cost));
-        if (auto* o = findComponent<engine::Image>("heroNGemHeroImage"); o && heroIndex(offer.value))
+        if (auto* o = findComponent<engine::Image>("heroNGemHeroImage");
+            o && heroIndex(offer.value))
             o->setSprite("heroes/" + offer.value + "/full");
     }
     if (!shownOffer) {
@@ -279,8 +297,7 @@ void ShopController::lockFreeGold(std::int32_t expireTime) {
 }
 
 void ShopController::showPopup(const std::string& kind, const std::string& amount,
-                               const std::string& cost, std::size_t index,
-                               const std::string& id) {
+                               const std::string& cost, std::size_t index, const std::string& id) {
     if (busy_) return;
     furniture::playSound(engine(), furniture::kClickSound);
     shop::ShopOffer offer;
@@ -290,7 +307,9 @@ void ShopController::showPopup(const std::string& kind, const std::string& amoun
         offer = {amount + " Golds", sprite(goldsSprite_, index), cost, true, {}};
         onBuy = [this, id] { buyItem("coin", id, false); };
     } else if (kind == "gem") {
-        offer = {amount + " Gems", sprite(gemsSprite_, index), {}, false, {}};
+        // Gems and packs are paid for in money through the store: the confirmation names the
+        // price, with the banknote the box shows.
+        offer = {amount + " Gems", sprite(gemsSprite_, index), cost, true, {}, kMoneyIcon};
         onBuy = [this, id] { onClaimCompleted("gem", id); };
     } else if (kind == "hero") {
         offer = {heroDisplayName(amount), portraitOf(amount), cost, true, {}};
@@ -301,7 +320,7 @@ void ShopController::showPopup(const std::string& kind, const std::string& amoun
                  shop::maxLevelText(amount)};
         onBuy = [this, id] { buyItem("maxHero", id, false); };
     } else if (kind == "pack") {
-        offer = {amount, sprite(packsSprite_, index), {}, false, {}};
+        offer = {amount, sprite(packsSprite_, index), cost, true, {}, kMoneyIcon};
         onBuy = [this, id] { onClaimCompleted("pack", id); };
     } else {
         return;
@@ -319,8 +338,10 @@ void ShopController::buyItem(const std::string& kind, const std::string& id, boo
     if (!goldBoxes_.empty() && kind == "coin" && !withAds)
         if (auto* button = buttonOf(goldBoxes_.front())) button->setInteractable(false);
     auto purchase = std::make_shared<Purchase>(Purchase{kind, shown_, {}, false, {}});
-    if (withAds) purchase->origin = "freeGoldsWatchAdsBtn";
-    else if (id == freeGoldId_) purchase->origin = "freeGoldBox";
+    if (withAds)
+        purchase->origin = "freeGoldsWatchAdsBtn";
+    else if (id == freeGoldId_)
+        purchase->origin = "freeGoldBox";
     std::weak_ptr<bool> alive = alive_;
     WebApi::post<GeneralResponseWithPlayer>(
         endpoints::kShopBuy, BuyShopItem{id, withAds},
@@ -406,11 +427,11 @@ void ShopController::afterSale(std::shared_ptr<Purchase> purchase) {
     }
     if (freeGoldsWatchAdsBtn_) freeGoldsWatchAdsBtn_->setInteractable(false);
     const std::string& kind = purchase->kind;
-    const std::string clip = kind == "coin"                         ? buyGoldClip_
-                             : kind == "gem"                        ? buyGemClip_
+    const std::string clip = kind == "coin"                        ? buyGoldClip_
+                             : kind == "gem"                       ? buyGemClip_
                              : kind == "hero" || kind == "maxHero" ? buyHeroClip_
-                             : kind == "pack"                       ? buyPackClip_
-                                                                    : std::string();
+                             : kind == "pack"                      ? buyPackClip_
+                                                                   : std::string();
     if (!clip.empty() && sceneController_)
         if (auto* effect = sceneController_->getEffectAudioSource()) {
             effect->setClip(clip);
@@ -578,8 +599,8 @@ engine::Task ShopController::celebrate(std::shared_ptr<Purchase> purchase) {
     const bool coins = purchase->after.coin > purchase->before.coin;
     engine::GameObject* layer = find("flyLayer");
     engine::GameObject* icon = find(gems && !coins ? "flyingGem" : "flyingCoin");
-    engine::GameObject* target = find(gems && !coins ? "balancePills/gemPill/Icon"
-                                                     : "balancePills/coinPill/Icon");
+    engine::GameObject* target =
+        find(gems && !coins ? "balancePills/gemPill/Icon" : "balancePills/coinPill/Icon");
     std::vector<engine::GameObject*> flying;
     // Screen rects have y down; the layer's children are placed from its bottom-left corner.
     auto centre = [](engine::GameObject* o, engine::Vec2 fallback) {
@@ -605,7 +626,8 @@ engine::Task ShopController::celebrate(std::shared_ptr<Purchase> purchase) {
             // Each icon bursts out from the middle, then swoops to the pill.
             const double local = std::clamp((t - 0.08 * i) / kFlySeconds, 0.0, 1.0);
             const float angle = static_cast<float>(i) * 0.785f;
-            const engine::Vec2 burst{from.x + 160 * std::cos(angle), from.y + 120 * std::sin(angle)};
+            const engine::Vec2 burst{from.x + 160 * std::cos(angle),
+                                     from.y + 120 * std::sin(angle)};
             const float k = static_cast<float>(local);
             const float out = std::min(1.0f, k * 3);
             const float in = std::max(0.0f, (k - 0.33f) / 0.67f);
@@ -621,7 +643,8 @@ engine::Task ShopController::celebrate(std::shared_ptr<Purchase> purchase) {
         }
         co_await engine::nextFrame();
     }
-    for (auto* o : flying) o->destroy();
+    for (auto* o : flying)
+        o->destroy();
     if (!purchase->catalogueStored) co_return;  // the catalogue's arrival rebuilds the screen
     closePopups();
     stopListening();

@@ -37,7 +37,8 @@ void RankingController::show(const GetRankingResponse& reply) {
         addPlayerRow(engine(), templates_, gameObject(), player,
                      {.place = place, .own = !me.empty() && player.username == me, .flag = true});
     }
-    if (myRankText_) myRankText_->setText(reply.myRank == -1 ? "---" : std::to_string(reply.myRank));
+    if (myRankText_)
+        myRankText_->setText(reply.myRank == -1 ? "---" : std::to_string(reply.myRank));
     if (myXpText_) myXpText_->setText(std::to_string(reply.myXp));
     if (myUsernameText_) myUsernameText_->setText(me);
 }

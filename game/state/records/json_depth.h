@@ -17,7 +17,6 @@ inline constexpr int kMaxJsonDepth = 32;
 // The reason to refuse `text` ("nested deeper than 32 levels"), or nothing when its objects
 // and arrays nest at most `maxDepth` deep. Only counts brackets outside strings; whether the
 // text is JSON at all is the parser's business. One pass, no recursion.
-std::optional<std::string> jsonNestingProblem(std::string_view text,
-                                              int maxDepth = kMaxJsonDepth);
+std::optional<std::string> jsonNestingProblem(std::string_view text, int maxDepth = kMaxJsonDepth);
 
 }  // namespace game

@@ -51,7 +51,8 @@ platform::HttpRequest WebApi::buildRequest(const std::string& path,
         request.headers.emplace_back("Authorization", "Bearer " + (auth ? auth->token : ""));
     }
     // One key per request, built once here: the HTTP client's retries send this same request.
-    if (endpoints::isPaying(path)) request.headers.emplace_back("Idempotency-Key", newIdempotencyKey());
+    if (endpoints::isPaying(path))
+        request.headers.emplace_back("Idempotency-Key", newIdempotencyKey());
     if (jsonBody) {
         request.headers.emplace_back("Content-Type", "application/json");
         request.body = std::move(jsonBody);

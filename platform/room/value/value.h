@@ -113,13 +113,21 @@ private:
 };
 
 // Defined here, where Value is complete: some compilers instantiate the entries' type eagerly.
-inline std::size_t ValueMap::size() const { return entries_.size(); }
-inline bool ValueMap::empty() const { return entries_.empty(); }
-inline const std::vector<ValueMap::Entry>& ValueMap::entries() const { return entries_; }
+inline std::size_t ValueMap::size() const {
+    return entries_.size();
+}
+inline bool ValueMap::empty() const {
+    return entries_.empty();
+}
+inline const std::vector<ValueMap::Entry>& ValueMap::entries() const {
+    return entries_;
+}
 inline std::vector<ValueMap::Entry>::const_iterator ValueMap::begin() const {
     return entries_.begin();
 }
-inline std::vector<ValueMap::Entry>::const_iterator ValueMap::end() const { return entries_.end(); }
+inline std::vector<ValueMap::Entry>::const_iterator ValueMap::end() const {
+    return entries_.end();
+}
 
 // Parses "-12", "0", "2147483647": an optional '-' and decimal digits, nothing else.
 std::optional<std::int32_t> parseNumberString(std::string_view text);

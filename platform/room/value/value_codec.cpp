@@ -216,8 +216,8 @@ private:
         // fastest; a wide map is checked against a hash set so that it costs linear time.
         constexpr std::uint64_t scanUpTo = 16;
         std::unordered_set<std::string_view> seen;
-        if (building() && count > scanUpTo) seen.reserve(static_cast<std::size_t>(
-                                                std::min<std::uint64_t>(count, size_ / 2)));
+        if (building() && count > scanUpTo)
+            seen.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ / 2)));
         for (std::uint64_t i = 0; i < count; ++i) {
             if (p_ == end_) return brokenBy("input cut short");
             std::string_view key;

@@ -1,0 +1,710 @@
+#include "game/screens/main_menu/main_menu_controller.h"
+
+#include <algorithm>
+#include <any>
+
+#include "engine/animation_set.h"
+#include "engine/animator.h"
+#include "engine/audio_source.h"
+#include "engine/button.h"
+#include "engine/image.h"
+#include "engine/log.h"
+#include "engine/properties.h"
+#include "engine/rect_transform.h"
+#include "engine/text.h"
+#include "game/furniture/back_key.h"
+#include "game/furniture/balance_pills.h"
+#include "game/furniture/popup.h"
+#include "game/furniture/sounds.h"
+#include "game/furniture/speech_bubble.h"
+#include "game/online/connection/connection.h"
+#include "game/screens/main_menu/booster_info.h"
+#include "game/state/local_state/local_state.h"
+#include "game/state/navigation/scene_controller.h"
+#include "game/state/records/hero_keys.h"
+#include "game/state/records/request_bodies.h"
+#include "game/state/records/responses.h"
+#include "game/state/web_api/web_api.h"
+#include "platform/device/device.h"
+
+namespace game {
+
+namespace {
+
+const char* kHerosHint =
+    "Great, Now it's time to see your heros & upgrage them\n For doing this tap on the «HEROS» "
+    "button at the bottom of the screen";
+const char* kPlayHint =
+    "Fantastic, let's play the game\nTap on the «PLAY» button at the bottom right corner";
+constexpr double kPanelSlideSeconds = 0.3;
+
+std::string buyLabel(int cost) {
+    return "Buy " + std::to_string(cost) + " gold";
+}
+
+}  // namespace
+
+template <class T>
+T* MainMenuController::widget(const char* name) const {
+    engine::GameObject* o = find(name);
+    return o ? o->getComponent<T>() : nullptr;
+}
+
+void MainMenuController::readProperties(const engine::Properties& p) {
+    p.read("herosAvatars", herosAvatars_);
+    p.read("playClip", playClip_);
+    p.read("xpBarUnit", xpBarUnit_);
+}
+
+void MainMenuController::awake() {
+    // The figure's place on the stage, kept before any hero moves it.
+    mainCharacter_ = find("mainCharacter");
+    if (mainCharacter_) {
+        figureHome_ = mainCharacter_->position();
+        figureScale_ = mainCharacter_->scale();
+    }
+}
+
+void MainMenuController::start() {
+    sceneController_ = SceneController::Instance();
+    if (sceneController_)
+        if (auto* music = sceneController_->getAudioSource(); music && !music->isPlaying())
+            music->play();
+
+    booster_ = find("boosterPanel");
+    boosterAnim_ = booster_ ? booster_->getComponent<engine::Animator>() : nullptr;
+    playBtn_ = widget<engine::Button>("playBtn");
+    boosterPlayBtn_ = widget<engine::Button>("boosterPlayBtn");
+    nextModeBtn_ = widget<engine::Button>("nextModeBtn");
+    prevModeBtn_ = widget<engine::Button>("prevModeBtn");
+    panelImg_ = widget<furniture::DimPanel>("panelImg");
+    generalSpeech_ = widget<furniture::SpeechBubble>("generalSpeech");
+    warningPopup_ = widget<furniture::WarningPopup>("warningPopup");
+    errorPopup_ = widget<furniture::ConfirmPopup>("errorPopup");
+    pills_ = widget<furniture::BalancePills>("balancePills");
+    setPlayerBtn(false);
+    if (boosterAnim_) {
+        boosterAnim_->setBool("isAppear", false);
+        boosterAnim_->setBool("isDisapear", false);
+    }
+    if (booster_) booster_->setActive(false);
+    if (auto* text = widget<engine::Text>("modeText")) text->setText(modeList_[0]);
+    if (prevModeBtn_) prevModeBtn_->setInteractable(false);
+    if (auto* loading = find("mainCharacterLoadingText")) loading->setActive(false);
+
+    // The booster buttons call the panel's two operations with themselves.
+    for (BoosterInfo* info : findAll<BoosterInfo>()) {
+        auto* button = info->getComponent<engine::Button>();
+        if (!button) continue;
+        if (info->isVideoButton())
+            button->onClick().replace([this, info] { addBoosterWithAds(*info); });
+        else
+            button->onClick().replace([this, info] { addBooster(*info); });
+    }
+    relabelBoosters();
+    wireButton(
+        "boosterCloseBtn", [this] { cancelBooster(); }, false);
+
+    if (LocalStorage::readPlayerData() && !PlayerGameData::IsFirstTime()) {
+        loadMainUi(LocalPlayerData{});
+        return;
+    }
+    if (engine::GameObject* o = find("FirstLoading"))
+        for (std::size_t i = 0; i < o->componentCount(); ++i)
+            if (auto* checks = dynamic_cast<StartupChecks*>(o->component(i))) {
+                checks->getPlayerData();
+                return;
+            }
+}
+
+void MainMenuController::onDestroy() {
+    alive_.reset();
+    unregisterVideo();
+}
+
+void MainMenuController::update() {
+    if (!furniture::takeBackKey(engine())) return;
+    // A start under way is past taking back: closing the panel now would empty the lists of
+    // the match that is about to begin.
+    if (starting_) return;
+    if (boosterPanelOpen())
+        cancelBooster();
+    else
+        askToQuit();
+}
+
+// ---------------------------------------------------------------- filling the menu
+
+void MainMenuController::loadMainUi(const LocalPlayerData& /*localPlayerData*/) {
+    if (!sceneController_) sceneController_ = SceneController::Instance();
+    localAuthData_ =
+        sceneController_ ? sceneController_->checkAuth() : LocalStorage::readAuthData();
+    if (!localAuthData_) return;  // the account screen is on its way
+    const auto stored = LocalStorage::readPlayerData();
+    player_ = stored ? stored->player : Player{};
+    selection_.reset(player_.coin);
+    showGoldLeft();
+
+    fillProfile(player_);
+    showHeroFigure(player_);
+
+    wireButton(
+        "herosBtn", [this] { openScreen(&SceneController::loadHeroListScene); }, true);
+    wireButton(
+        "friendsBtn", [this] { openScreen(&SceneController::loadFriendsScene); }, true);
+    wireButton(
+        "rankingBtn", [this] { openScreen(&SceneController::loadRankingScene); }, true);
+    wireButton(
+        "profileBtn", [this] { openScreen(&SceneController::loadProfileScene); }, true);
+    wireButton(
+        "shopBtn", [this] { openScreen(&SceneController::loadShopScene); }, true);
+    wireButton(
+        "settingBtn", [this] { openScreen(&SceneController::loadSettingScene); }, true);
+    wireButton(
+        "boosterPlayBtn", [this] { boosterPlayBtnClick(); }, false);
+    wireButton(
+        "playBtn", [this] { playGame(); }, false);
+    wireButton(
+        "prevModeBtn", [this] { prevMode(); }, false);
+    wireButton(
+        "nextModeBtn", [this] { nextMode(); }, false);
+    showShopDot();
+
+    if (!videoRegistered_)
+        if (auto* video = platform::RewardedVideo::instance()) {
+            video->addListener(this);
+            videoRegistered_ = true;
+        }
+    filled_ = true;
+    queuePopups();
+    showNextPopup();
+}
+
+void MainMenuController::wireButton(const char* name, std::function<void()> action,
+                                    bool clickSound) {
+    auto* button = widget<engine::Button>(name);
+    if (!button) return;
+    button->onClick().replace([this, action = std::move(action), clickSound] {
+        if (clickSound) furniture::playSound(engine(), furniture::kClickSound);
+        action();
+    });
+}
+
+void MainMenuController::fillProfile(const Player& player) {
+    if (pills_) pills_->countTo(player);
+    if (auto* t = widget<engine::Text>("username")) t->setText(player.username);
+    if (auto* t = widget<engine::Text>("levelNumber")) t->setText(std::to_string(player.level));
+    if (auto* t = widget<engine::Text>("xpNumberText"))
+        t->setText(menu::xpText(player.level, player.xp));
+    xpBarWidth_ = menu::xpBarWidth(player.level, player.xp);
+    xpTask_.stop();
+    xpTask_ = startTask(easeXpBar(xpBarWidth_));
+    if (auto* badge = widget<engine::Animator>("levelBadge")) badge->play("pop");
+}
+
+engine::Task MainMenuController::easeXpBar(float width) {
+    engine::GameObject* bar = find("xpFillBar");
+    if (!bar || !bar->rect()) co_return;
+    const float height = bar->rect()->sizeDelta().y;
+    constexpr double kSeconds = 0.8;
+    double elapsed = 0;
+    for (;;) {
+        const double t = std::min(1.0, elapsed / kSeconds);
+        const double eased = 1 - (1 - t) * (1 - t) * (1 - t);
+        bar->rect()->setSizeDelta({static_cast<float>(width * eased) * xpBarUnit_, height});
+        if (t >= 1) co_return;
+        co_await engine::nextFrame();
+        elapsed += deltaTime();
+    }
+}
+
+void MainMenuController::showHeroFigure(const Player& player) {
+    auto* loading = find("mainCharacterLoadingText");
+    if (PlayerSelectedHero::IsSelected()) {
+        if (!heroIndex(player.heroName)) {
+            if (loading) loading->setActive(false);
+            return;  // an unknown hero: the figure keeps what it has
+        }
+        figureTask_.stop();
+        figureTask_ = startTask(loadHeroFigure(player.heroName));
+        return;
+    }
+    if (loading) loading->setActive(false);
+    if (!mainCharacter_) return;
+    if (auto* animator = mainCharacter_->getComponent<engine::Animator>();
+        animator && sceneController_ && sceneController_->getCurrentAnimator())
+        animator->setAnimationSet(sceneController_->getCurrentAnimator());
+    placeFigure(player.heroName);
+}
+
+engine::Task MainMenuController::loadHeroFigure(std::string heroKey) {
+    auto* loading = find("mainCharacterLoadingText");
+    if (loading) loading->setActive(true);
+    co_await engine::nextFrame();
+    auto set = engine().animations().get(heroKey + "Animator");
+    if (loading) loading->setActive(false);
+    if (!set) co_return;
+    if (sceneController_) sceneController_->setCurrentAnimator(set);
+    placeFigure(heroKey);
+    if (mainCharacter_)
+        if (auto* animator = mainCharacter_->getComponent<engine::Animator>())
+            animator->setAnimationSet(set);
+    PlayerSelectedHero::IsSelected() = false;
+}
+
+void MainMenuController::placeFigure(const std::string& heroKey) {
+    // Every hero of the art shares one rig and stands on the stage the same way, so each one,
+    // loaded or reused, goes back to the stage's mark; the key is there for art that would
+    // need a hero placed differently.
+    (void)heroKey;
+    if (!mainCharacter_) return;
+    mainCharacter_->setPosition(figureHome_);
+    mainCharacter_->setScale(figureScale_);
+}
+
+void MainMenuController::openScreen(void (SceneController::*load)()) {
+    if (!sceneController_) return;
+    unregisterVideo();
+    (sceneController_->*load)();
+}
+
+void MainMenuController::showShopDot() {
+    auto* dot = find("shopNotifIcon");
+    if (!dot) return;
+    const auto shop = LocalStorage::readShopData();
+    dot->setActive(shop && !shop->golds.empty() && shop->golds[0].isAvailable);
+}
+
+LocalTutorialStateData MainMenuController::tutorial() const {
+    if (auto stored = LocalStorage::readTutorialStateData()) return *stored;
+    return LocalTutorialStateData{true, true, true, true};
+}
+
+void MainMenuController::showCharacter(bool shown) {
+    if (mainCharacter_) mainCharacter_->setActive(shown);
+}
+
+void MainMenuController::hideCharacter() {
+    showCharacter(false);
+    if (panelImg_) panelImg_->show();
+}
+
+void MainMenuController::setPlayerBtn(bool interactable) {
+    if (playBtn_) playBtn_->setInteractable(interactable);
+    if (auto* connecting = find("connectingText")) connecting->setActive(!interactable);
+}
+
+// ---------------------------------------------------------------- popups after a fill
+
+void MainMenuController::queuePopups() {
+    popupQueue_.clear();
+    if (PlayerRewarsPopup::IsShown()) popupQueue_.push_back([this] { showLevelUp(); });
+    const auto t = tutorial();
+    if (!t.isMainMenu) {
+        popupQueue_.push_back([this] {
+            showHint(kHerosHint, true);
+            speechState_ = 1;
+        });
+    } else if (t.isPlay) {
+        if (localAuthData_ && !localAuthData_->isPromoPackShow)
+            popupQueue_.push_back([this] { showPromo(); });
+    } else {
+        popupQueue_.push_back([this] {
+            if (auto* connection = Connection::Instance()) connection->connectToServer();
+            if (auto* heros = widget<engine::Button>("herosBtn")) heros->setInteractable(false);
+            if (auto* overlay = find("tutorialPlayPanelImg")) overlay->setActive(true);
+            showHint(kPlayHint, false);
+        });
+    }
+}
+
+void MainMenuController::showNextPopup() {
+    if (popupQueue_.empty()) return;
+    auto next = std::move(popupQueue_.front());
+    popupQueue_.pop_front();
+    next();
+}
+
+namespace {
+void openPopup(engine::GameObject* popup) {
+    if (!popup) return;
+    popup->setActive(true);
+    if (auto* animator = popup->getComponent<engine::Animator>()) animator->play("alert");
+    if (auto* sound = popup->getComponent<engine::AudioSource>()) sound->play();
+}
+}  // namespace
+
+void MainMenuController::showLevelUp() {
+    showCharacter(false);  // the popup brings its own dim
+    openPopup(find("popUpLevelUp"));
+    if (auto* t = widget<engine::Text>("popUplevelNumberText"))
+        t->setText(std::to_string(PlayerRewarsPopup::NewLevel()));
+    wireButton(
+        "popupLevelUpBtn", [this] { onLevelUpPopUpBtnClick(); }, true);
+}
+
+void MainMenuController::onLevelUpPopUpBtnClick() {
+    if (auto* popup = find("popUpLevelUp")) popup->setActive(false);
+    if (!PlayerRewarsPopup::NewHeros().empty())
+        showNewHero(0);
+    else
+        closeRewards();
+}
+
+void MainMenuController::showNewHero(std::size_t index) {
+    const auto& heroes = PlayerRewarsPopup::NewHeros();
+    if (index >= heroes.size()) {
+        closeRewards();
+        return;
+    }
+    openPopup(find("popUpNewHeros"));
+    if (auto i = heroIndex(heroes[index])) {
+        if (auto* t = widget<engine::Text>("popUpNewHerosName"))
+            t->setText(heroDisplayName(heroes[index]));
+        if (auto* image = widget<engine::Image>("popUpNewHerosImage");
+            image && static_cast<std::size_t>(*i) < herosAvatars_.size())
+            image->setSprite(herosAvatars_[static_cast<std::size_t>(*i)]);
+    }
+    const int next = index + 1 < heroes.size() ? static_cast<int>(index + 1) : -1;
+    wireButton(
+        "popUpNewHerosBtn", [this, next] { onNewHeroPopUpClick(next); }, true);
+}
+
+void MainMenuController::onNewHeroPopUpClick(int next) {
+    if (auto* popup = find("popUpNewHeros")) popup->setActive(false);
+    if (next < 0)
+        closeRewards();
+    else
+        showNewHero(static_cast<std::size_t>(next));
+}
+
+void MainMenuController::closeRewards() {
+    PlayerRewarsPopup::ClearData();
+    if (panelImg_) panelImg_->hide();
+    showCharacter(true);
+    showNextPopup();
+}
+
+void MainMenuController::showPromo() {
+    if (localAuthData_) {
+        LocalStorage::saveAuthData([] {}, localAuthData_->token, localAuthData_->isLogged, false,
+                                   true);
+        localAuthData_->isFirstTime = false;
+        localAuthData_->isPromoPackShow = true;
+    }
+    openPopup(find("promoAdObject"));
+    wireButton(
+        "promoShopBtn", [this] { onPoromoAdBuyBtnClicked(); }, true);
+    wireButton(
+        "promoCloseBtn", [this] { onPoromoAdCancelBtnClicked(); }, true);
+    showCharacter(false);
+}
+
+void MainMenuController::onPoromoAdBuyBtnClicked() {
+    openScreen(&SceneController::loadShopScene);
+}
+
+void MainMenuController::onPoromoAdCancelBtnClicked() {
+    if (auto* promo = find("promoAdObject")) promo->setActive(false);
+    showCharacter(true);
+    showNextPopup();
+}
+
+void MainMenuController::showHint(const std::string& text, bool overlay) {
+    if (auto* panel = find("tutorialPanelImg")) panel->setActive(overlay);
+    showCharacter(false);
+    if (generalSpeech_) generalSpeech_->say(text);
+    furniture::playSound(engine(), furniture::kPopUpSound);
+}
+
+// ---------------------------------------------------------------- the play path
+
+void MainMenuController::nextMode() {
+    furniture::playSound(engine(), furniture::kClickSound);
+    const int last = static_cast<int>(modeList_.size()) - 1;
+    if (currentMode_ >= last) return;
+    if (prevModeBtn_) prevModeBtn_->setInteractable(true);
+    ++currentMode_;
+    if (auto* text = widget<engine::Text>("modeText")) text->setText(modeList_[currentMode_]);
+    if (currentMode_ == last && nextModeBtn_) nextModeBtn_->setInteractable(false);
+}
+
+void MainMenuController::prevMode() {
+    furniture::playSound(engine(), furniture::kClickSound);
+    if (currentMode_ <= 0) return;
+    if (nextModeBtn_) nextModeBtn_->setInteractable(true);
+    --currentMode_;
+    if (auto* text = widget<engine::Text>("modeText")) text->setText(modeList_[currentMode_]);
+    if (currentMode_ == 0 && prevModeBtn_) prevModeBtn_->setInteractable(false);
+}
+
+void MainMenuController::playGame() {
+    furniture::playSound(engine(), furniture::kClickSound);
+    if (generalSpeech_) generalSpeech_->hide();
+    if (!menu::canOpenBoosterPanel(currentMode_, player_.coin)) {
+        showWarning("Not enougth Gold!",
+                    "You need at least 20 gold to start the match (54 gold with booster)");
+        return;
+    }
+    openBoosterPanel();
+}
+
+bool MainMenuController::boosterPanelOpen() const {
+    return booster_ && boosterAnim_ && booster_->activeSelf() &&
+           boosterAnim_->getBool("isAppear") && !boosterAnim_->getBool("isDisapear");
+}
+
+void MainMenuController::openBoosterPanel() {
+    showCharacter(false);
+    if (!booster_) return;
+    booster_->setActive(true);
+    if (auto* rect = booster_->rect()) rect->stretch();
+    if (boosterAnim_) {
+        boosterAnim_->setBool("isAppear", true);
+        boosterAnim_->setBool("isDisapear", false);
+    }
+}
+
+void MainMenuController::closeBoosterPanel() {
+    if (!booster_) return;
+    if (boosterAnim_) boosterAnim_->setBool("isDisapear", true);
+    // Once slid away the panel leaves the screen entirely: nothing of it can be pressed.
+    std::weak_ptr<bool> alive = alive_;
+    startTask([](MainMenuController* self, std::weak_ptr<bool> alive) -> engine::Task {
+        co_await engine::wait(kPanelSlideSeconds);
+        if (alive.expired() || self->boosterPanelOpen() || !self->booster_) co_return;
+        self->booster_->setActive(false);
+        if (auto* rect = self->booster_->rect()) rect->stretch(0, -1000, 0, 1000);
+    }(this, alive));
+}
+
+void MainMenuController::showGoldLeft() {
+    if (auto* text = widget<engine::Text>("boosterCoinAmount"))
+        text->setText(std::to_string(selection_.coin()));
+}
+
+void MainMenuController::relabelBoosters() {
+    for (BoosterInfo* info : findAll<BoosterInfo>()) {
+        info->isChecked = false;
+        info->setLabel(info->isVideoButton() ? "Watch Ads" : buyLabel(info->cost));
+    }
+}
+
+void MainMenuController::addBooster(BoosterInfo& button) {
+    furniture::playSound(engine(), furniture::kClickSound);
+    if (selection_.full()) return;
+    if (std::find(selection_.freeBoosters().begin(), selection_.freeBoosters().end(), button.id) !=
+        selection_.freeBoosters().end())
+        return;
+    if (button.isChecked) {
+        selection_.unbuy(button.id, button.cost);
+        button.isChecked = false;
+        button.setLabel(buyLabel(button.cost));
+        showGoldLeft();
+        return;
+    }
+    switch (selection_.buy(button.id, button.cost)) {
+        case menu::BoosterSelection::Buy::Bought:
+            button.isChecked = true;
+            button.setLabel("Active");
+            showGoldLeft();
+            return;
+        case menu::BoosterSelection::Buy::Refused:
+            return;
+        case menu::BoosterSelection::Buy::NotEnoughGold:
+            break;
+    }
+    furniture::playSound(engine(), furniture::kWarningSound);
+    showCharacter(false);
+    if (!errorPopup_) return;
+    const int id = button.id;
+    errorPopup_->ask("Oops",
+                     "You Dont Have enougth Coin to Active this boooster\nWatch Ads Instead",
+                     {"Okay", [this, id] { showBoosterVideo(id); }},
+                     {"Cancel", [this] { showCharacter(false); }});
+}
+
+void MainMenuController::addBoosterWithAds(BoosterInfo& button) {
+    furniture::playSound(engine(), furniture::kClickSound);
+    if (selection_.full()) return;
+    const int id = menu::boosterOfMenuCode(button.id);
+    if (selection_.holds(id)) return;
+    showBoosterVideo(id);
+}
+
+void MainMenuController::showBoosterVideo(int boosterId) {
+    auto* video = platform::RewardedVideo::instance();
+    if (!video) {
+        engine::logWarning("No rewarded-video service for " + menu::placementFor(boosterId));
+        return;
+    }
+    video->show(menu::placementFor(boosterId));
+}
+
+void MainMenuController::onVideoFinish(const std::string& placement, platform::VideoResult result) {
+    if (alive_ == nullptr) return;
+    if (result == platform::VideoResult::Failed) {
+        engine::logWarning("The ad did not finish due to an error. | " + placement);
+        return;
+    }
+    if (result == platform::VideoResult::Skipped) {
+        engine::logInfo("The ad was skipped | " + placement);
+        return;
+    }
+    const auto id = menu::boosterOfPlacement(placement);
+    if (!id) return;
+    if (!selection_.earn(*id)) return;
+    const int code = menu::menuCodeOf(*id);
+    for (BoosterInfo* info : findAll<BoosterInfo>())
+        if (info->id == code) info->setLabel("Active");
+}
+
+void MainMenuController::onVideoReady(const std::string& placement) {
+    engine::logInfo("Rewarded video ready | " + placement);
+}
+
+void MainMenuController::onVideoStart(const std::string& placement) {
+    engine::logInfo("Rewarded video started | " + placement);
+}
+
+void MainMenuController::onVideoError(const std::string& message) {
+    engine::logWarning("Rewarded video error | " + message);
+}
+
+void MainMenuController::cancelBooster() {
+    furniture::playSound(engine(), furniture::kClickSound);
+    closeBoosterPanel();
+    showCharacter(true);
+    if (!tutorial().isPlay && generalSpeech_) {
+        generalSpeech_->say(generalSpeech_->text());
+        showCharacter(false);
+    }
+    selection_.reset(player_.coin);
+    relabelBoosters();
+    showGoldLeft();
+}
+
+void MainMenuController::boosterPlayBtnClick() {
+    if (starting_ || (currentMode_ != 0 && currentMode_ != 1)) return;
+    starting_ = true;
+    if (boosterPlayBtn_) boosterPlayBtn_->setInteractable(false);
+    if (sceneController_)
+        if (auto* effects = sceneController_->getEffectAudioSource()) {
+            effects->setClip(playClip_);
+            effects->play();
+        }
+    startTask_ = startTask(startAfter(1.0, currentMode_));
+}
+
+engine::Task MainMenuController::startAfter(double seconds, int mode) {
+    co_await engine::wait(seconds);
+    if (mode == 0)
+        matchMaking();
+    else
+        matchMakingWithBot();
+}
+
+void MainMenuController::matchMaking() {
+    LocalTempBattleData::MainRoom() = std::any(Connection::getMainRoom());
+    LocalTempBattleData::Boosters() = selection_.boosters();
+    LocalTempBattleData::FreeBoosters() = selection_.freeBoosters();
+    // An online match started counts as the end of the tutorial.
+    LocalStorage::saveTutorialStateData([] {}, true, true, true, true);
+    if (booster_) booster_->setActive(false);
+    if (boosterAnim_) boosterAnim_->setBool("isDisapear", true);
+    unregisterVideo();
+    if (sceneController_) sceneController_->loadMatchMakingScene();
+}
+
+void MainMenuController::matchMakingWithBot() {
+    const auto settings = LocalStorage::readSettingData();
+    GameStartedData body{selection_.boosters(), selection_.freeBoosters(),
+                         settings && settings->isHardMode};
+    std::weak_ptr<bool> alive = alive_;
+    WebApi::post<GameStartedResponse>(
+        endpoints::kGameStarted, body,
+        [this, alive](GameStartedResponse reply) {
+            if (!alive.expired()) onGameStarted(reply);
+        },
+        [this, alive](WebApiError error) {
+            engine::logError(error.message);
+            if (!alive.expired()) refuseStart("Ooops!", error.message);
+        },
+        kRetryThreeTimesFast);
+}
+
+void MainMenuController::onGameStarted(const GameStartedResponse& reply) {
+    if (!reply.ok()) {
+        engine::logWarning(reply.message);
+        refuseStart("Ooops!", reply.message);
+        return;
+    }
+    if (reply.haveMaintenance) {
+        refuseStart("Maintenance Break!", "Quorvi is under maintenance,We will be back soon.");
+        return;
+    }
+    if (reply.battleId.empty()) {
+        engine::logWarning("A match start without a battle: " + reply.message);
+        refuseStart("Ooops!", reply.message.empty() ? "The match could not start, try again."
+                                                    : reply.message);
+        return;
+    }
+    LocalTempBattleData::BattleId() = reply.battleId;
+    LocalTempBattleData::MainRoom() = std::any(Connection::getMainRoom());
+    LocalTempBattleData::Boosters() = reply.boosters;
+    if (booster_) booster_->setActive(false);
+    if (boosterAnim_) boosterAnim_->setBool("isDisapear", true);
+    unregisterVideo();
+    if (sceneController_) sceneController_->loadGameLoadingScene();
+}
+
+void MainMenuController::refuseStart(const std::string& title, const std::string& message) {
+    starting_ = false;
+    if (boosterPlayBtn_) boosterPlayBtn_->setInteractable(true);
+    showWarning(title, message);
+}
+
+void MainMenuController::showWarning(const std::string& title, const std::string& message) {
+    furniture::playSound(engine(), furniture::kWarningSound);
+    showCharacter(false);
+    if (warningPopup_) warningPopup_->show(title, message, [this] { warningOkBtnClick(); });
+}
+
+void MainMenuController::warningOkBtnClick() {
+    // Closes the panel but keeps what was chosen in it.
+    if (boosterPanelOpen()) closeBoosterPanel();
+    showCharacter(true);
+    if (panelImg_) panelImg_->hide();
+}
+
+// ---------------------------------------------------------------- quitting
+
+void MainMenuController::askToQuit() {
+    furniture::playSound(engine(), furniture::kWarningSound);
+    showCharacter(false);
+    if (generalSpeech_) generalSpeech_->hide();
+    if (!errorPopup_) return;
+    errorPopup_->ask("Do You Want To Quit Quorvi?", "", {"Yes", [this] { onErrorYesBtnClick(); }},
+                     {"No", [this] { onErrorCancelBtnClick(); }});
+}
+
+void MainMenuController::onErrorYesBtnClick() {
+    platform::quitApplication();
+}
+
+void MainMenuController::onErrorCancelBtnClick() {
+    showCharacter(true);
+    const auto t = tutorial();
+    if (!(t.isPlay && t.isMainMenu) && generalSpeech_) {
+        showCharacter(false);
+        generalSpeech_->say(generalSpeech_->text());
+    }
+}
+
+void MainMenuController::unregisterVideo() {
+    if (!videoRegistered_) return;
+    if (auto* video = platform::RewardedVideo::instance()) video->removeListener(this);
+    videoRegistered_ = false;
+}
+
+}  // namespace game

@@ -1,0 +1,79 @@
+#include "game/screens/main_menu/menu_rules.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace game::menu {
+
+namespace {
+constexpr int kXpPerLevel = 40;
+const std::array<const char*, 4> kPlacements = {"extraPowerBooster", "freezePullingBooster",
+                                                "reverseTimeBooster", "freezeTimeBooster"};
+}  // namespace
+
+std::string xpText(int level, int xp) {
+    return std::to_string(xp) + "/" + std::to_string(std::max(1, level) * kXpPerLevel);
+}
+
+float xpBarWidth(int level, int xp) {
+    const int needed = std::max(1, level) * kXpPerLevel;
+    const int reached = std::clamp(xp, 0, needed);
+    return static_cast<float>(reached) / static_cast<float>(needed) * 100.0f +
+           (reached != 0 ? 5.0f : 8.0f);
+}
+
+bool canOpenBoosterPanel(int mode, int coin) {
+    return mode != 0 || coin >= kEntryGold;
+}
+
+std::string placementFor(int idOrCode) {
+    if (idOrCode >= 0 && idOrCode < 4) return kPlacements[static_cast<std::size_t>(idOrCode)];
+    if (idOrCode % 10 == 0 && idOrCode >= 10 && idOrCode <= 40)
+        return kPlacements[static_cast<std::size_t>(boosterOfMenuCode(idOrCode))];
+    return "123456";
+}
+
+std::optional<int> boosterOfPlacement(const std::string& placement) {
+    for (std::size_t i = 0; i < kPlacements.size(); ++i)
+        if (placement == kPlacements[i]) return static_cast<int>(i);
+    return std::nullopt;
+}
+
+BoosterSelection::Buy BoosterSelection::buy(int id, int cost) {
+    if (holds(id)) return Buy::Refused;
+    if (coin_ - cost - kEntryGold < 0) return Buy::NotEnoughGold;
+    coin_ -= cost;
+    boosters_.push_back(id);
+    return Buy::Bought;
+}
+
+void BoosterSelection::unbuy(int id, int cost) {
+    auto it = std::find(boosters_.begin(), boosters_.end(), id);
+    if (it == boosters_.end()) return;
+    boosters_.erase(it);
+    coin_ += cost;
+}
+
+bool BoosterSelection::earn(int id) {
+    if (holds(id)) return false;
+    freeBoosters_.push_back(id);
+    return true;
+}
+
+bool BoosterSelection::holds(int id) const {
+    return std::find(boosters_.begin(), boosters_.end(), id) != boosters_.end() ||
+           std::find(freeBoosters_.begin(), freeBoosters_.end(), id) != freeBoosters_.end();
+}
+
+bool BoosterSelection::full() const {
+    return boosters_.size() + freeBoosters_.size() > 4;
+}
+
+void BoosterSelection::reset(int coin) {
+    boosters_.clear();
+    freeBoosters_.clear();
+    coin_ = coin;
+}
+
+}  // namespace game::menu
