@@ -3,15 +3,14 @@
 //
 // Status: complete. Natively runs every transfer on libcurl's multi interface in one worker
 // thread; in the browser on the browser's fetch (same origin, the browser's own certificate
-// checks; it follows redirects by itself). Either way it hands each callback to the injected poster (the engine's main-thread queue), so callbacks
-// run on the main thread. A transport failure and an HTTP status of 400 or more are both
-// errors; a failed attempt is tried again `retries` more times, `retryDelaySeconds` after the
-// failure. TLS certificates are always verified; connect and total timeouts are set; a reply
-// over maxReplyBytes is an error. Only http and https are spoken, redirects are not followed.
-// Logs method, address without query, and status; never a header or a body (the bearer token
-// travels in a header).
-// Does not: cancel a request, or deliver callbacks once the client is destroyed (requests
-// still out are dropped silently).
+// checks; it follows redirects by itself). Either way it hands each callback to the injected poster
+// (the engine's main-thread queue), so callbacks run on the main thread. A transport failure and an
+// HTTP status of 400 or more are both errors; a failed attempt is tried again `retries` more times,
+// `retryDelaySeconds` after the failure. TLS certificates are always verified; connect and total
+// timeouts are set; a reply over maxReplyBytes is an error. Only http and https are spoken,
+// redirects are not followed. Logs method, address without query, and status; never a header or a
+// body (the bearer token travels in a header). Does not: cancel a request, or deliver callbacks
+// once the client is destroyed (requests still out are dropped silently).
 #pragma once
 
 #include <cstddef>
