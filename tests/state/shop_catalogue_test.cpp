@@ -1,6 +1,6 @@
 // The countdown anchor: every store of the catalogue records the wall clock, and the countdowns
 // it carries are measured from there, however the frames ran. Each test runs in a process of
-// its own (ctest), so the holders start fresh.
+// its own or one after another: each starts from a fresh run's holders.
 #include <gtest/gtest.h>
 
 #include "game/state/local_state/local_state.h"
@@ -18,10 +18,11 @@ ShopResponse catalogue(std::int32_t freeGoldExpire) {
     return r;
 }
 
-// A wall clock the test moves by hand.
+// A wall clock the test moves by hand, on a fresh run's holders.
 struct HandClock {
     double seconds = 1000;
     HandClock() {
+        resetHandOverHolders();
         WallClock::install([this] { return seconds; });
     }
     ~HandClock() { WallClock::install({}); }
@@ -43,7 +44,7 @@ TEST(ShopCatalogue, StoresTheListsAndAnchorsBeforeDone) {
     EXPECT_EQ(stored->freeGoldVideosLeft, 3);
 }
 
-TEST(ShopCatalogue, CountdownsRunFromTheStoreAcrossRefetchesAndNeverGoBelowZero) {
+TEST_F(ShopCatalogue, CountdownsRunFromTheStoreAcrossRefetchesAndNeverGoBelowZero) {
     testing::TempDataDir dir;
     HandClock clock;
     clock.seconds = 100;
