@@ -44,7 +44,7 @@ TEST(ShopCatalogue, StoresTheListsAndAnchorsBeforeDone) {
     EXPECT_EQ(stored->freeGoldVideosLeft, 3);
 }
 
-TEST_F(ShopCatalogue, CountdownsRunFromTheStoreAcrossRefetchesAndNeverGoBelowZero) {
+TEST(ShopCatalogue, CountdownsRunFromTheStoreAcrossRefetchesAndNeverGoBelowZero) {
     testing::TempDataDir dir;
     HandClock clock;
     clock.seconds = 100;
