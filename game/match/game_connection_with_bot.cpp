@@ -9,8 +9,9 @@
 #include "game/match/bot_opponent.h"
 #include "game/match/game_music_controller.h"
 #include "game/match/match_outcome.h"
-#include "game/match/pull_step.h"
 #include "game/match/scenery/strength_icon.h"
+#include "game/rules/heroes.h"
+#include "game/rules/match_rules.h"
 #include "game/state/local_state/local_state.h"
 #include "game/state/navigation/scene_controller.h"
 #include "game/state/records/responses.h"
@@ -20,11 +21,7 @@ namespace game {
 
 namespace {
 
-constexpr double kEndLine = 2.2;
-constexpr std::int32_t kExtraPower = PlayerBoosters::kExtraPower,
-                       kFreezePulling = PlayerBoosters::kFreezePulling,
-                       kReverseTime = PlayerBoosters::kReverseTime,
-                       kFreezeTime = PlayerBoosters::kFreezeTime;
+using rules::kExtraPower, rules::kFreezePulling, rules::kReverseTime, rules::kFreezeTime;
 constexpr int kBotBoosterSeconds = 4;
 
 }  // namespace
@@ -49,7 +46,7 @@ void GameConnectionWithBot::awake() {
                         .startBot = [this] { startBot(); },
                         .stopClock = [this] { stopMatchClock(); },
                         .startClock = [this] { startMatchClock(); },
-                        .reverseTime = [this] { time_ -= 5; }});
+                        .reverseTime = [this] { time_ -= rules::kReverseTimeSeconds; }});
 }
 
 void GameConnectionWithBot::start() {
@@ -93,7 +90,8 @@ void GameConnectionWithBot::onReadPlayerDataComplete(const LocalPlayerData& data
     if (heros) {
         for (const Hero& hero : heros->heros) {
             if (hero.name == playerHeroName_) {
-                playerStrength_ = pullStep(hero, playerData_.heroLevel);
+                playerStrength_ = static_cast<float>(rules::pullStep(
+                    rules::heroStrength(hero.strength, hero.upgradeStrength, playerData_.heroLevel)));
                 break;
             }
         }
@@ -240,7 +238,7 @@ void GameConnectionWithBot::stepFrame() {
     if (isGameStarted_ && rope && stage_.heroesAnimated()) {
         const double x = rope->x();
         stage_.setPoses(lastRopePosition_ < x);
-        if (x > kEndLine || x < -kEndLine) {
+        if (rules::beyondEndLine(x)) {
             stopMatchClock();
             botTask_.stop();
             finishOnce();
@@ -297,7 +295,7 @@ void GameConnectionWithBot::activeAiBooster(std::int32_t id) {
         case kReverseTime:
             stage_.setReverseMark(true);
             aiBoosterTask_[id] = startTask(aiBoosterTimer(id));
-            time_ -= 5;
+            time_ -= rules::kReverseTimeSeconds;
             break;
         case kFreezeTime:
             stage_.setFreezeMark(true);

@@ -2,11 +2,14 @@
 
 #include "engine/component.h"
 #include "game/match/match_stage.h"
+#include "game/rules/match_rules.h"
 
 namespace game {
 
+using rules::kExtraPower, rules::kFreezePulling, rules::kReverseTime, rules::kFreezeTime;
+
 void PlayerBoosters::use(engine::Component& owner, std::int32_t id) {
-    if (id < 0 || id > 3) return;
+    if (!rules::isBoosterId(id)) return;
     stage_.useBoosterButton(id);
     switch (id) {
         case kExtraPower:

@@ -44,9 +44,6 @@ public:
         return isExtraPowerActive_ ? extraPowerFactor_ * strength : strength;
     }
 
-    static constexpr std::int32_t kExtraPower = 0, kFreezePulling = 1, kReverseTime = 2,
-                                  kFreezeTime = 3;
-
 private:
     engine::Task timer(std::int32_t id);
     static void call(const std::function<void()>& f) {

@@ -9,6 +9,7 @@
 #include "game/state/local_state/local_state.h"
 #include "platform/device/device.h"
 #include "tests/e2e/client_against_server.h"
+#include "game/rules/levels.h"
 
 namespace game::e2e {
 namespace {
@@ -96,7 +97,7 @@ TEST_F(HeroTutorialRoad, TheFreeUpgradeEndsInTheMainMenuAndCanBeReplayed) {
     EXPECT_FALSE(game_.interactable("herosBtn"));
 
     // The profile still looks new, so the next start-up begins the tutorial again.
-    ASSERT_TRUE(isStartingProfile(upgraded));
+    ASSERT_TRUE(rules::isStartingProfile(upgraded.level, upgraded.xp, upgraded.coin));
     walkTheHeroSteps();
     expectHeroStepsDone();
     EXPECT_EQ(profile(), upgraded);

@@ -10,6 +10,7 @@
 #include "game/match/bot_opponent.h"
 #include "game/match/game_music_controller.h"
 #include "game/match/scenery/strength_icon.h"
+#include "game/rules/match_rules.h"
 #include "game/screens/account/account_controller.h"
 #include "game/state/navigation/scene_controller.h"
 
@@ -17,7 +18,6 @@ namespace game {
 
 namespace {
 
-constexpr double kEndLine = 2.2;
 // Fixed for the training: the player's reward counters run to these.
 constexpr std::int32_t kTrainingXp = 20, kTrainingCoin = 250;
 
@@ -52,7 +52,7 @@ void GameTrainingController::awake() {
                         .startBot = [this] { startBot(); },
                         .stopClock = [this] { stopMatchClock(); },
                         .startClock = [this] { startMatchClock(); },
-                        .reverseTime = [this] { time_ -= 5; }});
+                        .reverseTime = [this] { time_ -= rules::kReverseTimeSeconds; }});
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -300,7 +300,7 @@ void GameTrainingController::matchStep() {
     if (rope && stage_.heroesAnimated()) {
         const double x = rope->x();
         stage_.setPoses(lastRopePosition_ < x);
-        if (x > kEndLine || x < -kEndLine) finishOnce();
+        if (rules::beyondEndLine(x)) finishOnce();
     }
     if (time_ < 0) finishOnce();
 }

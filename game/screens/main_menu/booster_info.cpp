@@ -7,7 +7,6 @@ namespace game {
 
 void BoosterInfo::readProperties(const engine::Properties& p) {
     p.read("id", id);
-    p.read("cost", cost);
 }
 
 void BoosterInfo::setLabel(const std::string& text) {

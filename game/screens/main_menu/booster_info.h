@@ -1,5 +1,5 @@
-// One button of the booster panel: a buy button carries the booster id (0..3) and its price, a
-// watch-video button the menu booster code (10, 20, 30, 40). The label is the child "label"
+// One button of the booster panel: a buy button carries the booster id (0..3), a watch-video
+// button the menu booster code (10, 20, 30, 40). The label is the child "label"
 // (with its shadow copy); the child "activeCheck", when there, shows while the label reads
 // "Active".
 #pragma once
@@ -14,7 +14,6 @@ class BoosterInfo : public engine::Component {
 public:
     int id = 0;
     bool isChecked = false;
-    int cost = 0;
 
     bool isVideoButton() const { return id >= 10; }
     void setLabel(const std::string& text);
