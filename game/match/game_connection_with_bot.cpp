@@ -90,8 +90,8 @@ void GameConnectionWithBot::onReadPlayerDataComplete(const LocalPlayerData& data
     if (heros) {
         for (const Hero& hero : heros->heros) {
             if (hero.name == playerHeroName_) {
-                playerStrength_ = static_cast<float>(rules::pullStep(
-                    rules::heroStrength(hero.strength, hero.upgradeStrength, playerData_.heroLevel)));
+                playerStrength_ = static_cast<float>(rules::pullStep(rules::heroStrength(
+                    hero.strength, hero.upgradeStrength, playerData_.heroLevel)));
                 break;
             }
         }

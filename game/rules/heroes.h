@@ -13,9 +13,9 @@ namespace game::rules {
 
 struct HeroDef {
     std::string_view key;
-    std::int32_t type;      // upgrade price tier 0..3
-    std::int32_t strength;  // at upgrade level 1
-    float upgradeStrength;  // gained per upgrade level
+    std::int32_t type;           // upgrade price tier 0..3
+    std::int32_t strength;       // at upgrade level 1
+    float upgradeStrength;       // gained per upgrade level
     std::int64_t costAmount;     // gold
     std::int32_t levelRequired;  // player level to buy it
     std::int32_t maxUpgrade;

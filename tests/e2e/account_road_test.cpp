@@ -5,9 +5,9 @@
 #include <string>
 
 #include "client_against_server.h"
+#include "game/rules/levels.h"
 #include "game/state/records/hero_keys.h"
 #include "platform/device/device.h"
-#include "game/rules/levels.h"
 
 namespace game::e2e {
 namespace {

@@ -5,11 +5,11 @@
 // must reach its end, and gives nothing.
 #include "app/registry/register_game.h"
 #include "game/online/connection/connection.h"
+#include "game/rules/levels.h"
 #include "game/screens/main_menu/main_menu_controller.h"
 #include "game/state/local_state/local_state.h"
 #include "platform/device/device.h"
 #include "tests/e2e/client_against_server.h"
-#include "game/rules/levels.h"
 
 namespace game::e2e {
 namespace {

@@ -29,7 +29,8 @@ TEST(Rules, StrengthAndPullStepWithTheDivisorSwitchJustAboveForty) {
              {30, 5.5f, 3, 41, 0.01025},
              {12, 2.2f, 6, 23, 0.023}}) {  // 2.2 x 5 + 12 is just below 23 in 32-bit float
         const float s = heroStrength(c.strength, c.perUpgrade, c.level);
-        EXPECT_NEAR(s, c.strengthAt, 1e-5) << c.strength << "+" << c.perUpgrade << " at " << c.level;
+        EXPECT_NEAR(s, c.strengthAt, 1e-5)
+            << c.strength << "+" << c.perUpgrade << " at " << c.level;
         EXPECT_NEAR(pullStep(s), c.step, 1e-6) << c.strength << "+" << c.perUpgrade;
     }
 }

@@ -7,10 +7,10 @@
 #include <functional>
 #include <sstream>
 
+#include "game/rules/levels.h"
 #include "server/rules/game_rules.h"
 #include "server/service/account_service.h"
 #include "test_server.h"
-#include "game/rules/levels.h"
 
 namespace server::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The hero screens' rules as plain functions: what state a hero's slot shows, what an upgrade
-// gives, and which look the upgrade button takes (what it costs is game/rules/heroes.h). The hero list and the hero page
-// both read them, and the tests read them as tables.
+// gives, and which look the upgrade button takes (what it costs is game/rules/heroes.h). The hero
+// list and the hero page both read them, and the tests read them as tables.
 #pragma once
 
 #include <cstdint>

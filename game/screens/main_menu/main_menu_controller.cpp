@@ -442,11 +442,10 @@ void MainMenuController::playGame() {
     furniture::playSound(engine(), furniture::kClickSound);
     if (generalSpeech_) generalSpeech_->hide();
     if (!menu::canOpenBoosterPanel(currentMode_, player_.coin)) {
-        showWarning("Not enougth Gold!", "You need at least " +
-                                             std::to_string(rules::kOnlineEntryFee) +
-                                             " gold to start the match (" +
-                                             std::to_string(rules::onlineMatchPrice(1)) +
-                                             " gold with booster)");
+        showWarning("Not enougth Gold!",
+                    "You need at least " + std::to_string(rules::kOnlineEntryFee) +
+                        " gold to start the match (" + std::to_string(rules::onlineMatchPrice(1)) +
+                        " gold with booster)");
         return;
     }
     openBoosterPanel();

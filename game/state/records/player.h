@@ -48,5 +48,4 @@ struct Player {
     friend bool operator==(const Player&, const Player&) = default;
 };
 
-
 }  // namespace game
