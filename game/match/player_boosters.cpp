@@ -45,6 +45,11 @@ engine::Task PlayerBoosters::timer(std::int32_t id) {
     }
 }
 
+void PlayerBoosters::stop() {
+    for (engine::TaskHandle& task : task_)
+        task.stop();
+}
+
 void PlayerBoosters::cleanUp() {
     if (counter_[kFreezePulling] == -1) task_[kFreezePulling].stop();
     if (counter_[kReverseTime] < 0) {
