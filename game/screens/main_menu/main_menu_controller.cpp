@@ -144,6 +144,7 @@ void MainMenuController::loadMainUi(const LocalPlayerData& /*localPlayerData*/) 
     const auto stored = LocalStorage::readPlayerData();
     player_ = stored ? stored->player : Player{};
     selection_.reset(player_.coin);
+    showGoldLeft();
 
     fillProfile(player_);
     showHeroFigure(player_);
@@ -480,6 +481,11 @@ void MainMenuController::closeBoosterPanel() {
     }(this, alive));
 }
 
+void MainMenuController::showGoldLeft() {
+    if (auto* text = widget<engine::Text>("boosterCoinAmount"))
+        text->setText(std::to_string(selection_.coin()));
+}
+
 void MainMenuController::relabelBoosters() {
     for (BoosterInfo* info : findAll<BoosterInfo>()) {
         info->isChecked = false;
@@ -497,12 +503,14 @@ void MainMenuController::addBooster(BoosterInfo& button) {
         selection_.unbuy(button.id);
         button.isChecked = false;
         button.setLabel(buyLabel());
+        showGoldLeft();
         return;
     }
     switch (selection_.buy(button.id)) {
         case menu::BoosterSelection::Buy::Bought:
             button.isChecked = true;
             button.setLabel("Active");
+            showGoldLeft();
             return;
         case menu::BoosterSelection::Buy::Refused:
             return;
@@ -576,6 +584,7 @@ void MainMenuController::cancelBooster() {
     }
     selection_.reset(player_.coin);
     relabelBoosters();
+    showGoldLeft();
 }
 
 void MainMenuController::boosterPlayBtnClick() {
