@@ -5,13 +5,14 @@
 #include <CLI/CLI.hpp>
 
 #include <pthread.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <thread>
 
+#include "server/app/game_server_host.h"
 #include "server/app/server_app.h"
-#include "server/game/game_server_host.h"
 #include "server/http/accept_failures.h"
 
 namespace {
@@ -42,6 +43,19 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     cli.add_option("--db", options.dbPath, "SQLite database file (created when missing)")
         ->default_str(server::defaultDatabasePath());
+    cli.add_option("--store", options.store,
+                   "postgresql://USER@HOST:PORT/DATABASE: a PostgreSQL database that several "
+                   "servers share, in place of the SQLite file (password from ~/.pgpass or "
+                   "PGPASSWORD)");
+    cli.add_option("--node-name", options.nodeName,
+                   "This node's name in the log, on /metrics and on /health (default: "
+                   "HOSTNAME:PORT)");
+    cli.add_option("--redis", options.redis,
+                   "redis://HOST:PORT: count the limits on logins and registrations there, "
+                   "shared with every server that uses it");
+    cli.add_option("--trusted-proxy", options.trustedProxies,
+                   "Address of a proxy in front (nginx) whose X-Real-IP header names the client; "
+                   "may be given more than once");
     cli.add_option("--site-url", options.siteUrl,
                    "Address of the web site as players reach it (default: http://HOST:PORT)");
     cli.add_option("--min-version", options.minVersion,
@@ -72,7 +86,13 @@ int main(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
 
     // Standard output carries only the "listening on" line, for scripts that wait for it.
-    spdlog::set_default_logger(spdlog::stderr_color_mt("quorvi-server"));
+    // Every line names the node, so that the logs of a cluster's nodes can be read together.
+    if (options.nodeName.empty()) {
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        options.nodeName = std::string(host) + ":" + std::to_string(options.port);
+    }
+    spdlog::set_default_logger(spdlog::stderr_color_mt(options.nodeName));
     spdlog::set_level(spdlog::level::from_str(logLevel));
     if (fastHash) {
         options.hashCost = server::HashCost::minimal;

@@ -44,10 +44,11 @@ std::string versionCheckStatusLine(int port, std::chrono::milliseconds patience)
     const int fd = connectTo(port);
     if (fd < 0) return "connect failed";
     const std::string body = R"({"version":"0.1.0","deviceId":"d"})";
-    const std::string request = "POST /api/app/version/check HTTP/1.1\r\nHost: x\r\n"
-                                "Content-Type: application/json\r\nConnection: close\r\n"
-                                "Content-Length: " +
-                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string request =
+        "POST /api/app/version/check HTTP/1.1\r\nHost: x\r\n"
+        "Content-Type: application/json\r\nConnection: close\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body;
     std::string answer = "no answer in time";
     if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
         static_cast<ssize_t>(request.size())) {
@@ -79,6 +80,16 @@ size_t linesIn(const std::filesystem::path& file, const std::string& text = "") 
     for (std::string line; std::getline(in, line);)
         lines += line.find(text) != std::string::npos ? 1 : 0;
     return lines;
+}
+
+// Waits until the file holds a line with `text`.
+bool lineAppears(const std::filesystem::path& file, const std::string& text) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (linesIn(file, text) == 0) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
 }
 
 TEST(Process, PrintsWhereItListensAndStopsCleanlyKeepingTheData) {
@@ -172,8 +183,10 @@ TEST(Process, IdleConnectionsBeyondTheDescriptorLimitNeitherStallItNorFloodTheLo
         if (fd >= 0) idle.push_back(fd);
     }
     EXPECT_GT(idle.size(), 300u);
-    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(lineAppears(server.logPath(), "connections open"));  // at the cap
     EXPECT_EQ(versionCheckStatusLine(server.port(), 10s), "HTTP/1.1 200 OK");
+    // Not a wait for the server: a second and a half in which a spinning accept loop would
+    // write thousands of lines.
     std::this_thread::sleep_for(1500ms);
     EXPECT_LT(linesIn(server.logPath()), 20u);
 
@@ -214,8 +227,7 @@ TEST(Process, WebSocketsCountAgainstTheConnectionCap) {
     fixtures::LocalServer server(lowDescriptorLimit());
     ASSERT_TRUE(server.running()) << server.firstLine();
     std::vector<int> held = holdWebSockets(server.port(), 300);
-    std::this_thread::sleep_for(2s);
-    EXPECT_GT(linesIn(server.logPath(), "connections open"), 0u);
+    EXPECT_TRUE(lineAppears(server.logPath(), "connections open"));
     EXPECT_EQ(linesIn(server.logPath(), "accept failed"), 0u);
     for (int fd : held)
         ::close(fd);
@@ -229,8 +241,10 @@ TEST(Process, OutOfDescriptorsTheAcceptLoopWaitsAndLogsOnceASecond) {
     fixtures::LocalServer server(lowDescriptorLimit({"--max-connections", "100000"}));
     ASSERT_TRUE(server.running()) << server.firstLine();
     std::vector<int> held = holdWebSockets(server.port(), 300);
-    std::this_thread::sleep_for(3s);
-    EXPECT_GT(linesIn(server.logPath(), "accept failed"), 0u);  // it did run out
+    EXPECT_TRUE(lineAppears(server.logPath(), "accept failed"));  // it did run out
+    // Not a wait for the server: two seconds in which a spinning accept loop would write
+    // thousands of lines, and one that logs once a second two or three.
+    std::this_thread::sleep_for(2s);
     EXPECT_LT(linesIn(server.logPath()), 60u);
     for (int fd : held)
         ::close(fd);

@@ -35,6 +35,17 @@ using platform::Value;
 using platform::ValueMap;
 using namespace std::chrono_literals;
 
+// Polls until `done` holds, for ten seconds at most.
+template <class Done>
+bool until(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
 // One io_context on a thread of its own, like a game thread.
 struct Loop {
     asio::io_context ioc;
@@ -124,9 +135,10 @@ public:
         socket_.set_option(tcp::no_delay(true));
         timeval tv{10, 0};
         ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        write("GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-              "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-              "Sec-WebSocket-Version: 13\r\n\r\n");
+        write(
+            "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+            "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+            "Sec-WebSocket-Version: 13\r\n\r\n");
     }
 
     // Waits for the 101 (separately, so that the server's side can be set up meanwhile).
@@ -259,9 +271,7 @@ protected:
         return *client_;
     }
 
-    virtual void onFrame(RoomConnection& c, const ValueMap& frame) {
-        c.send(encoded(frame));
-    }
+    virtual void onFrame(RoomConnection& c, const ValueMap& frame) { c.send(encoded(frame)); }
 
     void noteClosed() {
         std::lock_guard lock(mutex_);
@@ -302,11 +312,14 @@ TEST_F(ConnectionTest, FramesThatAreHandedOnArriveWholeAndInOrder) {
         fifty.push_back(numbered("echo", i));
     }
     const std::vector<Case> cases = {
-        {"fragmented", binary(a, false) + continuation(b, false) + continuation(c, true),
-         {small}, {0x2}},
+        {"fragmented",
+         binary(a, false) + continuation(b, false) + continuation(c, true),
+         {small},
+         {0x2}},
         {"ping between fragments",
          binary(a, false) + clientFrame(0x89, "hi") + continuation(b + c, true),
-         {"hi", small}, {0xa, 0x2}},
+         {"hi", small},
+         {0xa, 0x2}},
         {"16-bit length", binary(long126), {long126}, {0x2}},
         {"64-bit length", binary(long127), {long127}, {0x2}},
         {"a pong is taken quietly", clientFrame(0x8a, "x") + binary(small), {small}, {0x2}},
@@ -469,6 +482,7 @@ protected:
         if (op == "burst") {
             for (int i = 0; i < burstFrames; ++i)
                 c.send(numbered("b", i, 32000));
+            burstQueued = true;
             return;
         }
         if (op == "move" || op == "moveSlow" || (op == "n" && numberOf(encoded(f)) % 7 == 6)) {
@@ -512,6 +526,7 @@ protected:
     std::atomic<bool> wrongThread{false};
     std::atomic<int> moves{0};
     std::atomic<bool> arrivedOpen{false};
+    std::atomic<bool> burstQueued{false};
     std::atomic<Loop*> closedOn{nullptr};
     static constexpr int burstFrames = 400;
 };
@@ -563,7 +578,7 @@ TEST_F(MigrateTest, OutputHalfWrittenBeforeTheMoveLeavesWholeFromTheTarget) {
     // The client reads nothing yet, so most of the burst is still queued or half written
     // when the move starts.
     client.write(binary(encoded(ValueMap{{"op", "burst"}})));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(until([&] { return burstQueued.load(); }));
     client.write(binary(encoded(ValueMap{{"op", "move"}})) + binary(numbered("n", 0)));
     for (int i = 0; i < burstFrames; ++i) {
         auto f = client.read();
@@ -598,7 +613,7 @@ TEST_F(MigrateTest, AConnectionThePeerClosesDuringTheMoveArrivesAndClosesThere) 
         closedOn = nullptr;
         RawClient& client = connect();
         client.write(binary(encoded(ValueMap{{"op", "moveSlow"}})));
-        std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(until([&] { return moving_.load(); }));  // hung up in the middle of the move
         client.shutdown();
         EXPECT_TRUE(waitClosed());
         EXPECT_EQ(closedOn.load(), &b_);

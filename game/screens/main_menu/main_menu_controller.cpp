@@ -18,6 +18,7 @@
 #include "game/furniture/sounds.h"
 #include "game/furniture/speech_bubble.h"
 #include "game/online/connection/connection.h"
+#include "game/rules/prices.h"
 #include "game/screens/main_menu/booster_info.h"
 #include "game/state/local_state/local_state.h"
 #include "game/state/navigation/scene_controller.h"
@@ -38,8 +39,8 @@ const char* kPlayHint =
     "Fantastic, let's play the game\nTap on the «PLAY» button at the bottom right corner";
 constexpr double kPanelSlideSeconds = 0.3;
 
-std::string buyLabel(int cost) {
-    return "Buy " + std::to_string(cost) + " gold";
+std::string buyLabel() {
+    return "Buy " + std::to_string(rules::kBoosterPrice) + " gold";
 }
 
 }  // namespace
@@ -143,6 +144,7 @@ void MainMenuController::loadMainUi(const LocalPlayerData& /*localPlayerData*/) 
     const auto stored = LocalStorage::readPlayerData();
     player_ = stored ? stored->player : Player{};
     selection_.reset(player_.coin);
+    showGoldLeft();
 
     fillProfile(player_);
     showHeroFigure(player_);
@@ -442,7 +444,9 @@ void MainMenuController::playGame() {
     if (generalSpeech_) generalSpeech_->hide();
     if (!menu::canOpenBoosterPanel(currentMode_, player_.coin)) {
         showWarning("Not enougth Gold!",
-                    "You need at least 20 gold to start the match (54 gold with booster)");
+                    "You need at least " + std::to_string(rules::kOnlineEntryFee) +
+                        " gold to start the match (" + std::to_string(rules::onlineMatchPrice(1)) +
+                        " gold with booster)");
         return;
     }
     openBoosterPanel();
@@ -477,10 +481,15 @@ void MainMenuController::closeBoosterPanel() {
     }(this, alive));
 }
 
+void MainMenuController::showGoldLeft() {
+    if (auto* text = widget<engine::Text>("boosterCoinAmount"))
+        text->setText(std::to_string(selection_.coin()));
+}
+
 void MainMenuController::relabelBoosters() {
     for (BoosterInfo* info : findAll<BoosterInfo>()) {
         info->isChecked = false;
-        info->setLabel(info->isVideoButton() ? "Watch Ads" : buyLabel(info->cost));
+        info->setLabel(info->isVideoButton() ? "Watch Ads" : buyLabel());
     }
 }
 
@@ -491,15 +500,17 @@ void MainMenuController::addBooster(BoosterInfo& button) {
         selection_.freeBoosters().end())
         return;
     if (button.isChecked) {
-        selection_.unbuy(button.id, button.cost);
+        selection_.unbuy(button.id);
         button.isChecked = false;
-        button.setLabel(buyLabel(button.cost));
+        button.setLabel(buyLabel());
+        showGoldLeft();
         return;
     }
-    switch (selection_.buy(button.id, button.cost)) {
+    switch (selection_.buy(button.id)) {
         case menu::BoosterSelection::Buy::Bought:
             button.isChecked = true;
             button.setLabel("Active");
+            showGoldLeft();
             return;
         case menu::BoosterSelection::Buy::Refused:
             return;
@@ -573,6 +584,7 @@ void MainMenuController::cancelBooster() {
     }
     selection_.reset(player_.coin);
     relabelBoosters();
+    showGoldLeft();
 }
 
 void MainMenuController::boosterPlayBtnClick() {
