@@ -38,6 +38,9 @@ public:
         // the client address that the proxy names in X-Real-IP.
         std::vector<std::string> trustedProxies;
         std::string siteUrl;  // empty: http://HOST:PORT once bound
+        // The browser build served under /play/ (scripts/web's build-web/site); empty: that
+        // folder of the source tree this server was built from.
+        std::string playDir;
         std::string minVersion;
         bool maintenance = false;
         int threads = 0;
