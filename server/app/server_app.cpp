@@ -10,12 +10,13 @@
 #include "server/service/account_service.h"
 #include "server/service/player_service.h"
 #include "server/site/web_site.h"
+#include "server/store/postgres_store.h"
 #include "server/store/sqlite_store.h"
 
 namespace server {
 
 struct ServerApp::Parts {
-    std::unique_ptr<SqliteStore> store;
+    std::unique_ptr<Store> store;
     std::unique_ptr<AccountService> accounts;
     std::unique_ptr<PlayerService> players;
     Router router;
@@ -36,11 +37,15 @@ ServerApp::ServerApp(Options options)
     : options_(std::move(options)), parts_(std::make_unique<Parts>()) {
     initCredentials();
     if (!options_.clock) options_.clock = systemClock();
-    if (options_.dbPath.empty()) options_.dbPath = defaultDatabasePath();
-    parts_->store = std::make_unique<SqliteStore>(options_.dbPath);
-    parts_->accounts =
-        std::make_unique<AccountService>(*parts_->store, options_.clock, options_.hashCost,
-                                         options_.registrationsPerAddress);
+    if (isPostgresAddress(options_.store)) {
+        parts_->store = std::make_unique<PostgresStore>(options_.store);
+    } else {
+        if (!options_.store.empty()) options_.dbPath = options_.store;
+        if (options_.dbPath.empty()) options_.dbPath = defaultDatabasePath();
+        parts_->store = std::make_unique<SqliteStore>(options_.dbPath);
+    }
+    parts_->accounts = std::make_unique<AccountService>(
+        *parts_->store, options_.clock, options_.hashCost, options_.registrationsPerAddress);
     parts_->players = std::make_unique<PlayerService>(
         *parts_->store, options_.clock,
         PlayerService::Options{options_.maintenance, options_.minVersion});
@@ -63,7 +68,11 @@ uint16_t ServerApp::start() {
     uint16_t port = parts_->http->start();
     std::string siteUrl = options_.siteUrl.empty() ? baseUrl() : options_.siteUrl;
     addWebSiteRoutes(parts_->router, *parts_->accounts, *parts_->players, siteUrl);
-    spdlog::info("database {}", options_.dbPath);
+    if (isPostgresAddress(options_.store)) {
+        spdlog::info("database {}", withoutPassword(options_.store));
+    } else {
+        spdlog::info("database {}", options_.dbPath);
+    }
     return port;
 }
 

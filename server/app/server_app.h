@@ -26,7 +26,10 @@ public:
     struct Options {
         std::string host = "127.0.0.1";
         uint16_t port = 8080;
-        std::string dbPath;   // empty: defaultDatabasePath()
+        std::string dbPath;  // empty: defaultDatabasePath()
+        // A postgresql:// address: the database that several servers share, in place of the
+        // SQLite file.
+        std::string store;
         std::string siteUrl;  // empty: http://HOST:PORT once bound
         std::string minVersion;
         bool maintenance = false;

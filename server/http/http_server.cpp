@@ -278,16 +278,17 @@ private:
         }
         const auto queue =
             match.lane == RouteLane::slow ? WorkPool::Queue::first : WorkPool::Queue::later;
-        server_.slowPool.post(queue, [self = shared_from_this(), handler = match.handler,
-                                     request = std::move(request), params = std::move(match.params),
+        server_.slowPool.post(
+            queue,
+            [self = shared_from_this(), handler = match.handler, request = std::move(request),
+             params = std::move(match.params), to = std::move(to)]() mutable {
+                HttpResponse response = runHandler(*handler, request, params);
+                auto executor = self->socket_.get_executor();
+                net::post(executor, [self = std::move(self), response = std::move(response),
                                      to = std::move(to)]() mutable {
-            HttpResponse response = runHandler(*handler, request, params);
-            auto executor = self->socket_.get_executor();
-            net::post(executor, [self = std::move(self), response = std::move(response),
-                                 to = std::move(to)]() mutable {
-                self->write(std::move(response), std::move(to));
+                    self->write(std::move(response), std::move(to));
+                });
             });
-        });
     }
 
     static HttpResponse runHandler(const RouteHandler& handler, const HttpRequest& request,
@@ -395,8 +396,7 @@ void HttpServerImpl::sweep() {
             }
         }
         for (auto& session : live) {
-            net::post(session->executor(),
-                      [session] { session->closeIfIdle(kIdleTimeout, true); });
+            net::post(session->executor(), [session] { session->closeIfIdle(kIdleTimeout, true); });
         }
         sweep();
     });

@@ -195,8 +195,7 @@ AccountService::Verified AccountService::verify(std::string_view username,
     return {200, "", account->id};
 }
 
-game::LoginResponse AccountService::login(const game::loggedUser& body,
-                                          std::string_view address) {
+game::LoginResponse AccountService::login(const game::loggedUser& body, std::string_view address) {
     if (body.deviceId.size() > static_cast<size_t>(rules::kMaxDeviceId)) {
         return refuse(400, "Device id is too long");
     }

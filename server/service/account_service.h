@@ -32,8 +32,7 @@ public:
                    int registrationsPerAddress = rules::kRegistrationsPerAddress);
 
     // `address` is the client's IP address as text.
-    game::LoginResponse registerAccount(const game::registeredUser& body,
-                                        std::string_view address);
+    game::LoginResponse registerAccount(const game::registeredUser& body, std::string_view address);
     game::LoginResponse login(const game::loggedUser& body, std::string_view address);
 
     // The player behind an "Authorization" header value ("Bearer <token>"), if the token is
@@ -47,8 +46,7 @@ public:
         std::string message;
         int64_t playerId = 0;
     };
-    Verified verify(std::string_view username, std::string_view password,
-                    std::string_view address);
+    Verified verify(std::string_view username, std::string_view password, std::string_view address);
 
     // True when the text is a valid user name: 3 to 16 letters, digits or "_".
     static bool validUsername(std::string_view username);

@@ -2,7 +2,10 @@
 // Storage behind an interface: the rules and the web API speak to `Store` and `StoreTx` only,
 // so that another database can take SQLite's place. A transaction is a callback: it sees a
 // consistent snapshot, and a write transaction commits when the callback returns and rolls
-// back when it throws. Writes are serialised; reads run side by side.
+// back when it throws. Writes to one account are serialised; reads run side by side. A store
+// whose writes run side by side (PostgreSQL) may roll a write back for a conflict and run its
+// callback again, so a callback sets what it hands out afresh each time and does nothing
+// outside the transaction.
 
 #include <cstdint>
 #include <functional>
