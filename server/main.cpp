@@ -79,6 +79,12 @@ int main(int argc, char** argv) {
                    "postgresql://USER@HOST:PORT/DATABASE: a PostgreSQL database that several "
                    "servers share, in place of the SQLite file (password from ~/.pgpass or "
                    "PGPASSWORD)");
+    cli.add_option("--redis", options.redis,
+                   "redis://HOST:PORT: count the limits on logins and registrations there, "
+                   "shared with every server that uses it");
+    cli.add_option("--trusted-proxy", options.trustedProxies,
+                   "Address of a proxy in front (nginx) whose X-Real-IP header names the client; "
+                   "may be given more than once");
     cli.add_option("--site-url", options.siteUrl,
                    "Address of the web site as players reach it (default: http://HOST:PORT)");
     cli.add_option("--min-version", options.minVersion,

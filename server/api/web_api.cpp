@@ -176,6 +176,13 @@ void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& pl
         },
         RouteLane::slowLater);
 
+    router.add("POST", "/api/auth/logout", [acc](const HttpRequest& request, const PathParams&) {
+        if (!acc->logout(request.authorization)) return loggedOut<GeneralResponse>();
+        GeneralResponse r{};
+        r.status = 200;
+        r.message = "Logged out";
+        return reply(r);
+    });
     router.add(
         "GET", "/api/player/profile",
         authed<ProfileResponse>(accounts, [p](int64_t id, const HttpRequest&, const PathParams&) {

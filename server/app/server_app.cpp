@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "server/api/web_api.h"
+#include "server/cluster/redis_client.h"
+#include "server/cluster/redis_rate_counter.h"
 #include "server/http/http_server.h"
 #include "server/http/router.h"
 #include "server/service/account_service.h"
@@ -44,8 +46,12 @@ ServerApp::ServerApp(Options options)
         if (options_.dbPath.empty()) options_.dbPath = defaultDatabasePath();
         parts_->store = std::make_unique<SqliteStore>(options_.dbPath);
     }
-    parts_->accounts = std::make_unique<AccountService>(
-        *parts_->store, options_.clock, options_.hashCost, options_.registrationsPerAddress);
+    RateCounterFactory counters;
+    if (!options_.redis.empty())
+        counters = redisRateCounters(std::make_shared<RedisClient>(options_.redis));
+    parts_->accounts =
+        std::make_unique<AccountService>(*parts_->store, options_.clock, options_.hashCost,
+                                         options_.registrationsPerAddress, counters);
     parts_->players = std::make_unique<PlayerService>(
         *parts_->store, options_.clock,
         PlayerService::Options{options_.maintenance, options_.minVersion});
@@ -54,12 +60,15 @@ ServerApp::ServerApp(Options options)
     http.port = options_.port;
     http.threads = options_.threads;
     http.maxConnections = options_.maxConnections;
+    http.trustedProxies = options_.trustedProxies;
     parts_->http = std::make_unique<HttpServer>(http, parts_->router);
 }
 
 ServerApp::~ServerApp() {
-    // The listener goes first: nothing may reach the store once it closes.
+    // The listener goes first: nothing may reach the store once it closes. The store goes
+    // next, so that its thread telling of deleted tokens stops before the accounts go.
     parts_->http.reset();
+    parts_->store.reset();
 }
 
 uint16_t ServerApp::start() {

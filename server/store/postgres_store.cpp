@@ -3,11 +3,17 @@
 #include <libpq-fe.h>
 #include <spdlog/spdlog.h>
 
+#include <poll.h>
+
+#include <atomic>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -393,6 +399,13 @@ public:
         return TokenRow{r.int64(0, 0), r.int64(0, 1)};
     }
 
+    // The notice goes out when the transaction commits, and only then.
+    void deleteToken(std::string_view tokenHash) override {
+        mustWrite();
+        c_.run("DELETE FROM tokens WHERE hash = $1", Params().add(tokenHash));
+        c_.run("SELECT pg_notify('quorvi_tokens', $1)", Params().add(tokenHash));
+    }
+
     void deleteExpiredTokens(int64_t now) override {
         mustWrite();
         c_.run("DELETE FROM tokens WHERE expires_at <= $1", Params().add(now));
@@ -610,6 +623,47 @@ void runMigrations(Connection& c) {
 
 struct PostgresStoreImpl {
     std::string conninfo;
+
+    std::thread watcher;
+    std::atomic<bool> stopping{false};
+
+    void watch(const std::function<void(const std::string&)>& deleted,
+               const std::function<void()>& missed) {
+        bool connectedBefore = true;  // the caches start empty: nothing was missed yet
+        while (!stopping) {
+            std::unique_ptr<Connection> c;
+            try {
+                c = std::make_unique<Connection>(conninfo);
+                c->exec("LISTEN quorvi_tokens");
+            } catch (const std::exception& e) {
+                if (connectedBefore) spdlog::warn("token notices paused: {}", e.what());
+                connectedBefore = false;
+                for (int i = 0; i < 10 && !stopping; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
+            if (!connectedBefore) {
+                spdlog::info("token notices back");
+                missed();
+            }
+            connectedBefore = true;
+            while (!stopping) {
+                pollfd fd{PQsocket(c->raw()), POLLIN, 0};
+                if (::poll(&fd, 1, 200) < 0 && errno != EINTR) break;
+                if (!PQconsumeInput(c->raw())) break;
+                while (PGnotify* n = PQnotifies(c->raw())) {
+                    deleted(n->extra);
+                    PQfreemem(n);
+                }
+            }
+            if (!stopping) {
+                spdlog::warn("token notices lost: {}", PQerrorMessage(c->raw()));
+                connectedBefore = false;
+                missed();
+            }
+        }
+    }
+
     std::mutex poolMutex;
     std::vector<std::unique_ptr<Connection>> idle;
 
@@ -688,7 +742,17 @@ PostgresStore::PostgresStore(const std::string& conninfo)
     impl_->giveBack(std::move(c));
 }
 
-PostgresStore::~PostgresStore() = default;
+PostgresStore::~PostgresStore() {
+    impl_->stopping = true;
+    if (impl_->watcher.joinable()) impl_->watcher.join();
+}
+
+void PostgresStore::watchTokens(std::function<void(const std::string&)> deleted,
+                                std::function<void()> missed) {
+    if (impl_->watcher.joinable()) throw std::logic_error("tokens are watched already");
+    impl_->watcher = std::thread([impl = impl_.get(), deleted = std::move(deleted),
+                                  missed = std::move(missed)] { impl->watch(deleted, missed); });
+}
 
 void PostgresStore::read(const std::function<void(StoreTx&)>& body) {
     impl_->transaction("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", false, body);

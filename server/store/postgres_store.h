@@ -30,6 +30,11 @@ public:
     void read(const std::function<void(StoreTx&)>& body) override;
     void write(const std::function<void(StoreTx&)>& body) override;
 
+    // LISTEN on a connection of its own, from a thread of its own; after a lost link it
+    // connects again (every second while the database is away) and tells `missed`.
+    void watchTokens(std::function<void(const std::string& tokenHash)> deleted,
+                     std::function<void()> missed) override;
+
     int schemaVersion() const;
 
     // Runs one statement outside the store's transactions (tests and tools: set-ups the

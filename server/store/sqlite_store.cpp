@@ -203,6 +203,13 @@ public:
         return row;
     }
 
+    void deleteToken(std::string_view tokenHash) override {
+        mustWrite();
+        auto& s = c_.prepare("DELETE FROM tokens WHERE hash = ?");
+        s.bind(1, std::string(tokenHash));
+        s.exec();
+    }
+
     void deleteExpiredTokens(int64_t now) override {
         mustWrite();
         auto& s = c_.prepare("DELETE FROM tokens WHERE expires_at <= ?");

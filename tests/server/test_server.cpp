@@ -77,6 +77,8 @@ TestServer::TestServer(Setup setup) : HttpClient(""), dir_(freshDir()) {
     options.port = 0;
     options.dbPath = (dir_ / "server.db").string();
     options.store = setup.store;
+    options.redis = setup.redis;
+    options.trustedProxies = setup.trustedProxies;
     options.maintenance = setup.maintenance;
     options.minVersion = setup.minVersion;
     options.threads = setup.threads;

@@ -70,6 +70,9 @@ public:
         std::function<void(ServerApp&)> beforeStart;  // e.g. install a WebSocket handler
         // A postgresql:// address in place of the SQLite file in the test's folder.
         std::string store;
+        // A redis:// address for the limits' counters.
+        std::string redis;
+        std::vector<std::string> trustedProxies;
     };
 
     TestServer() : TestServer(Setup{}) {}
