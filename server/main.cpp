@@ -91,6 +91,9 @@ int main(int argc, char** argv) {
                    "may be given more than once");
     cli.add_option("--site-url", options.siteUrl,
                    "Address of the web site as players reach it (default: http://HOST:PORT)");
+    cli.add_option("--play-dir", options.playDir,
+                   "The browser build served at /play/ (default: build-web/site of the source "
+                   "tree)");
     cli.add_option("--min-version", options.minVersion,
                    "Lowest game version that may play, X.Y.Z; older ones are asked to update");
     cli.add_flag("--maintenance", options.maintenance, "Report a maintenance break; no matches");
