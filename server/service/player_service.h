@@ -36,7 +36,7 @@ public:
     game::ProfileResponse profileByName(std::string_view username);
     game::HeroResponse heroes(int64_t playerId);
     game::GeneralResponseWithPlayer selectHero(int64_t playerId, const game::SelectHero& body);
-    game::GeneralResponseWithPlayer buyHero(int64_t playerId, const game::SelectHero& body);
+    game::GeneralResponseWithPlayer buyHero(int64_t playerId, const game::BuyHero& body);
     game::GeneralResponseWithPlayer upgradeHero(int64_t playerId, const game::UpgradeHero& body);
     game::ShopResponse shop(int64_t playerId);
     game::GeneralResponseWithPlayer buyShopItem(int64_t playerId, const game::BuyShopItem& body);
