@@ -130,8 +130,8 @@ struct ResultSide {
     std::string username;
     std::string levelText;
     std::int32_t level = 0;
-    // The player's new totals; absent for the rival.
-    std::optional<std::int32_t> coin, gem, xp;
+    // The player's new totals (64-bit, like every balance); absent for the rival.
+    std::optional<std::int64_t> coin, gem, xp;
 };
 
 struct MatchResult {
