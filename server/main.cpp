@@ -10,8 +10,8 @@
 #include <iostream>
 #include <thread>
 
+#include "server/app/game_server_host.h"
 #include "server/app/server_app.h"
-#include "server/game/game_server_host.h"
 #include "server/http/accept_failures.h"
 
 namespace {
@@ -42,6 +42,16 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     cli.add_option("--db", options.dbPath, "SQLite database file (created when missing)")
         ->default_str(server::defaultDatabasePath());
+    cli.add_option("--store", options.store,
+                   "postgresql://USER@HOST:PORT/DATABASE: a PostgreSQL database that several "
+                   "servers share, in place of the SQLite file (password from ~/.pgpass or "
+                   "PGPASSWORD)");
+    cli.add_option("--redis", options.redis,
+                   "redis://HOST:PORT: count the limits on logins and registrations there, "
+                   "shared with every server that uses it");
+    cli.add_option("--trusted-proxy", options.trustedProxies,
+                   "Address of a proxy in front (nginx) whose X-Real-IP header names the client; "
+                   "may be given more than once");
     cli.add_option("--site-url", options.siteUrl,
                    "Address of the web site as players reach it (default: http://HOST:PORT)");
     cli.add_option("--min-version", options.minVersion,

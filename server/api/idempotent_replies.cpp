@@ -63,8 +63,8 @@ HttpResponse IdempotentReplies::once(int64_t playerId, const std::string& key,
     // Only answers of the web API are kept; a body that was not even JSON changed nothing.
     if (response.status != 200) return response;
     const int64_t now = clock_();
-    IdempotentReplyRow row{playerId, key, route, request.body, response.body, response.apiStatus,
-                           now};
+    IdempotentReplyRow row{playerId,           key, route, request.body, response.body,
+                           response.apiStatus, now};
     bool prune = false;
     {
         std::lock_guard lock(mutex_);

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include "game/state/records/json_depth.h"
 #include "game/state/records/records_json.h"
-#include <memory>
 
 #include "server/api/idempotent_replies.h"
 #include "server/api/reply_json.h"
@@ -76,7 +76,8 @@ void dropPurse(ordered_json& player) {
 template <class Reply>
 HttpResponse replyWithoutPurses(const Reply& record, const char* list) {
     ordered_json j = record;
-    for (auto& player : j[list]) dropPurse(player);
+    for (auto& player : j[list])
+        dropPurse(player);
     return replyJson(j, record.status);
 }
 
@@ -116,34 +117,34 @@ template <class Body, class Reply, class Action>
 RouteHandler payingWithBody(AccountService& accounts,
                             const std::shared_ptr<IdempotentReplies>& replies, std::string route,
                             Action action) {
-    return authed<Reply>(accounts, [replies, route, action](int64_t playerId,
-                                                            const HttpRequest& request,
-                                                            const PathParams&) {
-        auto run = [&] {
-            HttpResponse failure;
-            auto body = parseBody<Body, Reply>(request, failure);
-            if (!body) return failure;
-            return reply(action(playerId, *body));
-        };
-        if (request.idempotencyKey.empty()) return run();
-        auto refuse = [](const char* why) {
-            Reply r{};
-            r.status = 400;
-            r.message = why;
-            return reply(r);
-        };
-        if (!IdempotentReplies::validKey(request.idempotencyKey))
-            return refuse("Idempotency-Key must be 1 to 64 letters, digits, - or _");
-        return replies->once(playerId, request.idempotencyKey, route, request, run, [&] {
-            return refuse("This Idempotency-Key was used for another request");
+    return authed<Reply>(
+        accounts,
+        [replies, route, action](int64_t playerId, const HttpRequest& request, const PathParams&) {
+            auto run = [&] {
+                HttpResponse failure;
+                auto body = parseBody<Body, Reply>(request, failure);
+                if (!body) return failure;
+                return reply(action(playerId, *body));
+            };
+            if (request.idempotencyKey.empty()) return run();
+            auto refuse = [](const char* why) {
+                Reply r{};
+                r.status = 400;
+                r.message = why;
+                return reply(r);
+            };
+            if (!IdempotentReplies::validKey(request.idempotencyKey))
+                return refuse("Idempotency-Key must be 1 to 64 letters, digits, - or _");
+            return replies->once(playerId, request.idempotencyKey, route, request, run, [&] {
+                return refuse("This Idempotency-Key was used for another request");
+            });
         });
-    });
 }
 
 }  // namespace
 
-void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& players,
-                     Store& store, Clock clock) {
+void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& players, Store& store,
+                     Clock clock) {
     using namespace game;
     PlayerService* p = &players;
     AccountService* acc = &accounts;
@@ -175,22 +176,28 @@ void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& pl
         },
         RouteLane::slowLater);
 
+    router.add("POST", "/api/auth/logout", [acc](const HttpRequest& request, const PathParams&) {
+        if (!acc->logout(request.authorization)) return loggedOut<GeneralResponse>();
+        GeneralResponse r{};
+        r.status = 200;
+        r.message = "Logged out";
+        return reply(r);
+    });
     router.add(
         "GET", "/api/player/profile",
         authed<ProfileResponse>(accounts, [p](int64_t id, const HttpRequest&, const PathParams&) {
             return reply(p->profile(id));
         }));
-    router.add(
-        "GET", "/api/player/{}/profile",
-        authed<ProfileResponse>(
-            accounts, [p](int64_t id, const HttpRequest&, const PathParams& params) {
-                auto found = p->profileByName(params.at(0));
-                if (!found.ok() || found.player.username == p->profile(id).player.username)
-                    return reply(found);
-                ordered_json j = found;
-                dropPurse(j["player"]);
-                return replyJson(j, found.status);
-            }));
+    router.add("GET", "/api/player/{}/profile",
+               authed<ProfileResponse>(
+                   accounts, [p](int64_t id, const HttpRequest&, const PathParams& params) {
+                       auto found = p->profileByName(params.at(0));
+                       if (!found.ok() || found.player.username == p->profile(id).player.username)
+                           return reply(found);
+                       ordered_json j = found;
+                       dropPurse(j["player"]);
+                       return replyJson(j, found.status);
+                   }));
     router.add(
         "GET", "/api/hero",
         authed<HeroResponse>(accounts, [p](int64_t id, const HttpRequest&, const PathParams&) {
@@ -220,14 +227,12 @@ void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& pl
     router.add("GET", "/api/player/friends",
                authed<GetFriendsResponse>(accounts,
                                           [p](int64_t id, const HttpRequest&, const PathParams&) {
-                                              return replyWithoutPurses(p->friends(id),
-                                                                        "friends");
+                                              return replyWithoutPurses(p->friends(id), "friends");
                                           }));
     router.add("GET", "/api/player/ranking",
                authed<GetRankingResponse>(accounts,
                                           [p](int64_t id, const HttpRequest&, const PathParams&) {
-                                              return replyWithoutPurses(p->ranking(id),
-                                                                        "players");
+                                              return replyWithoutPurses(p->ranking(id), "players");
                                           }));
     router.add("POST", "/api/player/game/started",
                payingWithBody<GameStartedData, GameStartedResponse>(

@@ -17,7 +17,7 @@ class AccountService;
 class PlayerService;
 class Store;
 
-void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& players,
-                     Store& store, Clock clock);
+void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& players, Store& store,
+                     Clock clock);
 
 }  // namespace server

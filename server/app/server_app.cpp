@@ -5,17 +5,20 @@
 #include <cstdlib>
 
 #include "server/api/web_api.h"
+#include "server/cluster/redis_client.h"
+#include "server/cluster/redis_rate_counter.h"
 #include "server/http/http_server.h"
 #include "server/http/router.h"
 #include "server/service/account_service.h"
 #include "server/service/player_service.h"
 #include "server/site/web_site.h"
+#include "server/store/postgres_store.h"
 #include "server/store/sqlite_store.h"
 
 namespace server {
 
 struct ServerApp::Parts {
-    std::unique_ptr<SqliteStore> store;
+    std::unique_ptr<Store> store;
     std::unique_ptr<AccountService> accounts;
     std::unique_ptr<PlayerService> players;
     Router router;
@@ -36,11 +39,19 @@ ServerApp::ServerApp(Options options)
     : options_(std::move(options)), parts_(std::make_unique<Parts>()) {
     initCredentials();
     if (!options_.clock) options_.clock = systemClock();
-    if (options_.dbPath.empty()) options_.dbPath = defaultDatabasePath();
-    parts_->store = std::make_unique<SqliteStore>(options_.dbPath);
+    if (isPostgresAddress(options_.store)) {
+        parts_->store = std::make_unique<PostgresStore>(options_.store);
+    } else {
+        if (!options_.store.empty()) options_.dbPath = options_.store;
+        if (options_.dbPath.empty()) options_.dbPath = defaultDatabasePath();
+        parts_->store = std::make_unique<SqliteStore>(options_.dbPath);
+    }
+    RateCounterFactory counters;
+    if (!options_.redis.empty())
+        counters = redisRateCounters(std::make_shared<RedisClient>(options_.redis));
     parts_->accounts =
         std::make_unique<AccountService>(*parts_->store, options_.clock, options_.hashCost,
-                                         options_.registrationsPerAddress);
+                                         options_.registrationsPerAddress, counters);
     parts_->players = std::make_unique<PlayerService>(
         *parts_->store, options_.clock,
         PlayerService::Options{options_.maintenance, options_.minVersion});
@@ -49,12 +60,15 @@ ServerApp::ServerApp(Options options)
     http.port = options_.port;
     http.threads = options_.threads;
     http.maxConnections = options_.maxConnections;
+    http.trustedProxies = options_.trustedProxies;
     parts_->http = std::make_unique<HttpServer>(http, parts_->router);
 }
 
 ServerApp::~ServerApp() {
-    // The listener goes first: nothing may reach the store once it closes.
+    // The listener goes first: nothing may reach the store once it closes. The store goes
+    // next, so that its thread telling of deleted tokens stops before the accounts go.
     parts_->http.reset();
+    parts_->store.reset();
 }
 
 uint16_t ServerApp::start() {
@@ -63,7 +77,11 @@ uint16_t ServerApp::start() {
     uint16_t port = parts_->http->start();
     std::string siteUrl = options_.siteUrl.empty() ? baseUrl() : options_.siteUrl;
     addWebSiteRoutes(parts_->router, *parts_->accounts, *parts_->players, siteUrl);
-    spdlog::info("database {}", options_.dbPath);
+    if (isPostgresAddress(options_.store)) {
+        spdlog::info("database {}", withoutPassword(options_.store));
+    } else {
+        spdlog::info("database {}", options_.dbPath);
+    }
     return port;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/rules/game_rules.h"
 #include "server/service/clock.h"
@@ -26,7 +27,16 @@ public:
     struct Options {
         std::string host = "127.0.0.1";
         uint16_t port = 8080;
-        std::string dbPath;   // empty: defaultDatabasePath()
+        std::string dbPath;  // empty: defaultDatabasePath()
+        // A postgresql:// address: the database that several servers share, in place of the
+        // SQLite file.
+        std::string store;
+        // A redis://HOST:PORT address: the limits on logins and registrations are counted
+        // there, shared by every server that uses it.
+        std::string redis;
+        // Addresses of the proxies in front (nginx): a request from one of them is counted by
+        // the client address that the proxy names in X-Real-IP.
+        std::vector<std::string> trustedProxies;
         std::string siteUrl;  // empty: http://HOST:PORT once bound
         std::string minVersion;
         bool maintenance = false;

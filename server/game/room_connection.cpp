@@ -15,13 +15,13 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 namespace frame = platform::websocket;
+using boost::asio::ip::tcp;
 using frame::binary;
 using frame::closeFrame;
 using frame::continuation;
 using frame::ping;
 using frame::pong;
 using frame::text;
-using boost::asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -159,8 +159,7 @@ void RoomConnection::resumeFrames() {
     if (!held_) return;
     held_ = false;
     // Inside our own parse the loop simply goes on.
-    if (parsing_ || resumePosted_ || move_ || state_ == State::Closed ||
-        state_ == State::Accepting)
+    if (parsing_ || resumePosted_ || move_ || state_ == State::Closed || state_ == State::Accepting)
         return;
     resumePosted_ = true;
     ++pendingOps_;
@@ -204,8 +203,7 @@ void RoomConnection::keepAlive(Clock::time_point now, Clock::duration pingAfter,
 // ---- reading ----------------------------------------------------------------------------------
 
 void RoomConnection::read() {
-    if (reading_ || held_ || move_ || state_ == State::Closed || state_ == State::Accepting)
-        return;
+    if (reading_ || held_ || move_ || state_ == State::Closed || state_ == State::Accepting) return;
     if (inBegin_ == inEnd_) {
         inBegin_ = inEnd_ = 0;
         if (in_.size() > keepBufferUpTo) std::vector<char>().swap(in_);
@@ -218,11 +216,9 @@ void RoomConnection::read() {
     if (in_.size() - inEnd_ < readChunk / 2) in_.resize(std::max(readChunk, inEnd_ + readChunk));
     reading_ = true;
     ++pendingOps_;
-    socket_.async_read_some(
-        asio::buffer(in_.data() + inEnd_, in_.size() - inEnd_),
-        [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
-            self->onRead(ec, n);
-        });
+    socket_.async_read_some(asio::buffer(in_.data() + inEnd_, in_.size() - inEnd_),
+                            [self = shared_from_this()](const boost::system::error_code& ec,
+                                                        std::size_t n) { self->onRead(ec, n); });
 }
 
 void RoomConnection::onRead(const boost::system::error_code& ec, std::size_t n) {
@@ -340,9 +336,8 @@ bool RoomConnection::handleFrame(std::uint8_t opcode, bool fin, char* payload, s
                 return false;
             }
             if (size >= 2) {
-                code = static_cast<std::uint16_t>(
-                    (static_cast<unsigned char>(payload[0]) << 8) |
-                    static_cast<unsigned char>(payload[1]));
+                code = static_cast<std::uint16_t>((static_cast<unsigned char>(payload[0]) << 8) |
+                                                  static_cast<unsigned char>(payload[1]));
                 if (!validCloseCode(code)) {
                     fail(protocolError);
                     return false;

@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -159,9 +160,23 @@ std::string_view view(beast::string_view text) {
     return {text.data(), text.size()};
 }
 
-HttpRequest toRequest(http::request<http::string_body>& req, const std::string& peer) {
+// The client behind a trusted proxy is the one the proxy names; anyone else's header is
+// ignored, so that nobody can pose as another address to the limits per address.
+std::string clientAddress(const http::request<http::string_body>& req, const std::string& peer,
+                          const std::vector<std::string>& trustedProxies) {
+    if (std::find(trustedProxies.begin(), trustedProxies.end(), peer) == trustedProxies.end())
+        return peer;
+    auto it = req.find("X-Real-IP");
+    if (it == req.end()) return peer;
+    beast::error_code ec;
+    auto named = net::ip::make_address(std::string(view(it->value())), ec);
+    return ec ? peer : named.to_string();
+}
+
+HttpRequest toRequest(http::request<http::string_body>& req, const std::string& peer,
+                      const std::vector<std::string>& trustedProxies) {
     HttpRequest out;
-    out.remoteAddress = peer;
+    out.remoteAddress = clientAddress(req, peer, trustedProxies);
     out.method = view(req.method_string());
     std::string_view target = view(req.target());
     size_t q = target.find('?');
@@ -265,7 +280,7 @@ private:
             return write(textResponse(404, "Not found"), std::move(to));
         }
 
-        HttpRequest request = toRequest(req, peer_);
+        HttpRequest request = toRequest(req, peer_, server_.options.trustedProxies);
         Router::Match match = server_.router.match(request);
         if (match.kind == Router::Match::Kind::notFound) {
             return write(textResponse(404, "Not found"), std::move(to));
@@ -278,16 +293,17 @@ private:
         }
         const auto queue =
             match.lane == RouteLane::slow ? WorkPool::Queue::first : WorkPool::Queue::later;
-        server_.slowPool.post(queue, [self = shared_from_this(), handler = match.handler,
-                                     request = std::move(request), params = std::move(match.params),
+        server_.slowPool.post(
+            queue,
+            [self = shared_from_this(), handler = match.handler, request = std::move(request),
+             params = std::move(match.params), to = std::move(to)]() mutable {
+                HttpResponse response = runHandler(*handler, request, params);
+                auto executor = self->socket_.get_executor();
+                net::post(executor, [self = std::move(self), response = std::move(response),
                                      to = std::move(to)]() mutable {
-            HttpResponse response = runHandler(*handler, request, params);
-            auto executor = self->socket_.get_executor();
-            net::post(executor, [self = std::move(self), response = std::move(response),
-                                 to = std::move(to)]() mutable {
-                self->write(std::move(response), std::move(to));
+                    self->write(std::move(response), std::move(to));
+                });
             });
-        });
     }
 
     static HttpResponse runHandler(const RouteHandler& handler, const HttpRequest& request,
@@ -395,8 +411,7 @@ void HttpServerImpl::sweep() {
             }
         }
         for (auto& session : live) {
-            net::post(session->executor(),
-                      [session] { session->closeIfIdle(kIdleTimeout, true); });
+            net::post(session->executor(), [session] { session->closeIfIdle(kIdleTimeout, true); });
         }
         sweep();
     });

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/http/websocket_handler.h"
 
@@ -31,6 +32,9 @@ public:
         // and HTTP connections idle for a second are closed to make room; 0: the descriptor
         // limit less a reserve (an eighth, at least 64) for the database and the like.
         size_t maxConnections = 0;
+        // Peers whose X-Real-IP header names the client (the proxies in front); any other
+        // peer is the client itself, whatever it sends.
+        std::vector<std::string> trustedProxies;
     };
 
     HttpServer(Options options, const Router& router);

@@ -16,8 +16,8 @@ struct HttpRequest {
     std::string body;
     std::string authorization;  // the "Authorization" header as sent
     std::string contentType;
-    // The client's IP address as text ("127.0.0.1", "::1"): the peer of the connection, since
-    // the server is reached directly, not through a proxy.
+    // The client's IP address as text ("127.0.0.1", "::1"): the peer of the connection, or,
+    // when that is a trusted proxy (HttpServer::Options), the address it names in X-Real-IP.
     std::string remoteAddress;
     std::string idempotencyKey;  // the "Idempotency-Key" header of a paying request, if sent
 

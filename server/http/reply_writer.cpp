@@ -7,10 +7,9 @@
 
 namespace server {
 
-void writeReply(std::string& out, const HttpResponse& response, unsigned version,
-                bool keepAlive) {
-    const auto reason =
-        boost::beast::http::obsolete_reason(static_cast<boost::beast::http::status>(response.status));
+void writeReply(std::string& out, const HttpResponse& response, unsigned version, bool keepAlive) {
+    const auto reason = boost::beast::http::obsolete_reason(
+        static_cast<boost::beast::http::status>(response.status));
     char number[24];
     out.clear();
     out += version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";

@@ -12,7 +12,6 @@ namespace server {
 
 // Replaces `out` with the reply. `version` is the request's (10 or 11): a 1.0 client that
 // asked for keep-alive is told so, a 1.1 client only when the connection closes.
-void writeReply(std::string& out, const HttpResponse& response, unsigned version,
-                bool keepAlive);
+void writeReply(std::string& out, const HttpResponse& response, unsigned version, bool keepAlive);
 
 }  // namespace server

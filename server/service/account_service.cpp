@@ -67,21 +67,29 @@ game::LoginResponse refuse(int status, std::string message) {
 }  // namespace
 
 AccountService::AccountService(Store& store, Clock clock, HashCost cost,
-                               int registrationsPerAddress)
+                               int registrationsPerAddress, const RateCounterFactory& counters)
     : store_(store),
       clock_(std::move(clock)),
       cost_(cost),
       registrationsPerAddress_(registrationsPerAddress),
-      failedByPair_(rules::kFailedLoginLimit, rules::kFailedLoginWindowSeconds * 1000LL,
-                    kMaxThrottleKeys),
-      failedByAddress_(rules::kFailedLoginsPerAddress,
-                       rules::kFailedLoginsPerAddressWindowSeconds * 1000LL, kMaxThrottleKeys),
-      registrations_(registrationsPerAddress, rules::kRegistrationWindowSeconds * 1000LL,
-                     kMaxThrottleKeys),
-      dummyHash_(hashPassword(randomHex(16), cost)) {}
+      dummyHash_(hashPassword(randomHex(16), cost)) {
+    RateCounterFactory make = counters;
+    if (!make) {
+        make = [](std::string_view, int limit, int64_t windowMs, size_t maxKeys) {
+            return std::make_unique<LocalRateCounter>(limit, windowMs, maxKeys);
+        };
+    }
+    failedByPair_ = make("failed-logins", rules::kFailedLoginLimit,
+                         rules::kFailedLoginWindowSeconds * 1000LL, kMaxThrottleKeys);
+    failedByAddress_ = make("failed-logins-per-address", rules::kFailedLoginsPerAddress,
+                            rules::kFailedLoginsPerAddressWindowSeconds * 1000LL, kMaxThrottleKeys);
+    registrations_ = make("registrations", registrationsPerAddress,
+                          rules::kRegistrationWindowSeconds * 1000LL, kMaxThrottleKeys);
+    store_.watchTokens([this](const std::string& hash) { forget(hash); }, [this] { forgetAll(); });
+}
 
 size_t AccountService::throttleKeys() {
-    return failedByPair_.size() + failedByAddress_.size() + registrations_.size();
+    return failedByPair_->size() + failedByAddress_->size() + registrations_->size();
 }
 
 bool AccountService::validUsername(std::string_view username) {
@@ -111,13 +119,13 @@ game::LoginResponse AccountService::registerAccount(const game::registeredUser& 
     }
 
     // Each registration costs a slow hash: one address may not make accounts without end.
-    const uint64_t client = RateWindows::key({clientOf(address)});
+    const std::string client = clientOf(address);
     int64_t nowMs = clock_();
     if (registrationsPerAddress_ > 0) {
-        if (registrations_.full(client, nowMs)) {
+        if (registrations_->full({client}, nowMs)) {
             return refuse(429, "Too many new accounts from this address. Try again later");
         }
-        registrations_.add(client, nowMs);
+        registrations_->add({client}, nowMs);
     }
     // A taken name is told before the hash is made (the insert below still decides a race).
     bool exists = false;
@@ -168,13 +176,12 @@ AccountService::Verified AccountService::verify(std::string_view username,
     // at anyone's password, and counting it would let a flood of made-up names fill memory.
     if (!validUsername(username)) return {401, kWrongCredentials, 0};
     const std::string client = clientOf(address);
-    const uint64_t byAddress = RateWindows::key({client});
-    const uint64_t byPair = RateWindows::key({client, fold(username)});
+    const std::string name = fold(username);
     int64_t nowMs = clock_();
-    if (failedByAddress_.full(byAddress, nowMs)) {
+    if (failedByAddress_->full({client}, nowMs)) {
         return {429, "Too many failed logins from this address. Try again later", 0};
     }
-    if (failedByPair_.full(byPair, nowMs)) {
+    if (failedByPair_->full({client, name}, nowMs)) {
         return {429, "Too many failed logins. Try again in a minute", 0};
     }
     std::optional<AccountRow> account;
@@ -185,18 +192,17 @@ AccountService::Verified AccountService::verify(std::string_view username,
                                : (verifyPassword(password, dummyHash_), false);
     ++passwordChecks_;
     if (!right) {
-        failedByPair_.add(byPair, nowMs);
-        failedByAddress_.add(byAddress, nowMs);
+        failedByPair_->add({client, name}, nowMs);
+        failedByAddress_->add({client}, nowMs);
         return {401, kWrongCredentials, 0};
     }
     // Only this address's count for this name starts again: a right password for one account
     // must not buy more guesses at others.
-    failedByPair_.clear(byPair);
+    failedByPair_->clear({client, name});
     return {200, "", account->id};
 }
 
-game::LoginResponse AccountService::login(const game::loggedUser& body,
-                                          std::string_view address) {
+game::LoginResponse AccountService::login(const game::loggedUser& body, std::string_view address) {
     if (body.deviceId.size() > static_cast<size_t>(rules::kMaxDeviceId)) {
         return refuse(400, "Device id is too long");
     }
@@ -239,16 +245,42 @@ std::optional<int64_t> AccountService::authenticateToken(std::string_view token)
             return std::nullopt;
         }
     }
+    const uint64_t epoch = forgetEpoch_.load();
     std::optional<TokenRow> row;
     store_.read([&](StoreTx& tx) { row = tx.token(hash); });
     if (!row) return std::nullopt;
-    remember(hash, row->playerId, row->expiresAt);
+    remember(hash, row->playerId, row->expiresAt, epoch);
     if (now >= row->expiresAt) return std::nullopt;
     return row->playerId;
 }
 
-void AccountService::remember(const std::string& hash, int64_t playerId, int64_t expiresAt) {
+bool AccountService::logout(std::string_view authorization) {
+    constexpr std::string_view prefix = "Bearer ";
+    if (authorization.substr(0, prefix.size()) != prefix) return false;
+    const std::string_view token = authorization.substr(prefix.size());
+    if (!authenticateToken(token)) return false;
+    const std::string hash = tokenHash(token);
+    store_.write([&](StoreTx& tx) { tx.deleteToken(hash); });
+    forget(hash);
+    return true;
+}
+
+void AccountService::forget(const std::string& hash) {
     std::unique_lock lock(knownMutex_);
+    ++forgetEpoch_;
+    known_.erase(hash);
+}
+
+void AccountService::forgetAll() {
+    std::unique_lock lock(knownMutex_);
+    ++forgetEpoch_;
+    known_.clear();
+}
+
+void AccountService::remember(const std::string& hash, int64_t playerId, int64_t expiresAt,
+                              uint64_t epoch) {
+    std::unique_lock lock(knownMutex_);
+    if (forgetEpoch_.load() != epoch) return;
     if (known_.size() >= 100000) known_.clear();  // a bound, not an eviction policy
     known_[hash] = {playerId, expiresAt};
 }

@@ -76,15 +76,15 @@ std::string notice(const std::string& text, bool good = false) {
 }
 
 HttpResponse homePage(const std::string& siteUrl) {
-    return page(200, "Quorvi",
-                card(hero() +
-                     "<h1>Pull the rope to your side!</h1><p>Quorvi is a tug-of-war for two "
-                     "players. Tap to pull, use boosters at the right moment, and win the match "
-                     "before the 30 seconds run out.</p><p>Play online against other players, "
-                     "against a bot, or in the training match. Collect seven heroes and make "
-                     "them stronger.</p>") +
-                    card("<h2>This server</h2><p>You are on the Quorvi server at " +
-                         escapeHtml(siteUrl) + ".</p>"));
+    return page(
+        200, "Quorvi",
+        card(hero() + "<h1>Pull the rope to your side!</h1><p>Quorvi is a tug-of-war for two "
+                      "players. Tap to pull, use boosters at the right moment, and win the match "
+                      "before the 30 seconds run out.</p><p>Play online against other players, "
+                      "against a bot, or in the training match. Collect seven heroes and make "
+                      "them stronger.</p>") +
+            card("<h2>This server</h2><p>You are on the Quorvi server at " + escapeHtml(siteUrl) +
+                 ".</p>"));
 }
 
 HttpResponse termsPage() {
@@ -138,8 +138,8 @@ std::string invitation(const std::string& ref, const std::string& registerNotice
                 " become friends at once.</p>" + notice(registerNotice) +
                 "<form method=\"post\" action=\"/friends/register\">" + hiddenRef +
                 field("User name", "username", "text", "username", typed.username, true) +
-                field("Password (6 or more characters)", "password", "password",
-                      "new-password", "", true) +
+                field("Password (6 or more characters)", "password", "password", "new-password", "",
+                      true) +
                 field("E-mail (optional)", "email", "email", "email", typed.email, false) +
                 "<button class=\"btn\" type=\"submit\">Create account</button></form>") +
            card("<h2>Already playing?</h2><p>Sign in with your own Quorvi account to accept.</p>" +
@@ -223,12 +223,10 @@ void addWebSiteRoutes(Router& router, AccountService& accounts, PlayerService& p
         router.add("GET", path,
                    [](const HttpRequest&, const PathParams&) { return privacyPage(); });
     }
-    router.add("GET", "/art/logo.svg", [](const HttpRequest&, const PathParams&) {
-        return svg(site_art::logoSvg());
-    });
-    router.add("GET", "/art/hero.svg", [](const HttpRequest&, const PathParams&) {
-        return svg(site_art::heroSvg());
-    });
+    router.add("GET", "/art/logo.svg",
+               [](const HttpRequest&, const PathParams&) { return svg(site_art::logoSvg()); });
+    router.add("GET", "/art/hero.svg",
+               [](const HttpRequest&, const PathParams&) { return svg(site_art::heroSvg()); });
 
     // The inviter's name as the account spells it; empty when there is no such player.
     auto inviter = [&players](const std::string& name) {

@@ -2,7 +2,10 @@
 // Storage behind an interface: the rules and the web API speak to `Store` and `StoreTx` only,
 // so that another database can take SQLite's place. A transaction is a callback: it sees a
 // consistent snapshot, and a write transaction commits when the callback returns and rolls
-// back when it throws. Writes are serialised; reads run side by side.
+// back when it throws. Writes to one account are serialised; reads run side by side. A store
+// whose writes run side by side (PostgreSQL) may roll a write back for a conflict and run its
+// callback again, so a callback sets what it hands out afresh each time and does nothing
+// outside the transaction.
 
 #include <cstdint>
 #include <functional>
@@ -36,6 +39,8 @@ public:
     virtual void addToken(std::string_view tokenHash, int64_t playerId, int64_t expiresAt) = 0;
     virtual std::optional<TokenRow> token(std::string_view tokenHash) = 0;
     virtual void deleteExpiredTokens(int64_t now) = 0;
+    // A logout: the token is gone for every server of the store (see Store::watchTokens).
+    virtual void deleteToken(std::string_view tokenHash) = 0;
 
     // Battles.
     // A battle is one row per player: an online battle has two rows under one id.
@@ -77,6 +82,16 @@ public:
     virtual ~Store() = default;
     virtual void read(const std::function<void(StoreTx&)>& body) = 0;
     virtual void write(const std::function<void(StoreTx&)>& body) = 0;
+
+    // For a store that several servers share: `deleted` hears the hash of every token another
+    // server deleted once that committed (within a second), and `missed` that some may have
+    // gone unheard (the link to the database was lost), so that cached tokens are forgotten.
+    // Called from a thread of the store's. A store of one process has nothing to tell.
+    virtual void watchTokens(std::function<void(const std::string& tokenHash)> deleted,
+                             std::function<void()> missed) {
+        (void)deleted;
+        (void)missed;
+    }
 };
 
 }  // namespace server

@@ -19,7 +19,7 @@
 #include "game/state/local_state/player_battle_status.h"
 #include "game/state/navigation/navigation.h"
 #include "platform/room/client/room_client.h"
-#include "server/game/game_server_host.h"
+#include "server/app/game_server_host.h"
 #include "tests/server/test_server.h"
 #include "tests/server_game/protocol_client.h"
 #include "tests/state/temp_data_dir.h"

@@ -24,7 +24,7 @@
 #include "game/state/records/records_json.h"
 #include "game/state/web_api/web_api.h"
 #include "platform/room/client/room_client.h"
-#include "server/game/game_server_host.h"
+#include "server/app/game_server_host.h"
 #include "server/store/store.h"
 #include "tests/server/test_server.h"
 #include "tests/server_game/protocol_client.h"

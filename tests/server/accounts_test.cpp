@@ -92,9 +92,9 @@ TEST(Accounts, FailedLoginsLockANameForTheGuessingAddressOnly) {
     // Locked for that address: even the right password, in any case of the name.
     EXPECT_EQ(login(attacker, "bob", "right-pass").status(), 429);
     EXPECT_EQ(login(attacker, "Bob", "right-pass").status(), 429);
-    EXPECT_EQ(owner.post("/api/auth/login", json(game::loggedUser{"bob", "right-pass", "dev"}))
-                  .status(),
-              200);
+    EXPECT_EQ(
+        owner.post("/api/auth/login", json(game::loggedUser{"bob", "right-pass", "dev"})).status(),
+        200);
     server.advance(61 * 1000);
     EXPECT_EQ(login(attacker, "bob", "right-pass").status(), 200);
     // A success starts that address's count for that name again.
@@ -158,7 +158,8 @@ TEST(Accounts, RegistrationsAreLimitedPerAddress) {
     TestServer server(setup);
     const HttpClient flood = server.from("127.0.0.6");
     for (int i = 0; i < rules::kRegistrationsPerAddress; ++i) {
-        Reply reply = flood.post("/api/auth/register", registration("new" + std::to_string(i), "secret1"));
+        Reply reply =
+            flood.post("/api/auth/register", registration("new" + std::to_string(i), "secret1"));
         EXPECT_EQ(reply.status(), 200) << i << " " << reply.body;
     }
     Reply refused = flood.post("/api/auth/register", registration("one_more", "secret1"));
@@ -187,13 +188,18 @@ TEST(Accounts, ALongDeviceIdIsRefusedWherever) {
     int fresh = 0;
     const Case cases[] = {
         {"/api/app/version/check",
-         [](const std::string& d) { return json(game::VersionCheckBody{"0.1.0", d}); }},
+         [](const std::string& d) {
+             return json(game::VersionCheckBody{"0.1.0", d});
+         }},
         {"/api/auth/register",
          [&](const std::string& d) {
-             return json(game::registeredUser{d, "fresh" + std::to_string(fresh++), "secret1", "", ""});
+             return json(
+                 game::registeredUser{d, "fresh" + std::to_string(fresh++), "secret1", "", ""});
          }},
         {"/api/auth/login",
-         [](const std::string& d) { return json(game::loggedUser{"erin", "secret1", d}); }},
+         [](const std::string& d) {
+             return json(game::loggedUser{"erin", "secret1", d});
+         }},
     };
     for (const Case& c : cases) {
         Reply refused = server.post(c.path, c.body(tooLong));

@@ -1,4 +1,5 @@
-// Many clients at once: no update may be lost or counted twice.
+// Many clients at once: no update may be lost or counted twice, on either store (the
+// PostgreSQL cases start a server of their own and are labelled `cluster`).
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 #include "server/rules/game_rules.h"
 #include "test_server.h"
+#include "tests/fixtures/cluster_services/cluster_services.h"
 
 namespace server::testing {
 namespace {
@@ -15,8 +17,23 @@ using nlohmann::json;
 
 constexpr int kClients = 100;
 
-TEST(Concurrency, AHundredPlayersBuyingAndPlayingAddUp) {
-    TestServer server;
+enum class Kind { sqlite, postgres };
+void PrintTo(Kind kind, std::ostream* out) {
+    *out << (kind == Kind::sqlite ? "sqlite" : "postgres");
+}
+
+struct Concurrency : ::testing::TestWithParam<Kind> {
+    void SetUp() override {
+        if (GetParam() == Kind::postgres) {
+            QUORVI_NEED_POSTGRES();
+            setup.store = fixtures::LocalPostgres::shared().freshDatabase();
+        }
+    }
+    TestServer::Setup setup;
+};
+
+TEST_P(Concurrency, AHundredPlayersBuyingAndPlayingAddUp) {
+    TestServer server(setup);
     std::vector<std::string> tokens(kClients);
     std::vector<std::thread> threads;
     std::barrier started(kClients + 1);
@@ -61,8 +78,8 @@ TEST(Concurrency, AHundredPlayersBuyingAndPlayingAddUp) {
     }
 }
 
-TEST(Concurrency, OneAccountHammeredFromAHundredClientsLosesNothing) {
-    TestServer server;
+TEST_P(Concurrency, OneAccountHammeredFromAHundredClientsLosesNothing) {
+    TestServer server(setup);
     std::string token = server.registerPlayer("busy");
     server.editAccount("busy", [](AccountRow& a) { a.gem = 2000; });
     const auto& gold = rules::goldOffers()[1];
@@ -84,6 +101,35 @@ TEST(Concurrency, OneAccountHammeredFromAHundredClientsLosesNothing) {
     EXPECT_EQ(p.gem, 2000 - kClients * gold.gemPrice);
     EXPECT_EQ(p.coin, 250 + kClients * gold.amount);
 }
+
+// Copies of one purchase sent together and again later, as a client retrying a lost reply.
+TEST_P(Concurrency, OnePurchaseCopiedAndRetriedIsPaidOnce) {
+    TestServer server(setup);
+    std::string token = server.registerPlayer("copies");
+    server.editAccount("copies", [](AccountRow& a) { a.gem = 2000; });
+    const auto& gold = rules::goldOffers()[1];
+    const std::string body = json(game::BuyShopItem{std::string(gold.id), false}).dump();
+    std::vector<std::thread> threads;
+    std::vector<std::string> replies(20);
+    for (size_t i = 0; i < replies.size(); ++i) {
+        threads.emplace_back([&, i] {
+            replies[i] =
+                server.post("/api/player/shop/buy", body, token, {"Idempotency-Key: buy-1"}).body;
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    replies.push_back(
+        server.post("/api/player/shop/buy", body, token, {"Idempotency-Key: buy-1"}).body);
+    for (const auto& reply : replies)
+        EXPECT_EQ(reply, replies[0]);
+    game::Player p = server.profile(token);
+    EXPECT_EQ(p.gem, 2000 - gold.gemPrice);
+    EXPECT_EQ(p.coin, 250 + gold.amount);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnSqlite, Concurrency, ::testing::Values(Kind::sqlite));
+INSTANTIATE_TEST_SUITE_P(OnPostgres, Concurrency, ::testing::Values(Kind::postgres));
 
 }  // namespace
 }  // namespace server::testing

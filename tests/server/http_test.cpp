@@ -10,6 +10,7 @@
 #include <future>
 
 #include "server/http/http_server.h"
+#include "server/rules/game_rules.h"
 #include "test_server.h"
 
 namespace server::testing {
@@ -154,6 +155,29 @@ TEST(Http, StoppingAnswersWhatIsInFlightAndLetsIdleConnectionsGo) {
     beast::error_code ec;
     idle.socket().read_some(boost::asio::buffer(&byte, 1), ec);
     EXPECT_TRUE(ec);  // closed by the server
+}
+
+// Behind a proxy every request comes from the proxy: the client it names counts instead, but
+// only a trusted proxy may name one.
+TEST(Http, OnlyATrustedProxyNamesTheClientToTheLimits) {
+    TestServer::Setup setup;
+    setup.trustedProxies = {"127.0.0.1"};
+    TestServer server(setup);
+    server.registerPlayer("cat");
+    auto wrongFrom = [&](const HttpClient& client, const std::string& named) {
+        std::string body = R"({"username":"cat","password":"nope-nope","deviceId":"d"})";
+        return client.post("/api/auth/login", body, "", {"X-Real-IP: " + named}).status();
+    };
+    for (int i = 0; i < rules::kFailedLoginLimit; ++i)
+        EXPECT_EQ(wrongFrom(server, "10.0.0.1"), 401);
+    EXPECT_EQ(wrongFrom(server, "10.0.0.1"), 429);
+    EXPECT_EQ(wrongFrom(server, "10.0.0.2"), 401);
+    // 127.0.0.2 is no proxy: what it names is ignored and it counts as itself.
+    EXPECT_EQ(wrongFrom(server.from("127.0.0.2"), "10.0.0.2"), 401);
+    for (int i = 0; i < rules::kFailedLoginLimit; ++i)
+        wrongFrom(server.from("127.0.0.2"), "10.0.0.3");
+    EXPECT_EQ(wrongFrom(server, "10.0.0.3"), 401);
+    EXPECT_EQ(wrongFrom(server, "not an address"), 401);
 }
 
 }  // namespace

@@ -89,8 +89,7 @@ TEST(WorkPool, FirstJobsOvertakeLaterOnesStillWaiting) {
     }
     changed.notify_all();
     pool.join();  // runs what is queued
-    EXPECT_EQ(order,
-              (std::vector<std::string>{"login 1", "login 2", "register 1", "register 2"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"login 1", "login 2", "register 1", "register 2"}));
 }
 
 }  // namespace

@@ -77,9 +77,9 @@ TEST_F(Matches, ARepeatedIdempotencyKeyGetsTheFirstAnswerPaidOnceWheneverItComes
     EXPECT_NE(as<game::GameStartedResponse>(other).battleId, battleId);
 
     // A key is one request: used for another body or route, or malformed, it is refused.
-    EXPECT_EQ(post("/api/player/game/started", json(game::GameStartedData{{1}}), "start-1")
-                  .status(),
-              400);
+    EXPECT_EQ(
+        post("/api/player/game/started", json(game::GameStartedData{{1}}), "start-1").status(),
+        400);
     EXPECT_EQ(post("/api/hero/buy", json(game::SelectHero{"hero-zombie"}), "start-1").status(),
               400);
     EXPECT_EQ(post("/api/player/game/started", body, std::string(65, 'k')).status(), 400);
@@ -94,8 +94,8 @@ TEST_F(Matches, CopiesOfOneKeyArrivingTogetherArePaidOnce) {
     std::vector<Reply> replies(6);
     for (std::size_t i = 0; i < replies.size(); ++i)
         copies.emplace_back([&, i] {
-            replies[i] = server.post("/api/player/game/started", body, token,
-                                     {"Idempotency-Key: together"});
+            replies[i] =
+                server.post("/api/player/game/started", body, token, {"Idempotency-Key: together"});
         });
     for (auto& t : copies)
         t.join();

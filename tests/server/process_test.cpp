@@ -44,10 +44,11 @@ std::string versionCheckStatusLine(int port, std::chrono::milliseconds patience)
     const int fd = connectTo(port);
     if (fd < 0) return "connect failed";
     const std::string body = R"({"version":"0.1.0","deviceId":"d"})";
-    const std::string request = "POST /api/app/version/check HTTP/1.1\r\nHost: x\r\n"
-                                "Content-Type: application/json\r\nConnection: close\r\n"
-                                "Content-Length: " +
-                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string request =
+        "POST /api/app/version/check HTTP/1.1\r\nHost: x\r\n"
+        "Content-Type: application/json\r\nConnection: close\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body;
     std::string answer = "no answer in time";
     if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
         static_cast<ssize_t>(request.size())) {

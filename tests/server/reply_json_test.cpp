@@ -28,10 +28,14 @@ game::Player player(std::string name, float timePlayed) {
 }
 
 TEST(ReplyJson, TheSameBytesAsTheJsonTree) {
-    const std::string names[] = {"ann", "", "quote\" back\\slash /", "tab\tnl\ncr\rbs\bff\f",
-                                 std::string("nul\0\x01\x1f\x7f", 7), "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"};
-    const float times[] = {0.0f, -0.0f, 0.01f, 0.99f, 12.34f, 100.0f, 1e-5f, 123456789.0f,
-                           3.4e38f, -7.25f, 1e15f, 1e16f};
+    const std::string names[] = {"ann",
+                                 "",
+                                 "quote\" back\\slash /",
+                                 "tab\tnl\ncr\rbs\bff\f",
+                                 std::string("nul\0\x01\x1f\x7f", 7),
+                                 "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"};
+    const float times[] = {0.0f,  -0.0f,        0.01f,   0.99f,  12.34f, 100.0f,
+                           1e-5f, 123456789.0f, 3.4e38f, -7.25f, 1e15f,  1e16f};
     for (const auto& name : names) {
         for (float t : times) {
             game::ProfileResponse r;
@@ -55,8 +59,9 @@ TEST(ReplyJson, TheSameBytesAsTheJsonTree) {
 }
 
 TEST(ReplyJson, TextThatIsNotUtf8IsRefusedLikeTheTree) {
-    const std::string bad[] = {"\xff", "\xc3", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80",
-                               "\xf4\x90\x80\x80", "ok\xe2\x82"};
+    const std::string bad[] = {"\xff",         "\xc3",         "\xc0\xaf",
+                               "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+                               "ok\xe2\x82"};
     for (const auto& text : bad) {
         game::ProfileResponse r;
         r.message = text;

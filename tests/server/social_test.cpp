@@ -112,9 +112,9 @@ TEST(Friends, TheInvitationPageSignsTheVisitorInAndEscapesWhatItShows) {
     EXPECT_NE(hostile.body.find("No such player"), std::string::npos);
     EXPECT_EQ(hostile.body.find("<script>"), std::string::npos);
     EXPECT_NE(hostile.body.find("&lt;script&gt;x&quot;"), std::string::npos);
-    EXPECT_EQ(server.postForm("/friends/add", "ref=nobody&username=bob&password=bobs-pass")
-                  .httpStatus,
-              404);
+    EXPECT_EQ(
+        server.postForm("/friends/add", "ref=nobody&username=bob&password=bobs-pass").httpStatus,
+        404);
 
     Reply wrong = server.postForm("/friends/add", "ref=ann&username=bob&password=nope00");
     EXPECT_NE(wrong.body.find("Wrong username or password"), std::string::npos);
@@ -147,12 +147,13 @@ TEST(Friends, TheInvitationPageMakesANewAccountWithTheInviterAsReferrer) {
     EXPECT_NE(server.postForm("/friends/register", "ref=ann&username=taken&password=secret1")
                   .body.find("already taken"),
               std::string::npos);
-    EXPECT_EQ(server.postForm("/friends/register", "ref=nobody&username=dan&password=secret1")
-                  .httpStatus,
-              404);
-    EXPECT_EQ(server.post("/api/auth/login", std::string(R"({"username":"dan","password":"secret1"})"))
-                  .status(),
-              401);
+    EXPECT_EQ(
+        server.postForm("/friends/register", "ref=nobody&username=dan&password=secret1").httpStatus,
+        404);
+    EXPECT_EQ(
+        server.post("/api/auth/login", std::string(R"({"username":"dan","password":"secret1"})"))
+            .status(),
+        401);
     EXPECT_TRUE(
         as<game::GetFriendsResponse>(server.get("/api/player/friends", ann)).friends.empty());
 
@@ -162,16 +163,16 @@ TEST(Friends, TheInvitationPageMakesANewAccountWithTheInviterAsReferrer) {
     auto friends = as<game::GetFriendsResponse>(server.get("/api/player/friends", ann)).friends;
     ASSERT_EQ(friends.size(), 1u);
     EXPECT_EQ(friends[0].username, "cleo");
-    auto login = as<game::LoginResponse>(server.post(
-        "/api/auth/login", std::string(R"({"username":"cleo","password":"secret1"})")));
+    auto login = as<game::LoginResponse>(
+        server.post("/api/auth/login", std::string(R"({"username":"cleo","password":"secret1"})")));
     EXPECT_EQ(login.status, 200);
 }
 
 TEST(Site, PagesAreForPhonesAndLoadNothingFromOutside) {
     TestServer server;
     server.registerPlayer("ann");
-    for (const char* path : {"/", "/terms/", "/privacy/", "/friends/add?ref=ann",
-                             "/friends/add?ref=nobody"}) {
+    for (const char* path :
+         {"/", "/terms/", "/privacy/", "/friends/add?ref=ann", "/friends/add?ref=nobody"}) {
         Reply page = server.get(path);
         EXPECT_NE(page.body.find("name=\"viewport\""), std::string::npos) << path;
         for (const char* outside : {"src=\"http", "href=\"http", "src=\"//", "href=\"//", "url("})
@@ -196,15 +197,18 @@ TEST(Friends, OtherPlayersGoldAndGemsStayOutOfListsAndProfiles) {
     };
     json ranking = json::parse(server.get("/api/player/ranking", ann).body);
     ASSERT_EQ(ranking["players"].size(), 2u);
-    for (const auto& row : ranking["players"]) EXPECT_TRUE(withoutPurse(row)) << row;
+    for (const auto& row : ranking["players"])
+        EXPECT_TRUE(withoutPurse(row)) << row;
     json friends = json::parse(server.get("/api/player/friends", ann).body);
     ASSERT_EQ(friends["friends"].size(), 1u);
     EXPECT_TRUE(withoutPurse(friends["friends"][0]));
-    EXPECT_TRUE(withoutPurse(json::parse(server.get("/api/player/bob/profile", ann).body)["player"]));
+    EXPECT_TRUE(
+        withoutPurse(json::parse(server.get("/api/player/bob/profile", ann).body)["player"]));
 
     // The player's own profile, by name too, keeps them.
     json own = json::parse(server.get("/api/player/ANN/profile", ann).body)["player"];
-    EXPECT_EQ(own["coin"], as<game::ProfileResponse>(server.get("/api/player/profile", ann)).player.coin);
+    EXPECT_EQ(own["coin"],
+              as<game::ProfileResponse>(server.get("/api/player/profile", ann)).player.coin);
     EXPECT_TRUE(own.contains("gem"));
 }
 

@@ -76,6 +76,9 @@ TestServer::TestServer(Setup setup) : HttpClient(""), dir_(freshDir()) {
     options.host = "127.0.0.1";
     options.port = 0;
     options.dbPath = (dir_ / "server.db").string();
+    options.store = setup.store;
+    options.redis = setup.redis;
+    options.trustedProxies = setup.trustedProxies;
     options.maintenance = setup.maintenance;
     options.minVersion = setup.minVersion;
     options.threads = setup.threads;

@@ -68,6 +68,11 @@ public:
         // Tests make many accounts from 127.0.0.1; the limit's own test sets it.
         int registrationsPerAddress = 0;
         std::function<void(ServerApp&)> beforeStart;  // e.g. install a WebSocket handler
+        // A postgresql:// address in place of the SQLite file in the test's folder.
+        std::string store;
+        // A redis:// address for the limits' counters.
+        std::string redis;
+        std::vector<std::string> trustedProxies;
     };
 
     TestServer() : TestServer(Setup{}) {}

@@ -379,15 +379,15 @@ TEST_F(GameServerTest, KeepAliveDropsAPeerThatAnswersNoPing) {
     std::string seen;
     boost::system::error_code ended;
     std::function<void()> readRaw = [&] {
-        mute.next_layer().async_read_some(
-            asio::buffer(chunk), [&](boost::system::error_code ec, std::size_t n) {
-                seen.append(chunk.data(), n);
-                if (ec) {
-                    ended = ec;
-                    return;
-                }
-                readRaw();
-            });
+        mute.next_layer().async_read_some(asio::buffer(chunk),
+                                          [&](boost::system::error_code ec, std::size_t n) {
+                                              seen.append(chunk.data(), n);
+                                              if (ec) {
+                                                  ended = ec;
+                                                  return;
+                                              }
+                                              readRaw();
+                                          });
     };
     mute.next_layer().expires_after(10s);
     readRaw();
@@ -485,7 +485,8 @@ TEST_F(GameServerTest, DroppedFramesAreAnsweredAtMostOnceASecondAndDroppedTapsAr
         std::this_thread::sleep_for(400ms);
     }
     const int errors = overLimitErrors(a.c());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
     EXPECT_GE(errors, 1);
     EXPECT_LE(errors, 1 + static_cast<int>(seconds));
     EXPECT_EQ(statusOf(a), 0);
@@ -528,7 +529,8 @@ TEST_P(GameServerThreadsTest, FramesOfOneConnectionAreHandledInOrder) {
         EXPECT_EQ(dataOf(waiting)->byteAt("founded"), std::uint8_t{0});
         ValueMap status = a.c().waitForMessage("match_status");
         EXPECT_EQ(dataOf(status)->byteAt("playerStatus"), std::uint8_t{1}) << "attempt " << attempt;
-        a.c().message("left_the_match", ValueMap{{"battleId", *dataOf(waiting)->stringAt("battleId")}});
+        a.c().message("left_the_match",
+                      ValueMap{{"battleId", *dataOf(waiting)->stringAt("battleId")}});
         a.c().waitForMessage("left_the_match");
     }
 }

@@ -4,7 +4,7 @@
 
 #include "../server/test_server.h"
 #include "protocol_client.h"
-#include "server/game/game_server_host.h"
+#include "server/app/game_server_host.h"
 #include "server/service/player_service.h"
 #include "server/store/store.h"
 

@@ -124,9 +124,10 @@ public:
         socket_.set_option(tcp::no_delay(true));
         timeval tv{10, 0};
         ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        write("GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-              "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-              "Sec-WebSocket-Version: 13\r\n\r\n");
+        write(
+            "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+            "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+            "Sec-WebSocket-Version: 13\r\n\r\n");
     }
 
     // Waits for the 101 (separately, so that the server's side can be set up meanwhile).
@@ -259,9 +260,7 @@ protected:
         return *client_;
     }
 
-    virtual void onFrame(RoomConnection& c, const ValueMap& frame) {
-        c.send(encoded(frame));
-    }
+    virtual void onFrame(RoomConnection& c, const ValueMap& frame) { c.send(encoded(frame)); }
 
     void noteClosed() {
         std::lock_guard lock(mutex_);
@@ -302,11 +301,14 @@ TEST_F(ConnectionTest, FramesThatAreHandedOnArriveWholeAndInOrder) {
         fifty.push_back(numbered("echo", i));
     }
     const std::vector<Case> cases = {
-        {"fragmented", binary(a, false) + continuation(b, false) + continuation(c, true),
-         {small}, {0x2}},
+        {"fragmented",
+         binary(a, false) + continuation(b, false) + continuation(c, true),
+         {small},
+         {0x2}},
         {"ping between fragments",
          binary(a, false) + clientFrame(0x89, "hi") + continuation(b + c, true),
-         {"hi", small}, {0xa, 0x2}},
+         {"hi", small},
+         {0xa, 0x2}},
         {"16-bit length", binary(long126), {long126}, {0x2}},
         {"64-bit length", binary(long127), {long127}, {0x2}},
         {"a pong is taken quietly", clientFrame(0x8a, "x") + binary(small), {small}, {0x2}},

@@ -1,4 +1,4 @@
-#include "server/game/game_server_host.h"
+#include "server/app/game_server_host.h"
 
 #include "server/app/server_app.h"
 #include "server/http/http_server.h"

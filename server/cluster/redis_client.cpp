@@ -1,0 +1,141 @@
+#include "server/cluster/redis_client.h"
+
+#include <hiredis/hiredis.h>
+#include <sys/time.h>
+
+#include <charconv>
+#include <mutex>
+
+namespace server {
+
+RedisAddress parseRedisAddress(std::string_view address) {
+    constexpr std::string_view scheme = "redis://";
+    if (!address.starts_with(scheme)) {
+        throw std::invalid_argument("a Redis address is redis://HOST:PORT, not " +
+                                    std::string(address));
+    }
+    address.remove_prefix(scheme.size());
+    if (const size_t slash = address.find('/'); slash != std::string_view::npos)
+        address = address.substr(0, slash);
+    RedisAddress out;
+    const size_t colon = address.rfind(':');
+    out.host = std::string(address.substr(0, colon));
+    if (colon != std::string_view::npos) {
+        const auto port = address.substr(colon + 1);
+        auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), out.port);
+        if (ec != std::errc() || end != port.data() + port.size() || out.port <= 0 ||
+            out.port > 65535) {
+            throw std::invalid_argument("bad port in Redis address " + std::string(address));
+        }
+    }
+    if (out.host.empty()) throw std::invalid_argument("no host in the Redis address");
+    return out;
+}
+
+namespace {
+
+RedisReply copy(const redisReply* r) {
+    RedisReply out;
+    switch (r->type) {
+        case REDIS_REPLY_INTEGER:
+            out.type = RedisReply::Type::integer;
+            out.integer = r->integer;
+            break;
+        case REDIS_REPLY_STRING:
+            out.type = RedisReply::Type::text;
+            out.text.assign(r->str, r->len);
+            break;
+        case REDIS_REPLY_STATUS:
+            out.type = RedisReply::Type::status;
+            out.text.assign(r->str, r->len);
+            break;
+        case REDIS_REPLY_ERROR:
+            out.type = RedisReply::Type::error;
+            out.text.assign(r->str, r->len);
+            break;
+        case REDIS_REPLY_ARRAY:
+            out.type = RedisReply::Type::array;
+            for (size_t i = 0; i < r->elements; ++i)
+                out.elements.push_back(copy(r->element[i]));
+            break;
+        default:
+            break;
+    }
+    return out;
+}
+
+constexpr timeval kTimeout{1, 0};
+
+}  // namespace
+
+struct RedisConnection {
+    redisContext* c = nullptr;
+    ~RedisConnection() {
+        if (c) redisFree(c);
+    }
+};
+
+struct RedisClient::Pool {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<RedisConnection>> idle;
+};
+
+RedisClient::RedisClient(std::string_view address)
+    : address_(parseRedisAddress(address)), pool_(std::make_unique<Pool>()) {}
+
+RedisClient::~RedisClient() = default;
+
+std::unique_ptr<RedisConnection> RedisClient::take() {
+    {
+        std::lock_guard lock(pool_->mutex);
+        if (!pool_->idle.empty()) {
+            auto c = std::move(pool_->idle.back());
+            pool_->idle.pop_back();
+            return c;
+        }
+    }
+    auto conn = std::make_unique<RedisConnection>();
+    conn->c = redisConnectWithTimeout(address_.host.c_str(), address_.port, kTimeout);
+    if (!conn->c || conn->c->err) {
+        const std::string why = conn->c ? conn->c->errstr : "out of memory";
+        throw RedisUnavailable("cannot reach Redis at " + address_.host + ":" +
+                               std::to_string(address_.port) + ": " + why);
+    }
+    redisSetTimeout(conn->c, kTimeout);
+    return conn;
+}
+
+void RedisClient::giveBack(std::unique_ptr<RedisConnection> c) {
+    std::lock_guard lock(pool_->mutex);
+    pool_->idle.push_back(std::move(c));
+}
+
+RedisReply RedisClient::command(std::initializer_list<std::string_view> args) {
+    const std::vector<std::string> owned(args.begin(), args.end());
+    return command(owned);
+}
+
+RedisReply RedisClient::command(const std::vector<std::string>& args) {
+    std::vector<const char*> argv;
+    std::vector<size_t> lengths;
+    for (const auto& a : args) {
+        argv.push_back(a.data());
+        lengths.push_back(a.size());
+    }
+    // A pooled connection may have died with a Redis restart: one more try on a fresh one.
+    for (int attempt = 0;; ++attempt) {
+        auto conn = take();
+        auto* reply = static_cast<redisReply*>(
+            redisCommandArgv(conn->c, static_cast<int>(argv.size()), argv.data(), lengths.data()));
+        if (reply) {
+            RedisReply out = copy(reply);
+            freeReplyObject(reply);
+            giveBack(std::move(conn));
+            return out;
+        }
+        const std::string why = conn->c->errstr;
+        if (attempt == 1) throw RedisUnavailable("Redis command failed: " + why);
+    }
+}
+
+}  // namespace server

@@ -1,0 +1,310 @@
+#pragma once
+// The game server's threads, from the inside: what they share (Shared) and one game thread
+// (Shard). Only game_server.cpp and the shard*.cpp files include this; each of those holds one
+// part of a thread's work, named after the section below that it defines.
+
+#include <array>
+#include <atomic>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+#include "server/game/battle.h"
+#include "server/game/game_server.h"
+#include "server/game/game_store.h"
+#include "server/game/matchmaker.h"
+#include "server/game/online_rules.h"
+#include "server/game/room_connection.h"
+#include "server/game/server_bot.h"
+
+namespace server::online::game_threads {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using asio::ip::tcp;
+using platform::Value;
+using platform::ValueMap;
+
+inline constexpr std::uint16_t closeNormal = 1000;
+inline constexpr std::uint16_t closeGoingAway = 1001;
+// The session was taken over by a new join of the same account: the client must not reconnect
+// by itself, or two devices on one account would take it from each other without end.
+inline constexpr std::uint16_t closeReplaced = 4010;
+
+// Room error codes.
+inline constexpr int errUnknownOp = 4001;
+inline constexpr int errNotJoined = 4002;
+inline constexpr int errAlreadyJoined = 4003;
+inline constexpr int errUnknownRoom = 4004;
+inline constexpr int errBadToken = 4005;
+inline constexpr int errNoSession = 4006;
+inline constexpr int errWrongType = 4007;
+inline constexpr int errOverLimit = 4008;
+
+struct Search {
+    std::vector<int> bought;
+    std::vector<int> free;
+    bool hardMode = false;
+};
+
+struct Entrant {
+    Fighter fighter;
+    FighterProfile profile;
+    Search search;
+};
+
+// A "match_making" request's data, or nothing when it is malformed.
+std::optional<Search> readSearch(const ValueMap* data);
+
+struct Shard;
+
+// What every game thread shares. The atomics are read anywhere; the rest is guarded by `mutex`
+// and touched only by rare events (joins, searches, pairings, session ends), never per frame.
+struct Shared {
+    GameStore& store;
+    const GameServer::Settings settings;
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> maintenance{false};
+    // Counted from the moment a socket is handed over until it closes, so that the listener's
+    // connection cap sees it without delay.
+    std::atomic<std::size_t> liveConnections{0};
+    std::atomic<std::uint64_t> nextConnection{1};
+    std::atomic<std::uint64_t> statFinished{0};
+    std::atomic<std::size_t> statSearching{0};
+
+    std::mutex mutex;
+    // The thread that holds each account's game state: its session, battle and missed result.
+    // A session always lives on its account's thread.
+    std::unordered_map<std::int64_t, Shard*> homeOf;
+    std::unordered_map<std::string, Shard*> shardOfSession;
+    // One matchmaker for all threads, so that players are paired first come, first served.
+    Matchmaker matchmaker;
+    std::unordered_map<std::int64_t, Entrant> entrants;
+    std::unordered_set<std::int64_t> searchPending;
+    // Paired players whose entry is being charged, with the battle they will be in.
+    std::unordered_map<std::int64_t, std::string> startingOf;
+
+    Shared(GameStore& s, const GameServer::Settings& st)
+        : store(s), settings(st), matchmaker({st.botRivalAfter, st.searchExpiry}) {
+        maintenance = st.maintenance;
+    }
+
+    // The account's thread; an account with none is given `here`. Call under the mutex.
+    Shard* homeFor(std::int64_t account, Shard* here) {
+        return homeOf.try_emplace(account, here).first->second;
+    }
+
+    // The searchers of a pairing taken out of the search, marked as being charged. Call under
+    // the mutex.
+    std::vector<Entrant> takeEntrants(const Pairing& p) {
+        std::vector<Entrant> humans;
+        for (std::int64_t account : {p.first, p.second}) {
+            if (account == 0) continue;
+            auto it = entrants.find(account);
+            if (it == entrants.end()) continue;
+            humans.push_back(std::move(it->second));
+            entrants.erase(it);
+            startingOf[account] = p.battleId;
+        }
+        return humans;
+    }
+
+    void dropSearch(std::int64_t account) {
+        matchmaker.drop(account);
+        entrants.erase(account);
+        searchPending.erase(account);
+    }
+};
+
+// One game thread: its connections, the sessions and battles of the accounts it holds, their
+// bots and missed results, its own 25 ms tick and keep-alive sweep, and its own storage worker.
+// Nothing in it is locked: other threads reach it only by posting to its io_context.
+struct Shard {
+    struct Seat;
+
+    struct Session {
+        std::string id;
+        std::int64_t account = 0;
+        std::shared_ptr<RoomConnection> conn;  // empty while the connection is lost
+        TimePoint droppedAt{};
+        Seat* seat = nullptr;  // the account's seat in a battle here, if any
+    };
+
+    // A connection with its session, so that a frame finds its player without a string look-up.
+    struct Link {
+        std::shared_ptr<RoomConnection> conn;
+        Session* session = nullptr;
+    };
+
+    struct Slot {
+        Battle battle;
+        std::optional<ServerBot> bot;
+        std::array<FighterProfile, 2> profiles{};
+        bool hardMode = false;
+        bool recording = false;
+        TimePoint ropeSent{};
+        // Each team's session while it has one, so that a tap's echoes need no look-up.
+        std::array<Session*, 2> sessionOf{};
+    };
+
+    struct Seat {
+        Slot* slot = nullptr;
+        int team = 0;
+    };
+
+    struct MissedResult {
+        std::string frame;
+        TimePoint at;
+    };
+
+    using Arrived = std::function<void(Shard&, const std::shared_ptr<RoomConnection>&)>;
+
+    Shared& shared;
+    GameStore& store;
+    const GameServer::Settings& settings;
+    asio::io_context ioc{1};
+    asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
+    asio::thread_pool storePool{1};
+    asio::steady_timer ticker{ioc};
+    std::thread thread;
+    const bool runsMatchmaker;
+
+    RoomConnection::Callbacks callbacks;
+    std::mt19937 rng;
+    std::mt19937_64 idRng;
+    std::unordered_map<std::uint64_t, Link> connections;
+    std::unordered_map<std::string, Session> sessions;
+    // Into `sessions`, whose nodes stay put: the hot path finds a player's socket in one step.
+    std::unordered_map<std::int64_t, Session*> sessionOfAccount;
+    std::unordered_map<std::string, std::unique_ptr<Slot>> battles;
+    std::unordered_map<std::int64_t, Seat> seats;
+    std::unordered_map<std::int64_t, MissedResult> missedResults;
+    TimePoint lastSweep{};
+    // Where the rope frames are encoded; the connection copies them into its output.
+    std::string scratch;
+    std::vector<BattleEvent> events;
+
+    // Connections held here or on their way here: where a new connection goes.
+    std::atomic<std::size_t> load{0};
+    std::atomic<std::size_t> statConnections{0}, statSessions{0}, statBattles{0};
+
+    Shard(Shared& s, std::size_t index);
+
+    // ---- plumbing (shard.cpp) -------------------------------------------------------------------
+
+    std::string randomId(std::size_t length);
+
+    // Runs a storage call on the worker thread and hands its answer back to this thread.
+    template <class Work, class Done>
+    void viaStore(Work work, Done done) {
+        asio::post(storePool, [this, work = std::move(work), done = std::move(done)]() mutable {
+            decltype(work()) result{};
+            try {
+                result = work();
+            } catch (const std::exception& e) {
+                spdlog::error("game server storage call failed: {}", e.what());
+                result = {};
+            }
+            asio::post(ioc, [done = std::move(done), result = std::move(result)]() mutable {
+                done(std::move(result));
+            });
+        });
+    }
+
+    void createConnection(tcp::socket socket, http::request<http::string_body> request);
+    void moveConnection(const std::shared_ptr<RoomConnection>& conn, Shard& target,
+                        Arrived arrived);
+    void migrateConnection(const std::shared_ptr<RoomConnection>& conn, Shard& target,
+                           std::function<void(const std::shared_ptr<RoomConnection>&)> arrived);
+    Link* linkOf(const RoomConnection& c);
+    void error(RoomConnection& c, int code, std::string_view message);
+    RoomConnection* connectionOf(std::int64_t account);
+    void sendTo(std::int64_t account, std::string_view frame);
+    void sendMessage(std::int64_t account, const Value& message);
+    std::string battleOf(std::int64_t account) const;
+    void attach(Session& s);
+    void detach(Session& s);
+    void releaseIfIdle(std::int64_t account);
+    void shutdown();
+
+    // ---- frames and sessions (shard_sessions.cpp) -----------------------------------------------
+
+    void onFrame(RoomConnection& c, const ValueMap& frame);
+    void join(RoomConnection& c, const ValueMap& frame, bool rejoin);
+    void bind(const std::shared_ptr<RoomConnection>& conn, Session& s, bool rejoined);
+    void unbind(Session& s);
+    void finishJoin(const std::shared_ptr<RoomConnection>& conn, std::int64_t account);
+    void finishRejoin(const std::shared_ptr<RoomConnection>& conn, std::int64_t account,
+                      const std::string& sessionId, int attempt);
+    void receiveSession(std::optional<Session> s, std::optional<MissedResult> missed,
+                        std::int64_t account);
+    void sendAccountTo(Shard& target, std::int64_t account, std::function<void(Shard&)> then);
+    void endSession(const std::string& id);
+    void leave(RoomConnection& c);
+    void onOverLimit(RoomConnection& c, const ValueMap& frame);
+    void onClosed(RoomConnection& c);
+    void sweepSessions(TimePoint now);
+
+    // ---- room messages, searches and battle start (shard_searches.cpp) --------------------------
+
+    void onRoomMessage(RoomConnection& c, Session& session, const ValueMap& message);
+    void matchStatus(std::int64_t account);
+    void refuse(std::int64_t account, int code, std::string_view message);
+    void search(RoomConnection& c, std::int64_t account, const ValueMap* data);
+    void enterSearch(std::int64_t account, const Search& request,
+                     const std::optional<FighterProfile>& profile);
+    void cancelSearch(std::int64_t account);
+    void beginBattle(const Pairing& p, std::vector<Entrant> humans);
+    void createBattle(const Pairing& p, std::vector<Entrant> humans,
+                      const std::vector<EntryCharge>& charged);
+
+    static int entryPrice(std::size_t bought) {
+        return rules::entryFee + rules::boosterPrice * static_cast<int>(bought);
+    }
+
+    // ---- battle events and results (shard_battles.cpp) ------------------------------------------
+
+    Seat* seatFor(const Session& session, const ValueMap* data);
+    void ready(const Session& session, const ValueMap* data);
+    void tap(const Session& session, const ValueMap* data);
+    void booster(const Session& session, const ValueMap* data);
+    void toTeam(const Slot& slot, int team, std::string_view frame);
+    void pump(Slot& slot, TimePoint now);
+    void sendRope(Slot& slot, TimePoint now);
+    void finishBattle(Slot& slot);
+    void deliverResults(const std::string& id, const std::vector<BattleRecord>& records,
+                        const std::vector<int>& teams,
+                        const std::optional<std::vector<RecordedResult>>& results);
+    void deliverResult(std::int64_t account, std::string frame);
+    void deliverMissedResult(std::int64_t account);
+    void sweepMissedResults(TimePoint now);
+
+    // ---- the tick (shard_tick.cpp) --------------------------------------------------------------
+
+    void scheduleTick();
+    void advanceMatchmaker(TimePoint now);
+    void tick();
+};
+
+}  // namespace server::online::game_threads

@@ -1,0 +1,71 @@
+// Two web API nodes on one database and one Redis: a player's state lives in neither node, so
+// what one node did holds on the other at once (a logout within a second), and the limits on
+// guessing count the tries made at both.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "server/rules/game_rules.h"
+#include "tests/fixtures/cluster_services/cluster_services.h"
+#include "tests/server/test_server.h"
+
+namespace server::testing {
+namespace {
+
+using nlohmann::json;
+
+struct TwoNodes : ::testing::Test {
+    void SetUp() override {
+        QUORVI_NEED_POSTGRES();
+        QUORVI_NEED_REDIS();
+        TestServer::Setup setup;
+        setup.store = fixtures::LocalPostgres::shared().freshDatabase();
+        setup.redis = fixtures::LocalRedis::shared().address();
+        fixtures::LocalRedis::shared().flush();
+        a = std::make_unique<TestServer>(setup);
+        b = std::make_unique<TestServer>(setup);
+    }
+    std::unique_ptr<TestServer> a, b;
+};
+
+TEST_F(TwoNodes, ALogoutOnOneNodeIsRefusedOnTheOtherWithinASecond) {
+    std::string token = a->registerPlayer("ann");
+    // Both nodes have the token in their caches.
+    ASSERT_EQ(a->get("/api/player/profile", token).status(), 200);
+    ASSERT_EQ(b->get("/api/player/profile", token).status(), 200);
+
+    ASSERT_EQ(a->post("/api/auth/logout", std::string("{}"), token).status(), 200);
+    EXPECT_EQ(a->get("/api/player/profile", token).status(), 401);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    int onB = 200;
+    while (onB != 401 && std::chrono::steady_clock::now() < deadline) {
+        onB = b->get("/api/player/profile", token).status();
+        if (onB != 401) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(onB, 401);
+    // A token that is gone cannot log out again; another login still works on either node.
+    EXPECT_EQ(b->post("/api/auth/logout", std::string("{}"), token).status(), 401);
+    auto login = b->post("/api/auth/login", json(game::loggedUser{"ann", "secret1", "device-ann"}));
+    ASSERT_EQ(login.status(), 200) << login.body;
+    EXPECT_EQ(a->get("/api/player/profile", as<game::LoginResponse>(login).token).status(), 200);
+}
+
+TEST_F(TwoNodes, FailedLoginsAtBothNodesCountTogether) {
+    a->registerPlayer("bob");
+    auto wrong = [](TestServer& node) {
+        return node.post("/api/auth/login", json(game::loggedUser{"bob", "wrong-1", "d"})).status();
+    };
+    // Alternating nodes, the limit is reached after as many tries as on one node.
+    for (int i = 0; i < rules::kFailedLoginLimit; ++i)
+        EXPECT_EQ(wrong(i % 2 ? *a : *b), 401) << i;
+    EXPECT_EQ(wrong(*a), 429);
+    EXPECT_EQ(wrong(*b), 429);
+    // The right password is refused too while the window is full, on both nodes.
+    auto right = b->post("/api/auth/login", json(game::loggedUser{"bob", "secret1", "d"}));
+    EXPECT_EQ(right.status(), 429);
+}
+
+}  // namespace
+}  // namespace server::testing
