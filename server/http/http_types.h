@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace server {
@@ -31,6 +32,8 @@ struct HttpResponse {
     std::string body;
     // The envelope's status of an API reply, shown in the request log next to the HTTP status.
     int apiStatus = 0;
+    // More header fields, written after Cache-Control; names and values are the server's own.
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 // Percent-decoding of one path segment ("+" stays "+"); a bad escape stays as sent.

@@ -19,6 +19,12 @@ void writeReply(std::string& out, const HttpResponse& response, unsigned version
     out += "\r\nContent-Type: ";
     out += response.contentType;
     out += "\r\nCache-Control: no-store\r\n";
+    for (const auto& [name, value] : response.headers) {
+        out += name;
+        out += ": ";
+        out += value;
+        out += "\r\n";
+    }
     if (version == 10 && keepAlive) out += "Connection: keep-alive\r\n";
     if (version != 10 && !keepAlive) out += "Connection: close\r\n";
     out += "Content-Length: ";
