@@ -4,6 +4,7 @@
 
 #include "engine/animator.h"
 #include "engine/button.h"
+#include "engine/image.h"
 #include "engine/rect_transform.h"
 #include "engine/text.h"
 #include "game/furniture/back_key.h"
@@ -15,6 +16,12 @@ namespace {
 engine::Text* textOf(engine::GameObject* o) {
     return o ? o->getComponent<engine::Text>() : nullptr;
 }
+
+// A popup without a message closes up its empty body: the frame loses the message's height
+// (less a margin), with the title at its top and the buttons at its bottom as before.
+constexpr float kMessageMargin = 20;
+
+constexpr const char* kDangerFace = "ui/button_danger";
 
 // A title of several lines ("Oops!!!!\nSomething Went Wrong") is drawn smaller, so that all of
 // them stay inside the title band; a one-line title keeps the layout's size.
@@ -45,6 +52,8 @@ void Popup::bind() {
     if (title_) titleSize_ = title_->fontSize();
     message_ = textOf(findChild("Frame/message"));
     animator_ = getComponent<engine::Animator>();
+    if (engine::GameObject* frame = findChild("Frame")) frame_ = frame->rect();
+    if (frame_) frameHeight_ = frame_->size().y;
 }
 
 void Popup::update() {
@@ -58,6 +67,11 @@ void Popup::open(const std::string& title, const std::string& message) {
     writeTitle(title_, title, titleSize_);
     writeTitle(titleShadow_, title, titleSize_);
     if (message_) message_->setText(message);
+    if (frame_ && message_ && message_->gameObject().rect()) {
+        const float body = message_->gameObject().rect()->size().y - kMessageMargin;
+        const float height = message.empty() ? frameHeight_ - body : frameHeight_;
+        frame_->setSizeDelta({frame_->size().x, height});
+    }
     gameObject().setActive(true);
     gameObject().setAsLastSibling();
     if (animator_) animator_->play("alert");
@@ -109,14 +123,18 @@ void ConfirmPopup::bind() {
     Popup::bind();
     yes_ = button("yesBtn");
     cancel_ = button("cancelBtn");
+    if (auto* face = yes_ ? yes_->getComponent<engine::Image>() : nullptr)
+        yesSprite_ = face->sprite();
     if (yes_) yes_->onClick().replace([this] { closeAndRun(std::function<void()>(onYes_)); });
     if (cancel_)
         cancel_->onClick().replace([this] { closeAndRun(std::function<void()>(onCancel_)); });
 }
 
 void ConfirmPopup::ask(const std::string& title, const std::string& message, Choice yes,
-                       Choice cancel) {
+                       Choice cancel, Tone tone) {
     bind();
+    if (auto* face = yes_ ? yes_->getComponent<engine::Image>() : nullptr)
+        face->setSprite(tone == Tone::Destructive ? std::string(kDangerFace) : yesSprite_);
     onYes_ = std::move(yes.action);
     onCancel_ = std::move(cancel.action);
     setLabel(yes_, yes.label);

@@ -21,6 +21,7 @@
 namespace engine {
 class Animator;
 class Button;
+class RectTransform;
 class Text;
 }  // namespace engine
 
@@ -54,6 +55,8 @@ private:
     float titleSize_ = 54;
     engine::Text* message_ = nullptr;
     engine::Animator* animator_ = nullptr;
+    engine::RectTransform* frame_ = nullptr;
+    float frameHeight_ = 0;
     bool bound_ = false;
 };
 
@@ -85,7 +88,10 @@ public:
         std::string label;
         std::function<void()> action;
     };
-    void ask(const std::string& title, const std::string& message, Choice yes, Choice cancel);
+    // A destructive yes (log out, quit) wears the danger colour; cancel is never red.
+    enum class Tone { Confirm, Destructive };
+    void ask(const std::string& title, const std::string& message, Choice yes, Choice cancel,
+             Tone tone = Tone::Confirm);
     engine::Button* yesButton() {
         bind();
         return yes_;
@@ -103,6 +109,7 @@ protected:
 private:
     engine::Button* yes_ = nullptr;
     engine::Button* cancel_ = nullptr;
+    std::string yesSprite_;
     std::function<void()> onYes_;
     std::function<void()> onCancel_;
 };

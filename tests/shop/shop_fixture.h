@@ -68,6 +68,7 @@ inline Player storedPlayer(std::int32_t coin = 400, std::int32_t gem = 120) {
     p.coin = coin;
     p.gem = gem;
     p.heroName = "boy";
+    p.unlockedHeros = {"boy", "zombie"};
     return p;
 }
 

@@ -68,6 +68,13 @@ TEST_F(ShopScreen, EachSectionShowsItsEntriesAndLocksWhatIsNotForSale) {
     EXPECT_FALSE(game.interactable("heroBox0"));
     EXPECT_TRUE(game.active("maxHeroBox2/locked"));
     EXPECT_FALSE(game.interactable("maxHeroBox2"));
+    // ... each saying why: owned wears a tick, the padlock is for what is not for sale.
+    EXPECT_TRUE(game.active("heroBox0/locked/ownedMark"));
+    EXPECT_FALSE(game.active("heroBox0/locked/lockIcon"));
+    EXPECT_EQ(game.text("heroBox0/locked/lockReason"), "OWNED");
+    EXPECT_TRUE(game.active("maxHeroBox2/locked/lockIcon"));
+    EXPECT_FALSE(game.active("maxHeroBox2/locked/ownedMark"));
+    EXPECT_EQ(game.text("maxHeroBox2/locked/lockReason"), "NOT OWNED");
     tap(game, "heroBox0");
     tap(game, "maxHeroBox2");
     EXPECT_FALSE(game.active("popUpObj"));
@@ -117,8 +124,10 @@ TEST_F(ShopScreen, PopupsShowTheirItemAndCancelKeepsNothingBound) {
     ASSERT_TRUE(tap(game, "gemBox2"));
     game.runSeconds(0.4);
     EXPECT_EQ(game.text("popUpObj/Frame/Title/titleText"), "1200 Gems");
-    EXPECT_EQ(game.text("popUpObj/Frame/buyBtn/Text"), "BUY");
-    EXPECT_FALSE(game.active("popUpObj/Frame/buyBtn/itemImg"));
+    // A store item's confirmation names its price in money, beside the banknote.
+    EXPECT_EQ(game.text("popUpObj/Frame/buyBtn/Text"), "9.99");
+    EXPECT_TRUE(game.active("popUpObj/Frame/buyBtn/itemImg"));
+    EXPECT_EQ(sprite("popUpObj/Frame/buyBtn/itemImg"), "shop/cash");
     EXPECT_EQ(sprite("popUpObj/Frame/picture"), "shop/gems_large");
     game.back();  // the Back key is the popup's cancel, and leaves the screen open
     game.runFrames(2);

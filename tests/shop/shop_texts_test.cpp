@@ -43,5 +43,42 @@ TEST(ShopTexts, MaximumLevelsByHero) {
     EXPECT_EQ(maxLevelText("dragon"), "");
 }
 
+// A closed hero box says why it is closed, so that owning a hero never looks like waiting for it.
+TEST(ShopTexts, AClosedHeroBoxTellsOwnedMaxedAndNotForSaleApart) {
+    Player player;
+    player.level = 5;
+    player.unlockedHeros = {"boy", "rostam"};
+    auto hero = [](const char* key, int levelRequired, int maxUpgrade, int playerLevel) {
+        Hero h;
+        h.name = key;
+        h.levelRequired = levelRequired;
+        h.maxUpgrade = maxUpgrade;
+        h.playerLevel = playerLevel;
+        return h;
+    };
+    const std::vector<Hero> heros = {hero("boy", 1, 10, 4), hero("rostam", 3, 3, 3),
+                                     hero("witch", 8, 5, 1), hero("pirate", 4, 7, 1)};
+    struct Case {
+        bool maxBox;
+        const char* key;
+        HeroLock reason;
+        const char* label;
+    } cases[] = {
+        {false, "boy", HeroLock::Owned, "OWNED"},
+        {false, "witch", HeroLock::NotForSale, "LEVEL 8"},
+        {false, "pirate", HeroLock::NotForSale, ""},
+        {true, "rostam", HeroLock::Maxed, "MAXED"},
+        {true, "boy", HeroLock::NotForSale, ""},  // owned, still upgradable
+        {true, "pirate", HeroLock::NotForSale, "NOT OWNED"},
+        {true, "witch", HeroLock::NotForSale, "LEVEL 8"},
+        {false, "dragon", HeroLock::NotForSale, ""},
+    };
+    for (const Case& c : cases) {
+        const HeroLockLook look = heroLockLook(c.maxBox, c.key, player, heros);
+        EXPECT_EQ(look.reason, c.reason) << c.key << (c.maxBox ? " max" : "");
+        EXPECT_EQ(look.label, c.label) << c.key << (c.maxBox ? " max" : "");
+    }
+}
+
 }  // namespace
 }  // namespace game::shop

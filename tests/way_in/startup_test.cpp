@@ -2,6 +2,8 @@
 // loading steps and their failures, the settings applied and the tutorial begun.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/furniture/speech_bubble.h"
 #include "scripted_way_in.h"
 
@@ -16,6 +18,26 @@ protected:
     }
     std::string popupMessage() { return game.text("startupWarningPopup/Frame/message"); }
 };
+
+// The loading screen's bar moves through its first second instead of sitting at 0%, never
+// shows more than 45 before its "100%" (replaced by the menu in that frame), and reaches the
+// menu.
+TEST_F(Startup, TheLoadingBarMovesThroughTheWaitAndThenOpensTheMenu) {
+    ASSERT_TRUE(game.open("FirstLoading"));
+    std::vector<int> shown;
+    until([&] {
+        if (game.sceneName() != "FirstLoading") return true;
+        const std::string text = game.text("loadingNumber");
+        if (text != "100%") shown.push_back(std::stoi(text));
+        return false;
+    });
+    EXPECT_EQ(game.sceneName(), "MainMenu");
+    ASSERT_GT(shown.size(), 30u);  // a second of frames
+    EXPECT_EQ(shown.front(), 0);
+    EXPECT_GT(shown[shown.size() / 2], 10);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_LE(shown.back(), 45);
+}
 
 TEST_F(Startup, APageWithoutTheMarkOrWithStatus299MeansNoInternetAndClearsNothing) {
     const fixtures::ScriptedReply pages[] = {

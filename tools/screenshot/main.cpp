@@ -1,5 +1,5 @@
 // screenshot SCENE OUT.png [--frames N | --seconds S] [--press NAME@SECONDS ...] [--data-dir DIR]
-//            [--scroll NAME=PIXELS ...] [--frame-stats]
+//            [--scroll NAME=PIXELS ...] [--enable NAME ...] [--frame-stats]
 //
 // Opens a scene headless, runs it for fixed 1/60 s frames (pressing objects by name on the
 // way, to show a running match or an open popup), draws the last frame with the software
@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/registry/register_game.h"
+#include "engine/button.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -24,6 +25,7 @@
 #include "game/match/bot_match_sample.h"
 #include "game/screens/heroes/hero_sample.h"
 #include "game/screens/main_menu/menu_sample.h"
+#include "game/screens/shop/shop_sample.h"
 #include "press_schedule.h"
 #include "screenshot_backend.h"
 
@@ -76,6 +78,14 @@ int main(int argc, char** argv) {
     cli.add_option("--heroes", heroes,
                    "hero screens sample: a profile and heroes in every state, and the page's "
                    "hero handed over: KEY[,tutorial], e.g. boy or boy,tutorial");
+    std::vector<std::string> enabled;
+    cli.add_option("--enable", enabled,
+                   "keep a button interactable in every frame (the menu's play button, which "
+                   "waits for the game server)");
+    bool shop = false;
+    cli.add_flag("--shop", shop,
+                 "shop sample: the hero screens' profile and a full catalogue, with heroes "
+                 "owned, fully upgraded and not yet for sale");
     bool frameStats = false;
     cli.add_flag("--frame-stats", frameStats, "show the frame-time overlay (as F3 does)");
     CLI11_PARSE(cli, argc, argv);
@@ -133,6 +143,7 @@ int main(int argc, char** argv) {
                          "screenshot: --heroes wants a hero key, then ,tutorial or nothing\n");
             return 2;
         }
+        if (shop) game::prepareShopSample();
         if (!engine.scenes().load(scene)) {
             std::fprintf(stderr, "screenshot: cannot open scene \"%s\"\n", scene.c_str());
             status = 1;
@@ -169,6 +180,10 @@ int main(int argc, char** argv) {
                 in.pointerPressed = true;
                 in.pointerReleased = true;
             }
+            for (const std::string& name : enabled)
+                if (engine::GameObject* o = engine.find(name))
+                    if (auto* button = o->getComponent<engine::Button>())
+                        button->setInteractable(true);
             engine.runFrame();
         }
         if (status == 0) {

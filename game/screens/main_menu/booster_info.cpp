@@ -1,5 +1,6 @@
 #include "game/screens/main_menu/booster_info.h"
 
+#include "engine/image.h"
 #include "engine/properties.h"
 #include "engine/text.h"
 
@@ -8,13 +9,19 @@ namespace game {
 void BoosterInfo::readProperties(const engine::Properties& p) {
     p.read("id", id);
     p.read("cost", cost);
+    p.read("activeSprite", activeSprite_);
 }
 
 void BoosterInfo::setLabel(const std::string& text) {
     for (const char* name : {"label", "labelShadow"})
         if (auto* o = findChild(name))
             if (auto* t = o->getComponent<engine::Text>()) t->setText(text);
-    if (auto* check = findChild("activeCheck")) check->setActive(text == "Active");
+    const bool active = text == "Active";
+    if (auto* check = findChild("activeCheck")) check->setActive(active);
+    auto* face = getComponent<engine::Image>();
+    if (!face || activeSprite_.empty()) return;
+    if (idleSprite_.empty()) idleSprite_ = face->sprite();
+    face->setSprite(active ? activeSprite_ : idleSprite_);
 }
 
 std::string BoosterInfo::label() const {

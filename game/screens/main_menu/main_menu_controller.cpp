@@ -143,6 +143,7 @@ void MainMenuController::loadMainUi(const LocalPlayerData& /*localPlayerData*/) 
     const auto stored = LocalStorage::readPlayerData();
     player_ = stored ? stored->player : Player{};
     selection_.reset(player_.coin);
+    showGoldLeft();
 
     fillProfile(player_);
     showHeroFigure(player_);
@@ -477,6 +478,11 @@ void MainMenuController::closeBoosterPanel() {
     }(this, alive));
 }
 
+void MainMenuController::showGoldLeft() {
+    if (auto* text = widget<engine::Text>("boosterCoinAmount"))
+        text->setText(std::to_string(selection_.coin()));
+}
+
 void MainMenuController::relabelBoosters() {
     for (BoosterInfo* info : findAll<BoosterInfo>()) {
         info->isChecked = false;
@@ -494,12 +500,14 @@ void MainMenuController::addBooster(BoosterInfo& button) {
         selection_.unbuy(button.id, button.cost);
         button.isChecked = false;
         button.setLabel(buyLabel(button.cost));
+        showGoldLeft();
         return;
     }
     switch (selection_.buy(button.id, button.cost)) {
         case menu::BoosterSelection::Buy::Bought:
             button.isChecked = true;
             button.setLabel("Active");
+            showGoldLeft();
             return;
         case menu::BoosterSelection::Buy::Refused:
             return;
@@ -573,6 +581,7 @@ void MainMenuController::cancelBooster() {
     }
     selection_.reset(player_.coin);
     relabelBoosters();
+    showGoldLeft();
 }
 
 void MainMenuController::boosterPlayBtnClick() {

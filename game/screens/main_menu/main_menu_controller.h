@@ -114,6 +114,8 @@ private:
     void openBoosterPanel();
     void closeBoosterPanel();
     void relabelBoosters();
+    // The panel's own gold count: what is left after the boosters bought so far.
+    void showGoldLeft();
     void showBoosterVideo(int boosterId);
     void showWarning(const std::string& title, const std::string& message);
     void refuseStart(const std::string& title, const std::string& message);

@@ -28,7 +28,8 @@ void SettingButton::onAccountBtnClick() {
     if (logOut_)
         logOut_->ask("Log out?",
                      "You will need your user name and password to play on this device again.",
-                     {"Log out", [this] { logout(); }}, {"Cancel", {}});
+                     {"Log out", [this] { logout(); }}, {"Cancel", {}},
+                     furniture::ConfirmPopup::Tone::Destructive);
 }
 
 void SettingButton::cancel() {

@@ -7,6 +7,7 @@
 #include "engine/button.h"
 #include "engine/input.h"
 #include "engine/properties.h"
+#include "engine/ui_system.h"
 #include "game/furniture/back_key.h"
 #include "game/furniture/balance_pills.h"
 #include "game/furniture/sounds.h"
@@ -36,6 +37,7 @@ void SettingController::readProperties(const engine::Properties& p) {
     p.ref("termsBtn", termsBtn_);
     p.ref("privacyBtn", privacyBtn_);
     p.ref("creditsAnimator", creditsAnimator_);
+    p.ref("creditsCloseBtn", creditsCloseBtn_);
 }
 
 void SettingController::awake() {
@@ -70,8 +72,14 @@ void SettingController::update() {
     if (isCreditShow_) {
         if (creditsJustOpened_)
             creditsJustOpened_ = false;
-        else if (in.pointerPressed())
+        else if (in.pointerPressed()) {
+            // A press anywhere closes the credits; the close button is there to be seen, and
+            // sounds like one.
+            engine::GameObject* hit = engine().ui().hitTest(in.pointer());
+            for (engine::GameObject* o = hit; o && creditsCloseBtn_; o = o->parent())
+                if (o == creditsCloseBtn_) play(clickSound_);
             isEnd();
+        }
     }
     // With the credits up, Back only closes them (this runs before the back button's step,
     // which then finds the key taken).

@@ -37,6 +37,7 @@ private:
 
     engine::GameObject* panel_ = nullptr;
     engine::GameObject* creditPanel_ = nullptr;
+    engine::GameObject* creditsCloseBtn_ = nullptr;
     engine::Button* creditsBtn_ = nullptr;
     engine::Button* termsBtn_ = nullptr;
     engine::Button* privacyBtn_ = nullptr;

@@ -37,6 +37,9 @@ void ToggleHardModeController::readProperties(const engine::Properties& p) {
     p.ref("onIcon", onIcon_);
     p.ref("offIcon", offIcon_);
     p.read("speed", speed_);
+    p.ref("rowIcon", rowIcon_);
+    p.read("rowIconOn", rowIconOn_);
+    p.read("rowIconOff", rowIconOff_);
 }
 
 void ToggleHardModeController::awake() {
@@ -82,6 +85,8 @@ void ToggleHardModeController::showAtRest() {
     if (offIcon_) offIcon_->setActive(!isOn_);
     if (onIconGroup_) onIconGroup_->setAlpha(1);
     if (offIconGroup_) offIconGroup_->setAlpha(1);
+    if (rowIcon_ && !rowIconOn_.empty() && !rowIconOff_.empty())
+        rowIcon_->setSprite(isOn_ ? rowIconOn_ : rowIconOff_);
 }
 
 void ToggleHardModeController::setHandleX(float x) {

@@ -9,6 +9,8 @@
 // switches moving at once do not cut each other short.
 #pragma once
 
+#include <string>
+
 #include "engine/component.h"
 #include "engine/math.h"
 
@@ -55,6 +57,9 @@ private:
     engine::GameObject* offIcon_ = nullptr;
     engine::CanvasGroup* onIconGroup_ = nullptr;
     engine::CanvasGroup* offIconGroup_ = nullptr;
+    // The row's picture beside the switch, when it tells the state too (a muted speaker).
+    engine::Image* rowIcon_ = nullptr;
+    std::string rowIconOn_, rowIconOff_;
     // Progress per second; the whole switch takes 1 / speed seconds.
     float speed_ = 4;
     bool switching_ = false;

@@ -34,6 +34,7 @@ namespace {
 constexpr std::int32_t kLastHour = 3600;
 constexpr int kFlyingIcons = 8;
 constexpr double kFlySeconds = 0.75;
+constexpr const char* kMoneyIcon = "shop/cash";
 
 std::string portraitOf(std::string_view heroKey) {
     if (!heroIndex(heroKey)) return {};
@@ -60,6 +61,21 @@ void showLocked(engine::GameObject* box) {
     if (!box) return;
     if (auto* o = box->findChild("locked")) o->setActive(true);
     if (auto* o = box->findChild("priceChip")) o->setActive(false);
+}
+
+// A hero's closed box says why: a tick for a hero the player owns, a star for one fully
+// upgraded, the padlock (with the level it waits for) for one not for sale yet.
+void showHeroLocked(engine::GameObject* box, const shop::HeroLockLook& look) {
+    showLocked(box);
+    engine::GameObject* locked = box ? box->findChild("locked") : nullptr;
+    if (!locked) return;
+    const std::pair<const char*, shop::HeroLock> marks[] = {
+        {"lockIcon", shop::HeroLock::NotForSale},
+        {"ownedMark", shop::HeroLock::Owned},
+        {"maxedMark", shop::HeroLock::Maxed}};
+    for (auto [name, reason] : marks)
+        if (auto* o = locked->findChild(name)) o->setActive(look.reason == reason);
+    setText(locked, "lockReason", look.label);
 }
 
 engine::Button* buttonOf(engine::GameObject* box) {
@@ -127,6 +143,7 @@ void ShopController::start() {
 
     const auto player = LocalStorage::readPlayerData();
     if (player) shown_ = player->player;
+    if (const auto stored = LocalStorage::readHerosData()) heros_ = stored->heros;
     if (pills_) pills_->set(shown_.coin, shown_.gem);
 
     if (freeGoldsWatchAdsBtn_)
@@ -174,7 +191,7 @@ void ShopController::fill(const LocalShopData& shop) {
         setText(heroBoxes_[i], "name", heroDisplayName(hero.name));
         setPicture(heroBoxes_[i], portraitOf(hero.name));
         if (!hero.isAvailable) {
-            showLocked(heroBoxes_[i]);
+            showHeroLocked(heroBoxes_[i], shop::heroLockLook(false, hero.name, shown_, heros_));
             if (button) button->setInteractable(false);
             continue;
         }
@@ -191,7 +208,7 @@ void ShopController::fill(const LocalShopData& shop) {
         setText(maxHeroBoxes_[i], "name", heroDisplayName(hero.name));
         setPicture(maxHeroBoxes_[i], portraitOf(hero.name));
         if (!hero.isAvailable) {
-            showLocked(maxHeroBoxes_[i]);
+            showHeroLocked(maxHeroBoxes_[i], shop::heroLockLook(true, hero.name, shown_, heros_));
             if (button) button->setInteractable(false);
             continue;
         }
@@ -290,7 +307,9 @@ void ShopController::showPopup(const std::string& kind, const std::string& amoun
         offer = {amount + " Golds", sprite(goldsSprite_, index), cost, true, {}};
         onBuy = [this, id] { buyItem("coin", id, false); };
     } else if (kind == "gem") {
-        offer = {amount + " Gems", sprite(gemsSprite_, index), {}, false, {}};
+        // Gems and packs are paid for in money through the store: the confirmation names the
+        // price, with the banknote the box shows.
+        offer = {amount + " Gems", sprite(gemsSprite_, index), cost, true, {}, kMoneyIcon};
         onBuy = [this, id] { onClaimCompleted("gem", id); };
     } else if (kind == "hero") {
         offer = {heroDisplayName(amount), portraitOf(amount), cost, true, {}};
@@ -301,7 +320,7 @@ void ShopController::showPopup(const std::string& kind, const std::string& amoun
                  shop::maxLevelText(amount)};
         onBuy = [this, id] { buyItem("maxHero", id, false); };
     } else if (kind == "pack") {
-        offer = {amount, sprite(packsSprite_, index), {}, false, {}};
+        offer = {amount, sprite(packsSprite_, index), cost, true, {}, kMoneyIcon};
         onBuy = [this, id] { onClaimCompleted("pack", id); };
     } else {
         return;

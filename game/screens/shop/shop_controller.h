@@ -116,8 +116,9 @@ private:
     bool offerLocked_ = false;
     std::string freeGoldId_ = "0";
     bool listening_ = false;
-    bool busy_ = false;  // a purchase or a claim is out: no second one
-    Player shown_;       // the profile the balances were built from
+    bool busy_ = false;        // a purchase or a claim is out: no second one
+    Player shown_;             // the profile the balances were built from
+    std::vector<Hero> heros_;  // the stored hero list: why a hero's box is closed
     engine::TaskHandle offerCountdown_, coinCountdown_, celebration_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -21,6 +21,8 @@ void ShopItemPopup::bind() {
     if (auto* o = findChild("Frame/picture")) picture_ = o->getComponent<engine::Image>();
     if (auto* o = findChild("Frame/levelImg/Text")) level_ = o->getComponent<engine::Text>();
     if (buy_) currency_ = buy_->gameObject().findChild("itemImg");
+    if (auto* icon = currency_ ? currency_->getComponent<engine::Image>() : nullptr)
+        layoutCurrency_ = icon->sprite();
     if (buy_)
         buy_->onClick().replace([this] {
             furniture::playSound(engine(), furniture::kClickSound);
@@ -50,6 +52,8 @@ void ShopItemPopup::offer(const ShopOffer& offer, std::function<void()> onBuy,
         }
     }
     if (currency_) currency_->setActive(offer.currencyIcon);
+    if (auto* icon = currency_ ? currency_->getComponent<engine::Image>() : nullptr)
+        icon->setSprite(offer.currencySprite.empty() ? layoutCurrency_ : offer.currencySprite);
     open(offer.title, "");
 }
 

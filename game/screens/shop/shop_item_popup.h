@@ -24,7 +24,8 @@ struct ShopOffer {
     std::string picture;   // sprite; empty leaves the picture as it was
     std::string buyLabel;  // the price; empty shows "BUY"
     bool currencyIcon = false;
-    std::string levelText;  // the maximum-upgrade popup's level; empty leaves it as it was
+    std::string levelText;       // the maximum-upgrade popup's level; empty leaves it as it was
+    std::string currencySprite;  // the icon's picture; empty: the layout's (a gem)
 };
 
 class ShopItemPopup : public game::furniture::Popup {
@@ -47,6 +48,7 @@ private:
     engine::Image* picture_ = nullptr;
     engine::Text* level_ = nullptr;
     engine::GameObject* currency_ = nullptr;
+    std::string layoutCurrency_;
     std::function<void()> onBuy_;
     std::function<void()> onCancel_;
 };

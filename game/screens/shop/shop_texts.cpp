@@ -41,4 +41,23 @@ std::string maxLevelText(std::string_view heroKey) {
     return index ? kMaxLevels[static_cast<std::size_t>(*index)] : "";
 }
 
+HeroLockLook heroLockLook(bool maxUpgradeBox, std::string_view heroKey, const Player& player,
+                          const std::vector<Hero>& heros) {
+    const Hero* hero = nullptr;
+    for (const Hero& h : heros)
+        if (h.name == heroKey) hero = &h;
+    bool owned = false;
+    for (const std::string& key : player.unlockedHeros)
+        if (key == heroKey) owned = true;
+    if (maxUpgradeBox && hero && owned && hero->maxUpgrade > 0 &&
+        hero->playerLevel >= hero->maxUpgrade)
+        return {HeroLock::Maxed, "MAXED"};
+    if (!maxUpgradeBox && owned) return {HeroLock::Owned, "OWNED"};
+    if (hero && player.level < hero->levelRequired)
+        return {HeroLock::NotForSale, "LEVEL " + std::to_string(hero->levelRequired)};
+    // A maximum upgrade is for a hero of one's own.
+    if (maxUpgradeBox && !owned) return {HeroLock::NotForSale, "NOT OWNED"};
+    return {HeroLock::NotForSale, ""};
+}
+
 }  // namespace game::shop

@@ -1,7 +1,5 @@
 #include "game/screens/startup/first_loading.h"
 
-#include <thread>
-
 #include "engine/audio_source.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -54,21 +52,17 @@ void FirstLoading::checkInternetConnection() {
 }
 
 void FirstLoading::internetCheck(Then then) {
-    // The page fetch blocks for as long as the network takes: it runs on a thread of its own,
-    // and its answer comes back through the frame's queue, so frames keep drawing meanwhile.
+    // The answer comes back through the frame's queue, after this screen may have closed.
     std::weak_ptr<bool> alive = alive_;
-    auto post = engine().poster();
-    std::thread([url = Config::current().internetCheckUrl, post, alive, this, then] {
-        std::string page = platform::fetchPageStart(url);
-        post([page = std::move(page), alive, this, then] {
-            if (alive.expired()) return;
-            if (!startup::pageProvesInternet(page)) {
-                showInternetPopup();
-                return;
-            }
-            versionCheck(then);
-        });
-    }).detach();
+    platform::fetchPageStartLater(Config::current().internetCheckUrl, engine().poster(),
+                                  [alive, this, then](std::string page) {
+                                      if (alive.expired()) return;
+                                      if (!startup::pageProvesInternet(page)) {
+                                          showInternetPopup();
+                                          return;
+                                      }
+                                      versionCheck(then);
+                                  });
 }
 
 void FirstLoading::versionCheck(Then then) {

@@ -1,5 +1,6 @@
 #include "game/screens/startup/intro_controller.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/image.h"
@@ -27,10 +28,18 @@ void IntroController::show(float progress) {
 }
 
 engine::Task IntroController::load() {
-    co_await engine::wait(1.0);
+    // The second before the load counts as its first part, so that the bar moves from the
+    // start; it stops short of the load's own 0.9, which alone shows "100%".
+    constexpr double kWait = 1.0;
+    constexpr float kWaitShare = 0.8f;
+    const double begin = engine().time();
+    for (double waited = 0; waited < kWait; waited = engine().time() - begin) {
+        show(kWaitShare * static_cast<float>(waited / kWait));
+        co_await engine::nextFrame();
+    }
     auto menu = engine().scenes().loadAsync(scenes::kMainMenu);
     while (!menu->isDone()) {
-        show(menu->progress());
+        show(std::max(kWaitShare, menu->progress()));
         if (menu->progress() >= 0.9f) menu->allowActivation();
         co_await engine::nextFrame();
     }
