@@ -13,6 +13,7 @@
 #include "server/app/game_server_host.h"
 #include "server/app/server_app.h"
 #include "server/http/accept_failures.h"
+#include "server/service/kill_points.h"
 
 namespace {
 
@@ -79,7 +80,13 @@ int main(int argc, char** argv) {
                    "one per CPU this process may run on)")
         ->capture_default_str()
         ->check(CLI::Range(0, 256));
+    std::string killAt;
+    cli.add_option("--kill-at", killAt,
+                   "Test hook: SIGKILL at the first request that reaches this point "
+                   "(server/README.md)")
+        ->group("");
     CLI11_PARSE(cli, argc, argv);
+    server::kill_points::arm(killAt);
 
     // Standard output carries only the "listening on" line, for scripts that wait for it.
     spdlog::set_default_logger(spdlog::stderr_color_mt("quorvi-server"));
