@@ -38,7 +38,7 @@ inline constexpr int kRegistrationWindowSeconds = 3600;
 // Friends: a list is bounded, read a page at a time, and filled no faster than this.
 inline constexpr int kMaxFriends = 500;
 inline constexpr int kFriendsPage = 100;
-inline constexpr int kBefriendsPerHour = 20;  // per account and per address
+inline constexpr int kBefriendsPerHour = 20;          // per account and per address
 inline constexpr int kInvitationViewsPerMinute = 30;  // per address
 
 // --- Levels -----------------------------------------------------------------------------

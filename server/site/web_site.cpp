@@ -12,7 +12,8 @@
 namespace server {
 namespace {
 
-constexpr const char* kTooManyViews = "Too many invitations opened from this address. Try again in a minute";
+constexpr const char* kTooManyViews =
+    "Too many invitations opened from this address. Try again in a minute";
 constexpr const char* kTooManyFriendships = "Too many new friends for now. Try again later";
 
 // The game's look on a phone's browser: its sky, its cream panels with dark outlines, its

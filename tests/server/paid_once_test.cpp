@@ -96,9 +96,8 @@ Outcome payKilledAt(const Route& route, const char* point) {
     fixtures::LocalServer server;
     EXPECT_TRUE(server.running()) << server.firstLine();
     HttpClient client(server.baseUrl());
-    Reply reg =
-        client.post("/api/auth/register",
-                    json(game::registeredUser{"dev", "payer", "secret1", "", ""}).dump());
+    Reply reg = client.post("/api/auth/register",
+                            json(game::registeredUser{"dev", "payer", "secret1", "", ""}).dump());
     const std::string token = reg.json().value("token", "");
     const std::string body = route.prepare(client, token);
     EXPECT_TRUE(WIFEXITED(server.stop(SIGTERM)));

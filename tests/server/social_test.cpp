@@ -155,9 +155,9 @@ TEST(Friends, TheInvitationAnswersAlikeForRealAndUnknownNamesAndIsThrottledPerAd
     EXPECT_EQ(held.httpStatus, 429);
     EXPECT_NE(held.body.find("Too many invitations opened from this address"), std::string::npos);
     // The look-up behind the invitation's registration counts too.
-    EXPECT_EQ(
-        server.postForm("/friends/register", "ref=annabel&username=dan&password=secret1").httpStatus,
-        429);
+    EXPECT_EQ(server.postForm("/friends/register", "ref=annabel&username=dan&password=secret1")
+                  .httpStatus,
+              429);
     EXPECT_EQ(server.from("127.0.0.2").get("/friends/add?ref=annabel").httpStatus, 200);
     server.advance(61 * 1000);
     EXPECT_EQ(server.get("/friends/add?ref=annabel").httpStatus, 200);
@@ -167,8 +167,8 @@ TEST(Friends, TheInvitationAnswersAlikeForRealAndUnknownNamesAndIsThrottledPerAd
 // never sniffed as another type.
 TEST(Site, PagesSendTheirSecurityHeaders) {
     TestServer server;
-    for (const char* path : {"/", "/terms/", "/privacy/", "/friends/add?ref=ann", "/friends/add",
-                             "/art/logo.svg"}) {
+    for (const char* path :
+         {"/", "/terms/", "/privacy/", "/friends/add?ref=ann", "/friends/add", "/art/logo.svg"}) {
         Reply page = server.get(path);
         EXPECT_EQ(page.header("X-Frame-Options"), "DENY") << path;
         EXPECT_EQ(page.header("X-Content-Type-Options"), "nosniff") << path;
