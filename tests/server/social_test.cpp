@@ -108,6 +108,9 @@ TEST(Friends, TheInvitationPageSignsTheVisitorInAndEscapesWhatItShows) {
     Reply form = server.get("/friends/add?ref=ANN");
     EXPECT_EQ(form.httpStatus, 200);
     EXPECT_NE(form.body.find("ANN invited you"), std::string::npos);  // as the link spells it
+    // The invitation leads straight into the game in the browser, on this same server.
+    EXPECT_NE(form.body.find("<a class=\"btn\" href=\"/play/\">Play now in your browser</a>"),
+              std::string::npos);
     Reply hostile = server.get("/friends/add?ref=%3Cscript%3Ex%22");
     EXPECT_EQ(hostile.httpStatus, 200);
     EXPECT_EQ(hostile.body.find("<script>"), std::string::npos);

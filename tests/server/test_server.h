@@ -76,6 +76,8 @@ public:
         // A redis:// address for the limits' counters.
         std::string redis;
         std::vector<std::string> trustedProxies;
+        // The browser build's folder for /play/; empty: one that does not exist.
+        std::string playDir;
     };
 
     TestServer() : TestServer(Setup{}) {}

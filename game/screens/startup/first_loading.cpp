@@ -6,6 +6,7 @@
 #include "engine/properties.h"
 #include "game/furniture/popup.h"
 #include "game/furniture/sounds.h"
+#include "game/rules/levels.h"
 #include "game/screens/startup/startup_rules.h"
 #include "game/state/config/config.h"
 #include "game/state/local_state/local_state.h"
@@ -182,7 +183,9 @@ void FirstLoading::applySettings() {
         // Both ways: a sound switched back on in an earlier run is heard again.
         engine().setAudioPaused(settings && settings->isMuted);
         const auto stored = LocalStorage::readPlayerData();
-        if (localData_.isFirstTime && stored && startup::isStartingProfile(stored->player) &&
+        if (localData_.isFirstTime && stored &&
+            rules::isStartingProfile(stored->player.level, stored->player.xp,
+                                     stored->player.coin) &&
             !LocalStorage::readTutorialStateData())
             LocalStorage::saveTutorialStateData([] {}, false, false, false, false);
         if (auto* m = menu()) m->loadMainUi(stored.value_or(LocalPlayerData{}));
