@@ -100,9 +100,9 @@ game::GeneralResponseWithPlayer PlayerService::buyShopItem(
         return refusal<R>(400, "This item cannot be earned with a video");
     }
     // What the screen showed is what is charged, or nothing is.
-    const std::int64_t price = gold      ? std::int64_t{gold->gemPrice}
-                               : hero    ? hero->gemPrice
-                                         : maxHero->maxUpgradeGemPrice;
+    const std::int64_t price = gold   ? std::int64_t{gold->gemPrice}
+                               : hero ? hero->gemPrice
+                                      : maxHero->maxUpgradeGemPrice;
     if (body.expectedCost >= 0 && std::fabs(body.expectedCost - static_cast<float>(price)) > 0.005f)
         return refusal<R>(409, "The price changed: it is " + std::to_string(price) + " gems now");
 

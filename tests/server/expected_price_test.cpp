@@ -12,10 +12,10 @@ namespace {
 struct Case {
     const char* name;
     const char* path;
-    std::string stale;   // the body with a figure the server no longer holds
-    std::string right;   // the body with the server's figure
-    std::string older;   // the body of a game that sends no figure
-    int coinAfter;       // the gold once the right one (and then the older one) is paid
+    std::string stale;  // the body with a figure the server no longer holds
+    std::string right;  // the body with the server's figure
+    std::string older;  // the body of a game that sends no figure
+    int coinAfter;      // the gold once the right one (and then the older one) is paid
     int gemAfter;
 };
 
@@ -82,12 +82,12 @@ TEST(ExpectedPrice, TheCatalogueSaysHowManyVideoRewardsAreLeftToday) {
     };
     EXPECT_EQ(left(), 5);
     for (int watched = 1; watched <= 5; ++watched) {
-        EXPECT_EQ(as<game::GeneralResponse>(
-                      server.post("/api/player/shop/buy",
-                                  std::string(R"({"shopItemId":"gold-free","withAds":true})"),
-                                  token))
-                      .status,
-                  200);
+        EXPECT_EQ(
+            as<game::GeneralResponse>(
+                server.post("/api/player/shop/buy",
+                            std::string(R"({"shopItemId":"gold-free","withAds":true})"), token))
+                .status,
+            200);
         EXPECT_EQ(left(), 5 - watched);
     }
     server.advance(24LL * 3600 * 1000 + 1000);
