@@ -311,8 +311,9 @@ TEST_F(LostReplies, AStalePageIsRefusedChargesNothingAndIsBuiltAgain) {
     server_.stop();
     {
         SQLite::Database db(server_.databasePath().string(), SQLite::OPEN_READWRITE);
-        db.exec("INSERT OR REPLACE INTO hero_levels (player_id, hero, level) SELECT id, 'boy', 2 "
-                "FROM accounts WHERE username = 'stale'");
+        db.exec(
+            "INSERT OR REPLACE INTO hero_levels (player_id, hero, level) SELECT id, 'boy', 2 "
+            "FROM accounts WHERE username = 'stale'");
         db.exec("UPDATE accounts SET coin = 950 WHERE username = 'stale'");
     }
     ASSERT_TRUE(server_.start()) << server_.firstLine();
