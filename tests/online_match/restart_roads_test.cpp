@@ -208,6 +208,11 @@ TEST_F(RestartRoad,
     ASSERT_TRUE(until([&] { return game().interactable("playBtn"); }));
     game().runWallSeconds(2);
     EXPECT_FALSE(game().active("warningPopup"));
+    // A menu opened while the room stays joined has PLAY live from its first frame.
+    ASSERT_TRUE(game().open("MainMenu"));
+    game().runFrames(1);
+    EXPECT_TRUE(game().interactable("playBtn"));
+    EXPECT_FALSE(game().active("connectingText"));
 }
 
 TEST_F(RestartRoad, AGameClosedDuringItsMatchToldTheResultOnceWhenOpenedAfterTheEnd) {
