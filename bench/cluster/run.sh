@@ -7,7 +7,8 @@
 #     and errors 0.
 # Run by hand from the worktree on a release build:
 #   bench/cluster/run.sh [BUILD_DIR=build-release] [SECONDS=10] [NODES="1 2 4"] [PLAYERS="1000 2000 3000"]
-# Environment: SERVICE_CORES (0-3), NODE_CORES ("4 5 6 7"), CLIENT_CORES (8-14).
+# Environment: SERVICE_CORES (0-3), NODE_CORES ("4 5 6 7"), CLIENT_CORES (8-14), NODE_THREADS
+# (8: connection threads of each node, which wait for PostgreSQL in turn).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -20,10 +21,11 @@ read -r -a node_cores <<<"${NODE_CORES:-4 5 6 7}"
 client_cores=${CLIENT_CORES:-8-14}
 
 scratch=$(mktemp -d)
+chmod 755 "$scratch"  # PostgreSQL runs as its own user
 export QUORVI_CLUSTER_DIR=$scratch/cluster QUORVI_CLUSTER_PORT=18080 \
   QUORVI_CLUSTER_PG_PORT=18432 QUORVI_CLUSTER_REDIS_PORT=18379 QUORVI_CLUSTER_NODE_PORT=18100 \
   QUORVI_SERVER=$build/bin/quorvi-server QUORVI_SERVICE_CPUS=$service_cores \
-  QUORVI_NODE_ARGS="--fast-password-hash --bot-after 0 --threads 1 --game-threads 1 --log-level warn"
+  QUORVI_NODE_ARGS="--fast-password-hash --bot-after 0 --threads ${NODE_THREADS:-8} --game-threads 1 --log-level warn"
 trap '"$root/scripts/cluster" wipe >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
 url=http://127.0.0.1:$QUORVI_CLUSTER_PORT
 
