@@ -5,6 +5,9 @@
 #include <CLI/CLI.hpp>
 
 #include <pthread.h>
+#include <unistd.h>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -12,6 +15,7 @@
 
 #include "server/app/game_server_host.h"
 #include "server/app/server_app.h"
+#include "server/game/online_rules.h"
 #include "server/http/accept_failures.h"
 
 namespace {
@@ -27,6 +31,34 @@ sigset_t stopSignals() {
     return set;
 }
 
+// The stop that loses no battle: searches end and nobody is paired any more, while running
+// battles go on to their result (at most about a minute: the start's grace, the clock and its
+// freezes), then the caller stops the rest. A second signal, or the drain's time running out,
+// stops at once; what is left open then is settled by the next start.
+void drainGameServer(server::online::GameServer& game, const sigset_t& signals, double seconds,
+                     const std::atomic<bool>& running) {
+    game.drain();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const timespec poll{0, 100'000'000};
+    while (!game.drained()) {
+        if (!running) return;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            spdlog::warn("stopping with {} battles still running: the next start settles them",
+                         game.stats().battles);
+            return;
+        }
+        siginfo_t info;
+        if (sigtimedwait(&signals, &info, &poll) > 0) {
+            spdlog::warn(
+                "signal {} again: stopping at once; the next start settles the battles "
+                "still running",
+                info.si_signo);
+            return;
+        }
+    }
+    spdlog::info("every battle has ended");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,6 +67,8 @@ int main(int argc, char** argv) {
     bool fastHash = false;
     double botAfter = 10;
     int gameThreads = 1;
+    double drainSeconds = 60;
+    int battleSeconds = server::online::rules::battleSeconds;
 
     CLI::App cli{"quorvi-server: the Quorvi web API, web site and game server"};
     cli.add_option("--host", options.host, "Address to listen on")->capture_default_str();
@@ -46,6 +80,9 @@ int main(int argc, char** argv) {
                    "postgresql://USER@HOST:PORT/DATABASE: a PostgreSQL database that several "
                    "servers share, in place of the SQLite file (password from ~/.pgpass or "
                    "PGPASSWORD)");
+    cli.add_option("--node-name", options.nodeName,
+                   "This node's name in the log, on /metrics and on /health (default: "
+                   "HOSTNAME:PORT)");
     cli.add_option("--redis", options.redis,
                    "redis://HOST:PORT: count the limits on logins and registrations there, "
                    "shared with every server that uses it");
@@ -54,6 +91,9 @@ int main(int argc, char** argv) {
                    "may be given more than once");
     cli.add_option("--site-url", options.siteUrl,
                    "Address of the web site as players reach it (default: http://HOST:PORT)");
+    cli.add_option("--play-dir", options.playDir,
+                   "The browser build served at /play/ (default: build-web/site of the source "
+                   "tree)");
     cli.add_option("--min-version", options.minVersion,
                    "Lowest game version that may play, X.Y.Z; older ones are asked to update");
     cli.add_flag("--maintenance", options.maintenance, "Report a maintenance break; no matches");
@@ -79,10 +119,24 @@ int main(int argc, char** argv) {
                    "one per CPU this process may run on)")
         ->capture_default_str()
         ->check(CLI::Range(0, 256));
+    cli.add_option("--drain-seconds", drainSeconds,
+                   "On SIGTERM or SIGINT, how long running battles may take to finish before the "
+                   "server stops (0: at once; the next start settles what is left)")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 3600.0));
+    cli.add_option("--battle-seconds", battleSeconds, "The battle clock; shorter only for tests")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 300));
     CLI11_PARSE(cli, argc, argv);
 
     // Standard output carries only the "listening on" line, for scripts that wait for it.
-    spdlog::set_default_logger(spdlog::stderr_color_mt("quorvi-server"));
+    // Every line names the node, so that the logs of a cluster's nodes can be read together.
+    if (options.nodeName.empty()) {
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        options.nodeName = std::string(host) + ":" + std::to_string(options.port);
+    }
+    spdlog::set_default_logger(spdlog::stderr_color_mt(options.nodeName));
     spdlog::set_level(spdlog::level::from_str(logLevel));
     if (fastHash) {
         options.hashCost = server::HashCost::minimal;
@@ -103,18 +157,23 @@ int main(int argc, char** argv) {
         game.botRivalAfter = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(botAfter));
         game.threads = gameThreads;
+        game.battleSeconds = battleSeconds;
         server::online::GameServerHost gameServer(app, game);
         uint16_t port = app.start();
         std::cout << "listening on http://" << options.host << ":" << port << std::endl;
 
-        std::thread signalWaiter([&app, signals] {
+        std::atomic<bool> running{true};
+        std::thread signalWaiter([&app, &gameServer, &running, signals, drainSeconds] {
             int received = 0;
             sigwait(&signals, &received);
+            if (!running) return;
             spdlog::info("signal {}: stopping", received);
+            drainGameServer(gameServer.gameServer(), signals, drainSeconds, running);
             app.stop();
         });
         app.run();
         // run() also returns when the pool stops for another reason; wake the waiter then.
+        running = false;
         pthread_kill(signalWaiter.native_handle(), SIGTERM);
         signalWaiter.join();
         spdlog::info("stopped");

@@ -1,6 +1,13 @@
 #include "engine/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+EM_JS(void, quorvi_copy_to_clipboard, (const char* text), {
+    if (navigator.clipboard) navigator.clipboard.writeText(UTF8ToString(text)).catch(function(){});
+});
+#endif
 
 #include <algorithm>
 #include <set>
@@ -145,6 +152,11 @@ struct SdlBackend::Impl {
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) setBackgrounded(true, in);
                 if (e.window.event == SDL_WINDOWEVENT_RESTORED) setBackgrounded(false, in);
+#ifdef __EMSCRIPTEN__
+                // A browser tab that is hidden or shown again comes as HIDDEN and SHOWN.
+                if (e.window.event == SDL_WINDOWEVENT_HIDDEN) setBackgrounded(true, in);
+                if (e.window.event == SDL_WINDOWEVENT_SHOWN) setBackgrounded(false, in);
+#endif
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
@@ -291,9 +303,10 @@ double SdlBackend::frameDuration() {
 void SdlBackend::present(const DrawList& list) {
     const Uint64 frequency = SDL_GetPerformanceFrequency();
     if (impl_->backgrounded) {
-        // Nothing is seen (and a phone forbids drawing in the background); don't spin either.
+        // Nothing is seen (and a phone forbids drawing in the background); don't spin either,
+        // unless someone else paces the frames.
         const Uint64 before = SDL_GetPerformanceCounter();
-        SDL_Delay(16);
+        if (!impl_->unpaced) SDL_Delay(16);
         impl_->presentWait = static_cast<double>(SDL_GetPerformanceCounter() - before) /
                              static_cast<double>(frequency);
         return;
@@ -328,7 +341,12 @@ const TextMetrics& SdlBackend::textMetrics() const {
 }
 
 void SdlBackend::setClipboardText(const std::string& text) {
+#ifdef __EMSCRIPTEN__
+    // SDL keeps a page's clipboard to itself; the system's is the browser's to reach.
+    quorvi_copy_to_clipboard(text.c_str());
+#else
     SDL_SetClipboardText(text.c_str());
+#endif
 }
 
 void SdlBackend::openUrl(const std::string& url) {

@@ -21,6 +21,7 @@ class Router;
 class Store;
 class AccountService;
 class PlayerService;
+class MetricsPage;
 
 class ServerApp {
 public:
@@ -37,7 +38,12 @@ public:
         // Addresses of the proxies in front (nginx): a request from one of them is counted by
         // the client address that the proxy names in X-Real-IP.
         std::vector<std::string> trustedProxies;
+        // The node's name in the log and on the metrics and health pages.
+        std::string nodeName;
         std::string siteUrl;  // empty: http://HOST:PORT once bound
+        // The browser build served under /play/ (scripts/web's build-web/site); empty: that
+        // folder of the source tree this server was built from.
+        std::string playDir;
         std::string minVersion;
         bool maintenance = false;
         int threads = 0;
@@ -65,8 +71,11 @@ public:
     Store& store();
     AccountService& accounts();
     PlayerService& players();
+    // GET /metrics: parts of the server add their figures here before start().
+    MetricsPage& metrics();
 
 private:
+    void addOperatorRoutes();
     struct Parts;
     Options options_;
     std::unique_ptr<Parts> parts_;

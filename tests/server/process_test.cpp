@@ -82,6 +82,16 @@ size_t linesIn(const std::filesystem::path& file, const std::string& text = "") 
     return lines;
 }
 
+// Waits until the file holds a line with `text`.
+bool lineAppears(const std::filesystem::path& file, const std::string& text) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (linesIn(file, text) == 0) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
 TEST(Process, PrintsWhereItListensAndStopsCleanlyKeepingTheData) {
     fixtures::LocalServer server;
     ASSERT_TRUE(server.running()) << server.firstLine();
@@ -173,8 +183,10 @@ TEST(Process, IdleConnectionsBeyondTheDescriptorLimitNeitherStallItNorFloodTheLo
         if (fd >= 0) idle.push_back(fd);
     }
     EXPECT_GT(idle.size(), 300u);
-    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(lineAppears(server.logPath(), "connections open"));  // at the cap
     EXPECT_EQ(versionCheckStatusLine(server.port(), 10s), "HTTP/1.1 200 OK");
+    // Not a wait for the server: a second and a half in which a spinning accept loop would
+    // write thousands of lines.
     std::this_thread::sleep_for(1500ms);
     EXPECT_LT(linesIn(server.logPath()), 20u);
 
@@ -215,8 +227,7 @@ TEST(Process, WebSocketsCountAgainstTheConnectionCap) {
     fixtures::LocalServer server(lowDescriptorLimit());
     ASSERT_TRUE(server.running()) << server.firstLine();
     std::vector<int> held = holdWebSockets(server.port(), 300);
-    std::this_thread::sleep_for(2s);
-    EXPECT_GT(linesIn(server.logPath(), "connections open"), 0u);
+    EXPECT_TRUE(lineAppears(server.logPath(), "connections open"));
     EXPECT_EQ(linesIn(server.logPath(), "accept failed"), 0u);
     for (int fd : held)
         ::close(fd);
@@ -230,8 +241,10 @@ TEST(Process, OutOfDescriptorsTheAcceptLoopWaitsAndLogsOnceASecond) {
     fixtures::LocalServer server(lowDescriptorLimit({"--max-connections", "100000"}));
     ASSERT_TRUE(server.running()) << server.firstLine();
     std::vector<int> held = holdWebSockets(server.port(), 300);
-    std::this_thread::sleep_for(3s);
-    EXPECT_GT(linesIn(server.logPath(), "accept failed"), 0u);  // it did run out
+    EXPECT_TRUE(lineAppears(server.logPath(), "accept failed"));  // it did run out
+    // Not a wait for the server: two seconds in which a spinning accept loop would write
+    // thousands of lines, and one that logs once a second two or three.
+    std::this_thread::sleep_for(2s);
     EXPECT_LT(linesIn(server.logPath()), 60u);
     for (int fd : held)
         ::close(fd);

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "memory_store.h"
 #include "protocol_client.h"
@@ -145,6 +147,17 @@ protected:
             p->ready();
         for (Player* p : {&a, &b})
             p->c().waitForMessage("game_ready");
+    }
+
+    // Waits until the tick-late stats show `connections` connections: a closed one counts no
+    // more once the server has handled its close.
+    bool statsShow(std::size_t connections) {
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < until) {
+            if (server->stats().connections == connections) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
     }
 
     MemoryStore store;

@@ -31,7 +31,10 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Threads, GameServerThreadsTest, ::testing::Values(1, 3),
-                         [](const auto& info) { return std::to_string(info.param); });
+                         [](const auto& info) {
+                             return std::to_string(info.param) +
+                                    (info.param == 1 ? "Thread" : "Threads");
+                         });
 
 TEST_P(GameServerThreadsTest, AWholeBattleToTheEndLineWithExactWireTypes) {
     start();
@@ -76,7 +79,7 @@ TEST_P(GameServerThreadsTest, AWholeBattleToTheEndLineWithExactWireTypes) {
     ValueMap rivalResult = b.finished();
     EXPECT_EQ(result.byteAt("winnerTeam"), std::uint8_t{1});
     EXPECT_EQ(rivalResult.byteAt("winnerTeam"), std::uint8_t{1});
-    const int fee = rules::entryFee;
+    const int fee = static_cast<int>(game::rules::kOnlineEntryFee);
     EXPECT_EQ(result.numberStringAt("earnedCoin"), rules::rewardFor(1, 1, false).coin - fee);
     EXPECT_EQ(result.numberStringAt("earnedXp"), rules::rewardFor(1, 1, false).xp);
     EXPECT_EQ(rivalResult.numberStringAt("earnedCoin"), rules::rewardFor(1, 2, false).coin - fee);
@@ -100,7 +103,9 @@ TEST_P(GameServerThreadsTest, AWholeBattleToTheEndLineWithExactWireTypes) {
 }
 
 TEST_F(GameServerTest, EveryBoosterThenTheTimeOut) {
-    start();
+    GameServer::Settings settings = quick();
+    settings.battleSeconds = 10;  // what the boosters do to the clock shows in a short battle
+    start(settings);
     Player a = join(profile(1, "alice", 250));
     Player b = join(profile(2, "bob", 250));
     startBattle(a, b, {rules::extraPower, rules::freezePulling}, {}, {rules::reverseTime},
@@ -136,14 +141,15 @@ TEST_F(GameServerTest, EveryBoosterThenTheTimeOut) {
     ValueMap status = b.c().waitForMessage("match_status");
     const ValueMap* battle = dataOf(status)->mapAt("battleData");
     ASSERT_TRUE(battle);
-    EXPECT_LE(*battle->numberStringAt("time"), 30 - rules::reverseTimeSeconds);
+    EXPECT_LE(*battle->numberStringAt("time"), settings.battleSeconds - rules::reverseTimeSeconds);
     EXPECT_EQ(*battle->mapAt("player")->stringAt("id"), b.playerId);
     EXPECT_EQ(*battle->mapAt("rival")->stringAt("id"), a.playerId);
 
-    ValueMap result = a.finished(45s);
+    ValueMap result = a.finished(25s);
     EXPECT_EQ(result.byteAt("winnerTeam"), std::uint8_t{1});
-    const int paidA = rules::entryFee + 2 * rules::boosterPrice;
-    const int paidB = rules::entryFee + rules::boosterPrice;  // the video booster is free
+    const int paidA = static_cast<int>(game::rules::onlineMatchPrice(2));
+    const int paidB =
+        static_cast<int>(game::rules::onlineMatchPrice(1));  // the video booster is free
     EXPECT_EQ(result.numberStringAt("earnedCoin"), rules::rewardFor(1, 1, false).coin - paidA);
     EXPECT_EQ(b.finished().numberStringAt("earnedCoin"),
               rules::rewardFor(1, 2, false).coin - paidB);
@@ -253,7 +259,7 @@ TEST_P(GameServerThreadsTest, AResultMissedWhileOfflineComesAfterTheNextJoin) {
     Player b = join(profile(2, "bob", 250));
     startBattle(a, b);
     b.c().drop();
-    std::this_thread::sleep_for(200ms);  // the server notices the drop
+    ASSERT_TRUE(statsShow(1));  // the server noticed the drop
     for (int i = 0; i < 9; ++i)
         a.tap();
     EXPECT_EQ(a.finished().byteAt("winnerTeam"), std::uint8_t{1});
@@ -321,7 +327,7 @@ TEST_P(GameServerThreadsTest, ALonelyPlayerMeetsTheServerBot) {
 
 TEST_F(GameServerTest, RefusedSearches) {
     start();
-    Player poor = join(profile(1, "poor", rules::entryFee + rules::boosterPrice - 1));
+    Player poor = join(profile(1, "poor", static_cast<int>(game::rules::onlineMatchPrice(1)) - 1));
     poor.search({rules::extraPower});
     ValueMap refused = poor.c().waitForMessage("match_making");
     EXPECT_EQ(messageOf(refused)->boolAt("status"), false);

@@ -29,16 +29,6 @@ protected:
         const ValueMap* battles = s ? s->mapAt("battles") : nullptr;
         return battles && battles->mapAt(battleId);
     }
-
-    // Waits until the tick-late stats show `connections` connections.
-    bool statsShow(std::size_t connections) {
-        const auto until = std::chrono::steady_clock::now() + 5s;
-        while (std::chrono::steady_clock::now() < until) {
-            if (server->stats().connections == connections) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
 };
 
 TEST_F(GameThreadsTest, FourPairsOnFourThreadsPlayTheirBattlesAtOnce) {
@@ -77,8 +67,8 @@ TEST_F(GameThreadsTest, FourPairsOnFourThreadsPlayTheirBattlesAtOnce) {
         EXPECT_EQ(p.finished().byteAt("winnerTeam"), std::uint8_t{1});
     ASSERT_EQ(store.records().size(), 8u);
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(store.profile(i + 1).coin,
-                  250 - rules::entryFee + rules::rewardFor(1, i % 2 ? 2 : 1, false).coin);
+        EXPECT_EQ(store.profile(i + 1).coin, 250 - static_cast<int>(game::rules::kOnlineEntryFee) +
+                                                 rules::rewardFor(1, i % 2 ? 2 : 1, false).coin);
     EXPECT_EQ(server->stats().battlesFinished, 4u);
     for (Player& p : players)
         EXPECT_EQ(statusOf(p), 0);
@@ -118,7 +108,6 @@ TEST_F(GameThreadsTest, ARejoinOnAnotherThreadFindsItsSessionAndBattle) {
     Player b = join(profile(2, "bob", 250));
     startBattle(a, b);  // bob moved to alice's thread, which holds both connections now
     b.c().drop();
-    std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(statsShow(1));
 
     b.client = std::make_unique<ProtocolClient>(port);  // to the empty thread

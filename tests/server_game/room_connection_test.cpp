@@ -35,6 +35,17 @@ using platform::Value;
 using platform::ValueMap;
 using namespace std::chrono_literals;
 
+// Polls until `done` holds, for ten seconds at most.
+template <class Done>
+bool until(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
 // One io_context on a thread of its own, like a game thread.
 struct Loop {
     asio::io_context ioc;
@@ -471,6 +482,7 @@ protected:
         if (op == "burst") {
             for (int i = 0; i < burstFrames; ++i)
                 c.send(numbered("b", i, 32000));
+            burstQueued = true;
             return;
         }
         if (op == "move" || op == "moveSlow" || (op == "n" && numberOf(encoded(f)) % 7 == 6)) {
@@ -514,6 +526,7 @@ protected:
     std::atomic<bool> wrongThread{false};
     std::atomic<int> moves{0};
     std::atomic<bool> arrivedOpen{false};
+    std::atomic<bool> burstQueued{false};
     std::atomic<Loop*> closedOn{nullptr};
     static constexpr int burstFrames = 400;
 };
@@ -565,7 +578,7 @@ TEST_F(MigrateTest, OutputHalfWrittenBeforeTheMoveLeavesWholeFromTheTarget) {
     // The client reads nothing yet, so most of the burst is still queued or half written
     // when the move starts.
     client.write(binary(encoded(ValueMap{{"op", "burst"}})));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(until([&] { return burstQueued.load(); }));
     client.write(binary(encoded(ValueMap{{"op", "move"}})) + binary(numbered("n", 0)));
     for (int i = 0; i < burstFrames; ++i) {
         auto f = client.read();
@@ -600,7 +613,7 @@ TEST_F(MigrateTest, AConnectionThePeerClosesDuringTheMoveArrivesAndClosesThere) 
         closedOn = nullptr;
         RawClient& client = connect();
         client.write(binary(encoded(ValueMap{{"op", "moveSlow"}})));
-        std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(until([&] { return moving_.load(); }));  // hung up in the middle of the move
         client.shutdown();
         EXPECT_TRUE(waitClosed());
         EXPECT_EQ(closedOn.load(), &b_);

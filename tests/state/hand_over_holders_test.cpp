@@ -1,5 +1,4 @@
-// ctest runs each test in a process of its own, so every test starts from a fresh run's
-// holders.
+// Every case starts from a fresh run's holders, also when the cases share one process.
 #include <gtest/gtest.h>
 
 #include "game/state/local_state/local_state.h"
@@ -7,7 +6,12 @@
 namespace game {
 namespace {
 
-TEST(HandOverHolders, FreshRunDefaults) {
+class HandOverHolders : public ::testing::Test {
+protected:
+    void SetUp() override { resetHandOverHolders(); }
+};
+
+TEST_F(HandOverHolders, FreshRunDefaults) {
     EXPECT_FALSE(LocalTempBattleData::BattleId());
     EXPECT_FALSE(LocalTempBattleData::Boosters());
     EXPECT_FALSE(LocalTempBattleData::Player());
@@ -22,7 +26,7 @@ TEST(HandOverHolders, FreshRunDefaults) {
     EXPECT_TRUE(LocalShopTimer::IsFirstTimeVisitShop());
 }
 
-TEST(HandOverHolders, ClearDataGivesEachHolderItsOwnClearedState) {
+TEST_F(HandOverHolders, ClearDataGivesEachHolderItsOwnClearedState) {
     LocalTempBattleData::MainRoom() = 42;
     LocalTempBattleData::BattleId() = "b1";
     LocalTempBattleData::Boosters() = std::vector<std::int32_t>{0, 2};
@@ -53,7 +57,7 @@ TEST(HandOverHolders, ClearDataGivesEachHolderItsOwnClearedState) {
     EXPECT_TRUE(PlayerSelectedHero::IsSelected());
 }
 
-TEST(HandOverHolders, RewardsOfTwoMatchesAddUp) {
+TEST_F(HandOverHolders, RewardsOfTwoMatchesAddUp) {
     for (auto [level, hero] : {std::pair{4, "pirate"}, std::pair{5, "robot"}}) {
         PlayerRewarsPopup::IsShown() = true;
         PlayerRewarsPopup::NewLevel() = level;

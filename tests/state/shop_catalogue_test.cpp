@@ -1,6 +1,5 @@
 // The countdown anchor: every store of the catalogue records the time played, and the
-// countdowns it carries are measured from there. Each test runs in a process of its own (ctest),
-// so the holders start fresh.
+// countdowns it carries are measured from there. Each case starts from a fresh run's holders.
 #include <gtest/gtest.h>
 
 #include "game/state/local_state/local_state.h"
@@ -17,7 +16,12 @@ ShopResponse catalogue(std::int32_t freeGoldExpire) {
     return r;
 }
 
-TEST(ShopCatalogue, StoresTheListsAndAnchorsBeforeDone) {
+class ShopCatalogue : public ::testing::Test {
+protected:
+    void SetUp() override { resetHandOverHolders(); }
+};
+
+TEST_F(ShopCatalogue, StoresTheListsAndAnchorsBeforeDone) {
     testing::TempDataDir dir;
     LocalShopTimer::TimePlayed() = 40;
     std::optional<std::int32_t> anchorSeenInDone;
@@ -31,7 +35,7 @@ TEST(ShopCatalogue, StoresTheListsAndAnchorsBeforeDone) {
     EXPECT_EQ(stored->gems.size(), 1u);
 }
 
-TEST(ShopCatalogue, CountdownsRunFromTheStoreAcrossRefetchesAndNeverGoBelowZero) {
+TEST_F(ShopCatalogue, CountdownsRunFromTheStoreAcrossRefetchesAndNeverGoBelowZero) {
     testing::TempDataDir dir;
     LocalShopTimer::TimePlayed() = 100;
     storeShopCatalogue(catalogue(3600), {});
@@ -45,7 +49,7 @@ TEST(ShopCatalogue, CountdownsRunFromTheStoreAcrossRefetchesAndNeverGoBelowZero)
     EXPECT_EQ(secondsLeftNow(2990), 0);
 }
 
-TEST(ShopCatalogue, ACatalogueFromAnEarlierRunCountsFromItsFirstUse) {
+TEST_F(ShopCatalogue, ACatalogueFromAnEarlierRunCountsFromItsFirstUse) {
     LocalShopTimer::TimePlayed() = 25;
     EXPECT_EQ(secondsLeftNow(600), 600);
     LocalShopTimer::TimePlayed() = 85;

@@ -16,6 +16,7 @@
 #include "game/furniture/back_key.h"
 #include "game/furniture/sounds.h"
 #include "game/furniture/speech_bubble.h"
+#include "game/rules/heroes.h"
 #include "game/screens/heroes/hero_list_controller.h"
 #include "game/screens/heroes/hero_requests.h"
 #include "game/screens/heroes/hero_rules.h"
@@ -199,7 +200,7 @@ void HeroController::showHero() {
     // The tutorial's upgrade costs nothing, and says so.
     upgradePriceText_ = tutorialPending_
                             ? std::string(kFreeUpgrade)
-                            : std::to_string(heroUpgradePrice(hero_.type, hero_.playerLevel));
+                            : std::to_string(rules::upgradePrice(hero_.type, hero_.playerLevel));
 
     if (auto index = heroIndex(hero_.name)) {
         setSprite(heroAvatar_, charSprites_, *index);

@@ -18,6 +18,7 @@
 #include "game/furniture/sounds.h"
 #include "game/furniture/speech_bubble.h"
 #include "game/online/connection/connection.h"
+#include "game/rules/prices.h"
 #include "game/screens/main_menu/booster_info.h"
 #include "game/state/local_state/local_state.h"
 #include "game/state/navigation/scene_controller.h"
@@ -26,6 +27,7 @@
 #include "game/state/records/responses.h"
 #include "game/state/web_api/web_api.h"
 #include "platform/device/device.h"
+#include "platform/room/client/room_client.h"
 
 namespace game {
 
@@ -38,8 +40,8 @@ const char* kPlayHint =
     "Fantastic, let's play the game\nTap on the «PLAY» button at the bottom right corner";
 constexpr double kPanelSlideSeconds = 0.3;
 
-std::string buyLabel(int cost) {
-    return "Buy " + std::to_string(cost) + " gold";
+std::string buyLabel() {
+    return "Buy " + std::to_string(rules::kBoosterPrice) + " gold";
 }
 
 }  // namespace
@@ -82,7 +84,9 @@ void MainMenuController::start() {
     warningPopup_ = widget<furniture::WarningPopup>("warningPopup");
     errorPopup_ = widget<furniture::ConfirmPopup>("errorPopup");
     pills_ = widget<furniture::BalancePills>("balancePills");
-    setPlayerBtn(false);
+    // A room that stayed joined through the screens before leaves PLAY live from the start.
+    const auto room = Connection::getMainRoom();
+    setPlayerBtn(room && room->isJoined());
     if (boosterAnim_) {
         boosterAnim_->setBool("isAppear", false);
         boosterAnim_->setBool("isDisapear", false);
@@ -105,9 +109,15 @@ void MainMenuController::start() {
     wireButton(
         "boosterCloseBtn", [this] { cancelBooster(); }, false);
 
-    if (LocalStorage::readPlayerData() && !PlayerGameData::IsFirstTime()) {
+    const auto stored = LocalStorage::readPlayerData();
+    if (stored && !PlayerGameData::IsFirstTime() && !PlayerGameData::IsStartupUnfinished()) {
         loadMainUi(LocalPlayerData{});
         return;
+    }
+    // Start-up runs first; meanwhile the menu shows what is stored, never zeros.
+    if (stored) {
+        if (pills_) pills_->set(stored->player);
+        fillProfile(stored->player);
     }
     if (engine::GameObject* o = find("FirstLoading"))
         for (std::size_t i = 0; i < o->componentCount(); ++i)
@@ -289,6 +299,30 @@ void MainMenuController::hideCharacter() {
     if (panelImg_) panelImg_->show();
 }
 
+void MainMenuController::showCharacterAgain() {
+    if (panelImg_) panelImg_->hide();
+    showCharacter(true);
+}
+
+bool MainMenuController::showNotice(const std::string& title, const std::string& message) {
+    if (!filled_ || starting_ || boosterPanelOpen()) return false;
+    for (const char* popup : {"popUpLevelUp", "popUpNewHeros", "promoAdObject"})
+        if (engine::GameObject* o = find(popup); o && o->activeInHierarchy()) return false;
+    if ((warningPopup_ && warningPopup_->isShown()) || (errorPopup_ && errorPopup_->isShown()))
+        return false;
+    showWarning(title, message);
+    return true;
+}
+
+void MainMenuController::profileChanged() {
+    if (!filled_) return;
+    const auto stored = LocalStorage::readPlayerData();
+    if (!stored) return;
+    player_ = stored->player;
+    if (!boosterPanelOpen()) selection_.reset(player_.coin);
+    fillProfile(player_);
+}
+
 void MainMenuController::setPlayerBtn(bool interactable) {
     if (playBtn_) playBtn_->setInteractable(interactable);
     if (auto* connecting = find("connectingText")) connecting->setActive(!interactable);
@@ -443,7 +477,9 @@ void MainMenuController::playGame() {
     if (generalSpeech_) generalSpeech_->hide();
     if (!menu::canOpenBoosterPanel(currentMode_, player_.coin)) {
         showWarning("Not enougth Gold!",
-                    "You need at least 20 gold to start the match (54 gold with booster)");
+                    "You need at least " + std::to_string(rules::kOnlineEntryFee) +
+                        " gold to start the match (" + std::to_string(rules::onlineMatchPrice(1)) +
+                        " gold with booster)");
         return;
     }
     openBoosterPanel();
@@ -486,7 +522,7 @@ void MainMenuController::showGoldLeft() {
 void MainMenuController::relabelBoosters() {
     for (BoosterInfo* info : findAll<BoosterInfo>()) {
         info->isChecked = false;
-        info->setLabel(info->isVideoButton() ? "Watch Ads" : buyLabel(info->cost));
+        info->setLabel(info->isVideoButton() ? "Watch Ads" : buyLabel());
     }
 }
 
@@ -497,13 +533,13 @@ void MainMenuController::addBooster(BoosterInfo& button) {
         selection_.freeBoosters().end())
         return;
     if (button.isChecked) {
-        selection_.unbuy(button.id, button.cost);
+        selection_.unbuy(button.id);
         button.isChecked = false;
-        button.setLabel(buyLabel(button.cost));
+        button.setLabel(buyLabel());
         showGoldLeft();
         return;
     }
-    switch (selection_.buy(button.id, button.cost)) {
+    switch (selection_.buy(button.id)) {
         case menu::BoosterSelection::Buy::Bought:
             button.isChecked = true;
             button.setLabel("Active");

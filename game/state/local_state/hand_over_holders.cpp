@@ -1,5 +1,8 @@
 // The small holders live together: each is a few static values with their run-long defaults.
+#include "game/state/local_state/hand_over_holders.h"
+
 #include "game/state/local_state/local_shop_timer.h"
+#include "game/state/local_state/local_temp_battle_data.h"
 #include "game/state/local_state/player_battle_status.h"
 #include "game/state/local_state/player_game_data.h"
 #include "game/state/local_state/player_rewars_popup.h"
@@ -67,6 +70,10 @@ bool& PlayerGameData::IsFirstTime() {
     static bool isFirstTime = true;
     return isFirstTime;
 }
+bool& PlayerGameData::IsStartupUnfinished() {
+    static bool unfinished = false;
+    return unfinished;
+}
 
 std::int32_t& LocalShopTimer::TimePlayed() {
     static std::int32_t seconds = 0;
@@ -79,6 +86,18 @@ bool& LocalShopTimer::IsFirstTimeVisitShop() {
 std::optional<std::int32_t>& LocalShopTimer::CatalogueStoredAt() {
     static std::optional<std::int32_t> storedAt;
     return storedAt;
+}
+
+void resetHandOverHolders() {
+    battleStatus() = BattleStatus{};
+    rewards() = Rewards{};
+    PlayerSelectedHero::IsSelected() = true;
+    PlayerGameData::IsFirstTime() = true;
+    LocalShopTimer::TimePlayed() = 0;
+    LocalShopTimer::IsFirstTimeVisitShop() = true;
+    LocalShopTimer::CatalogueStoredAt().reset();
+    LocalTempBattleData::ClearData();
+    LocalTempBattleData::MainRoom().reset();
 }
 
 }  // namespace game

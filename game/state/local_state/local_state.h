@@ -1,6 +1,7 @@
 // Save files and hand-over holders in one include.
 #pragma once
 
+#include "game/state/local_state/hand_over_holders.h"
 #include "game/state/local_state/local_shop_timer.h"
 #include "game/state/local_state/local_storage.h"
 #include "game/state/local_state/local_temp_battle_data.h"
