@@ -57,7 +57,7 @@ TEST(RecordJson, BodiesCarryEveryFieldInRecordOrder) {
     EXPECT_EQ(toJsonText(registeredUser{}),
               R"({"deviceId":"","username":"","password":"","email":"","referrer":""})");
     EXPECT_EQ(toJsonText(GameStartedData{.boosters = {0, 3}, .hardMode = true}),
-              R"({"boosters":[0,3],"freeBoosters":[],"hardMode":true})");
+              R"({"boosters":[0,3],"freeBoosters":[],"hardMode":true,"expectedCost":-1})");
     EXPECT_EQ(toJsonText(GemItem{.id = "g", .amount = 5, .cost = 0.99f}),
               R"({"id":"g","amount":5,"cost":0.99,"isAvailable":false})");
 }
@@ -138,8 +138,8 @@ TEST(RecordJson, WireNamesInOrder) {
     EXPECT_EQ(keysOf<LoginResponse>(), withEnvelope({"token"}));
     EXPECT_EQ(keysOf<ProfileResponse>(), withEnvelope({"player"}));
     EXPECT_EQ(keysOf<HeroResponse>(), withEnvelope({"heros"}));
-    EXPECT_EQ(keysOf<ShopResponse>(),
-              withEnvelope({"specialItems", "gems", "golds", "heros", "maxHeros", "packs"}));
+    EXPECT_EQ(keysOf<ShopResponse>(), withEnvelope({"specialItems", "gems", "golds", "heros",
+                                                    "maxHeros", "packs", "freeGoldVideosLeft"}));
     EXPECT_EQ(keysOf<MatchFinishedResponse>(),
               withEnvelope({"player", "newLevel", "earnedCoin", "earnedXp", "newHeros"}));
     EXPECT_EQ(keysOf<GameStartedResponse>(),
@@ -159,8 +159,11 @@ TEST(RecordJson, WireNamesInOrder) {
     }
     EXPECT_EQ(keysOf<VersionCheckBody>(), (Keys{"version", "deviceId"}));
     EXPECT_EQ(keysOf<loggedUser>(), (Keys{"username", "password", "deviceId"}));
-    EXPECT_EQ(keysOf<UpgradeHero>(), (Keys{"heroId", "testMode"}));
-    EXPECT_EQ(keysOf<BuyShopItem>(), (Keys{"shopItemId", "withAds"}));
+    EXPECT_EQ(keysOf<BuyHero>(), (Keys{"heroId", "expectedCost"}));
+    EXPECT_EQ(keysOf<UpgradeHero>(), (Keys{"heroId", "testMode", "fromLevel"}));
+    EXPECT_EQ(keysOf<BuyShopItem>(), (Keys{"shopItemId", "withAds", "expectedCost"}));
+    EXPECT_EQ(keysOf<GameStartedData>(),
+              (Keys{"boosters", "freeBoosters", "hardMode", "expectedCost"}));
     EXPECT_EQ(keysOf<GameResultData>(), (Keys{"battleId", "winStatus"}));
 }
 

@@ -189,6 +189,13 @@ std::optional<double> readRopePosition(const ValueMap& message) {
     return data ? data->doubleAt("ropePosition") : std::nullopt;
 }
 
+std::optional<std::int32_t> readSecondsLeft(const ValueMap& message) {
+    const ValueMap* data = dataOf(message);
+    const auto seconds = data ? data->intAt("time") : std::nullopt;
+    if (!seconds || *seconds < 0 || *seconds > 3600) return std::nullopt;
+    return seconds;
+}
+
 std::optional<BoosterPlayed> readInMatchBooster(const ValueMap& message) {
     const ValueMap* data = dataOf(message);
     if (!data) return std::nullopt;

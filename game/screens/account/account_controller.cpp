@@ -185,7 +185,7 @@ void AccountController::onLoginBtnClicked() {
             onAnswer(reply, true, alive.expired() ? nullptr : this);
         },
         [this, alive](WebApiError error) {
-            onFailure(error.message, true, alive.expired() ? nullptr : this);
+            onFailure(error.detail, true, alive.expired() ? nullptr : this);
         });
 }
 
@@ -205,7 +205,7 @@ void AccountController::onRegisterBtnClicked() {
             onAnswer(reply, false, alive.expired() ? nullptr : this);
         },
         [this, alive](WebApiError error) {
-            onFailure(error.message, false, alive.expired() ? nullptr : this);
+            onFailure(error.detail, false, alive.expired() ? nullptr : this);
         });
 }
 

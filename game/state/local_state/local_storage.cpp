@@ -69,11 +69,13 @@ bool LocalStorage::saveHerosData(const TaskCompletedCallBack& done, std::vector<
 bool LocalStorage::saveShopData(const TaskCompletedCallBack& done,
                                 std::vector<SpecialItem> specialItems, std::vector<GemItem> gems,
                                 std::vector<GoldItem> golds, std::vector<HeroItem> heros,
-                                std::vector<MaxHeroItem> maxheros, std::vector<PackItem> packs) {
-    return save(kShopFile,
-                LocalShopData{std::move(specialItems), std::move(gems), std::move(golds),
-                              std::move(heros), std::move(maxheros), std::move(packs)},
-                done);
+                                std::vector<MaxHeroItem> maxheros, std::vector<PackItem> packs,
+                                std::int32_t freeGoldVideosLeft) {
+    return save(
+        kShopFile,
+        LocalShopData{std::move(specialItems), std::move(gems), std::move(golds), std::move(heros),
+                      std::move(maxheros), std::move(packs), freeGoldVideosLeft},
+        done);
 }
 
 bool LocalStorage::saveSettingData(const TaskCompletedCallBack& done, bool isMuted,

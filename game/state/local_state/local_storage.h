@@ -43,7 +43,8 @@ public:
     static bool saveShopData(const TaskCompletedCallBack& done,
                              std::vector<SpecialItem> specialItems, std::vector<GemItem> gems,
                              std::vector<GoldItem> golds, std::vector<HeroItem> heros,
-                             std::vector<MaxHeroItem> maxheros, std::vector<PackItem> packs);
+                             std::vector<MaxHeroItem> maxheros, std::vector<PackItem> packs,
+                             std::int32_t freeGoldVideosLeft = -1);
     static bool saveSettingData(const TaskCompletedCallBack& done, bool isMuted, bool isHardMode);
     // Note the order: main menu, hero list, hero page, play (the record keeps play second).
     static bool saveTutorialStateData(const TaskCompletedCallBack& done, bool isMainMenu,

@@ -105,6 +105,8 @@ struct ShopResponse {
     std::vector<HeroItem> heros;
     std::vector<MaxHeroItem> maxHeros;
     std::vector<PackItem> packs;
+    // Free gold by video left today; -1: the server does not say.
+    std::int32_t freeGoldVideosLeft = -1;
 
     bool ok() const { return status == kStatusOk; }
 
@@ -118,6 +120,7 @@ struct ShopResponse {
         f("heros", s.heros);
         f("maxHeros", s.maxHeros);
         f("packs", s.packs);
+        f("freeGoldVideosLeft", s.freeGoldVideosLeft);
     }
     friend bool operator==(const ShopResponse&, const ShopResponse&) = default;
 };
