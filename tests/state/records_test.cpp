@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include "game/state/records/json_depth.h"
 #include "game/state/records/json_text.h"
 #include "game/state/records/records_json.h"
@@ -50,6 +54,37 @@ TEST(RecordJson, WrongShapesAreErrorsNotGuesses) {
         EXPECT_FALSE(error.empty()) << text;
     }
     EXPECT_EQ(fromJsonText<ProfileResponse>(R"({"status":200.0})")->status, 200);
+}
+
+// Balances and experience are 64-bit: a ledger past 2^31 reads as it is, the edges of the
+// 64-bit range are kept exactly, and anything beyond is refused rather than wrapped.
+TEST(RecordJson, AmountsReadTheWhole64BitRangeAndNothingBeyond) {
+    struct Case {
+        const char* coin;
+        std::optional<std::int64_t> read;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"2147483648", 2147483648LL},
+             {"-2147483649", -2147483649LL},
+             {"9223372036854775807", INT64_MAX},
+             {"-9223372036854775808", INT64_MIN},
+             {"4294967296.0", 4294967296LL},
+             {"9223372036854775808", std::nullopt},
+             {"18446744073709551615", std::nullopt},
+             {"9.3e18", std::nullopt},
+             {"5000000000.5", std::nullopt},
+         }) {
+        auto p = fromJsonText<Player>(std::string(R"({"coin":)") + c.coin + "}");
+        ASSERT_EQ(p.has_value(), c.read.has_value()) << c.coin;
+        if (p) EXPECT_EQ(p->coin, *c.read) << c.coin;
+    }
+    Player big{.xp = 5000000000LL, .coin = INT64_MAX, .gem = 3000000000LL};
+    auto back = fromJsonText<Player>(toJsonText(big));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, big);
+    EXPECT_EQ(fromJsonText<GetRankingResponse>(R"({"myXp":6000000000})")->myXp, 6000000000LL);
+    // Fields that stay 32-bit still refuse what does not fit them.
+    EXPECT_FALSE(fromJsonText<Player>(R"({"level":2147483648})"));
 }
 
 TEST(RecordJson, BodiesCarryEveryFieldInRecordOrder) {

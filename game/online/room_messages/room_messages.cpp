@@ -38,9 +38,9 @@ std::optional<ResultSide> readResultSide(const ValueMap& map, bool isPlayer) {
     side.levelText = *level;
     side.level = *levelNumber;
     if (isPlayer) {
-        side.coin = map.numberStringAt("coin");
-        side.gem = map.numberStringAt("gem");
-        side.xp = map.numberStringAt("xp");
+        side.coin = map.numberString64At("coin");
+        side.gem = map.numberString64At("gem");
+        side.xp = map.numberString64At("xp");
         if (!side.coin || !side.gem || !side.xp) return std::nullopt;
     }
     return side;

@@ -133,8 +133,8 @@ struct ResultSide {
     std::string username;
     std::string levelText;
     std::int32_t level = 0;
-    // The player's new totals; absent for the rival.
-    std::optional<std::int32_t> coin, gem, xp;
+    // The player's new totals (64-bit, like every balance); absent for the rival.
+    std::optional<std::int64_t> coin, gem, xp;
 };
 
 // "status" of "match_finished": the battle was played, or it was cancelled (settled without a

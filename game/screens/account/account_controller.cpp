@@ -71,9 +71,12 @@ void AccountController::start() {
     clickSound_ = soundOf(find(furniture::kClickSound));
     warningSound_ = soundOf(find(furniture::kWarningSound));
 
-    // Whoever reaches this screen is logged out, with nothing of the last account left.
+    // Whoever reaches this screen is logged out, with nothing of the last account left. A
+    // login file that cannot be read is damage rather than a logout: the device's settings
+    // stay as the player left them.
+    const bool damagedLogin = LocalStorage::authFileDamaged();
     LocalStorage::clearData();
-    LocalStorage::clearSetting();
+    if (!damagedLogin) LocalStorage::clearSetting();
     LocalStorage::clearAuthData();
     LocalTempBattleData::ClearData();
     PlayerBattleStatus::ClearData();

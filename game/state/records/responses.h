@@ -191,7 +191,7 @@ struct GetRankingResponse {
     std::string message;
     std::vector<Player> players;  // best first
     std::int32_t myRank = 0;      // -1 when the player has no rank
-    std::int32_t myXp = 0;
+    std::int64_t myXp = 0;
 
     bool ok() const { return status == kStatusOk; }
 
