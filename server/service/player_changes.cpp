@@ -81,8 +81,8 @@ Payout pay(AccountRow& a, int winStatus, int coin, int xp, int gem, double secon
     rules::LevelUp up = rules::addExperience(a.level, a.xp, xp);
     a.level = up.level;
     a.xp = up.xp;
-    a.coin = std::max(0, a.coin + coin);
-    a.gem = std::max(0, a.gem + gem);
+    a.coin = std::max<int64_t>(0, addAmounts(a.coin, coin));
+    a.gem = std::max<int64_t>(0, addAmounts(a.gem, gem));
     a.secondsPlayed += std::clamp(seconds, 0.0, double(rules::kMaxCountedMatchSeconds));
     Payout p;
     if (a.level > oldLevel) {

@@ -4,6 +4,7 @@
 // files (player_*.cpp) include this.
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -92,5 +93,13 @@ struct Payout {
 Payout pay(AccountRow& a, int winStatus, int coin, int xp, int gem, double seconds);
 
 bool freeGoldReady(const AccountRow& a, int64_t nowMs);
+
+// A balance plus an amount, held at the ends of the 64-bit range instead of wrapping: a ledger
+// that overflowed would turn a fortune into a debt.
+constexpr int64_t addAmounts(int64_t balance, int64_t amount) {
+    int64_t sum = 0;
+    if (!__builtin_add_overflow(balance, amount, &sum)) return sum;
+    return amount > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
 
 }  // namespace server::player_changes

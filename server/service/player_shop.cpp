@@ -107,15 +107,15 @@ game::GeneralResponseWithPlayer PlayerService::buyShopItem(
                     return Refusal{429, "No more free gold by video today"};
                 }
                 tx.addGrant(a.id, kAdGoldGrant, now);
-                a.coin += gold->amount;
+                a.coin = addAmounts(a.coin, gold->amount);
             } else if (freeGold) {
                 if (!freeGoldReady(a, now)) return Refusal{429, "The free gold is not ready yet"};
                 a.freeGoldTakenAt = now / 1000;
-                a.coin += gold->amount;
+                a.coin = addAmounts(a.coin, gold->amount);
             } else if (gold) {
                 if (a.gem < gold->gemPrice) return Refusal{403, "Not enough gems"};
                 a.gem -= gold->gemPrice;
-                a.coin += gold->amount;
+                a.coin = addAmounts(a.coin, gold->amount);
             } else if (hero) {
                 if (owned.count(std::string(hero->key)))
                     return Refusal{409, "You already own this hero"};
