@@ -79,6 +79,44 @@ TEST_F(Shop, FreeGoldByVideoAFewTimesADayAndOnlyForTheFreeGold) {
     EXPECT_EQ(buy(catalogue().golds[1].id, true).status(), 400);
 }
 
+// A server clock that jumps never makes a timer longer than its rule: the free gold's four
+// hours count from now once the clock stands before the taking (turned back a day, or set
+// right after running a year ahead), and the video gold's day leaves out what the clock has
+// not reached.
+TEST_F(Shop, AfterAClockJumpNoTimerRunsLongerThanItsRule) {
+    struct Jump {
+        const char* what;
+        int64_t aheadWhenTaken, thenMoved;
+    };
+    constexpr int64_t kDayMs = 24 * kHourMs;
+    for (const Jump& jump : {Jump{"back a day", 0, -kDayMs},
+                             Jump{"a year ahead, then set right", 365 * kDayMs, -365 * kDayMs}}) {
+        SCOPED_TRACE(jump.what);
+        server.advance(jump.aheadWhenTaken);
+        // A login made while the clock is ahead (the first would have run out by then).
+        token = server.registerPlayer(jump.aheadWhenTaken ? "ahead" : "back");
+        const std::string freeId = catalogue().golds[0].id;
+        ASSERT_EQ(buy(freeId).status(), 200);
+        server.advance(jump.thenMoved);
+        auto locked = catalogue().golds[0];
+        EXPECT_FALSE(locked.isAvailable);
+        EXPECT_LE(locked.expireTime, 4 * 3600);
+        EXPECT_EQ(buy(freeId).status(), 429);
+        server.advance(2 * kHourMs);
+        EXPECT_LE(catalogue().golds[0].expireTime, 2 * 3600);
+        server.advance(2 * kHourMs);
+        EXPECT_TRUE(catalogue().golds[0].isAvailable);
+        EXPECT_EQ(buy(freeId).status(), 200);
+    }
+
+    const std::string freeId = catalogue().golds[0].id;
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(buy(freeId, true).status(), 200) << i;
+    EXPECT_EQ(buy(freeId, true).status(), 429);
+    server.advance(-kDayMs);
+    EXPECT_EQ(buy(freeId, true).status(), 200);
+}
+
 TEST_F(Shop, GoldHeroesAndMaximumUpgradesArePaidInGems) {
     auto shop = catalogue();
     const auto& gold = shop.golds[1];
