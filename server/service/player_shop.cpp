@@ -74,7 +74,7 @@ game::ShopResponse PlayerService::shop(int64_t playerId) {
         }
         // So that the game offers no video that would pay nothing.
         r.freeGoldVideosLeft = std::max(
-            0, rules::kAdGoldPerDay - tx.countGrants(playerId, kAdGoldGrant, now - kDayMs));
+            0, rules::kAdGoldPerDay - grantsWithin(tx, playerId, kAdGoldGrant, now, kDayMs));
     });
     // The timer counts from now from here on, not from the next look.
     if (takenAhead) {
