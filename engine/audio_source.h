@@ -1,4 +1,4 @@
-// A sound player on an object: one clip (content/audio/NAME.wav), loop, volume. play()
+// A sound player on an object: one clip (content/audio/NAME.ogg or .wav), loop, volume. play()
 // starts the clip from its beginning; isPlaying() ends when a clip that does not loop has
 // played out. The engine's global audio pause holds every source where it is.
 #pragma once

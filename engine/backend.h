@@ -129,7 +129,7 @@ struct ClipInfo {
 class AudioDevice {
 public:
     virtual ~AudioDevice() = default;
-    // Loads content/audio/NAME.wav (or .ogg) once; later calls return the cached info.
+    // Loads content/audio/NAME.ogg (or .wav) once; later calls return the cached info.
     virtual ClipInfo loadClip(const std::string& name) = 0;
     virtual void play(int voice, const std::string& clip, bool loop, float volume) = 0;
     virtual void stop(int voice) = 0;

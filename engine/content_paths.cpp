@@ -54,6 +54,19 @@ std::optional<std::filesystem::path> ContentPaths::find(std::string_view relativ
     return std::nullopt;
 }
 
+std::optional<std::filesystem::path> ContentPaths::findFirstOf(
+    std::initializer_list<std::string_view> relatives) const {
+    std::error_code ec;
+    for (const auto& dir : dirs_) {
+        for (std::string_view relative : relatives) {
+            if (!safeRelative(relative)) continue;
+            auto candidate = dir / std::string(relative);
+            if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> ContentPaths::readText(std::string_view relative) const {
     auto path = find(relative);
     if (!path) return std::nullopt;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,10 @@ public:
     // climb out of a content directory ("../x", absolute paths) are refused.
     std::optional<std::filesystem::path> find(std::string_view relative) const;
     std::optional<std::string> readText(std::string_view relative) const;
+    // The first of several names in one directory, directory by directory: a folder that comes
+    // first wins with any of them ("audio/click.ogg" or "audio/click.wav").
+    std::optional<std::filesystem::path> findFirstOf(
+        std::initializer_list<std::string_view> relatives) const;
 
 private:
     std::vector<std::filesystem::path> dirs_;

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <pthread.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
                    "postgresql://USER@HOST:PORT/DATABASE: a PostgreSQL database that several "
                    "servers share, in place of the SQLite file (password from ~/.pgpass or "
                    "PGPASSWORD)");
+    cli.add_option("--node-name", options.nodeName,
+                   "This node's name in the log, on /metrics and on /health (default: "
+                   "HOSTNAME:PORT)");
     cli.add_option("--redis", options.redis,
                    "redis://HOST:PORT: count the limits on logins and registrations there, "
                    "shared with every server that uses it");
@@ -82,7 +86,13 @@ int main(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
 
     // Standard output carries only the "listening on" line, for scripts that wait for it.
-    spdlog::set_default_logger(spdlog::stderr_color_mt("quorvi-server"));
+    // Every line names the node, so that the logs of a cluster's nodes can be read together.
+    if (options.nodeName.empty()) {
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        options.nodeName = std::string(host) + ":" + std::to_string(options.port);
+    }
+    spdlog::set_default_logger(spdlog::stderr_color_mt(options.nodeName));
     spdlog::set_level(spdlog::level::from_str(logLevel));
     if (fastHash) {
         options.hashCost = server::HashCost::minimal;

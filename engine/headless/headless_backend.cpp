@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "engine/log.h"
 
@@ -50,17 +52,53 @@ std::optional<double> wavLength(const std::filesystem::path& path) {
     return std::nullopt;
 }
 
+// The length of an Ogg Vorbis file: the last page's granule position (samples) over the rate
+// of the identification header; nullopt for anything else.
+std::optional<double> oggLength(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::uint32_t rate = 0;
+    std::uint64_t lastGranule = 0;
+    std::size_t pos = 0;
+    while (pos + 27 <= size) {
+        if (std::memcmp(b + pos, "OggS", 4) != 0 || b[pos + 4] != 0) return std::nullopt;
+        const std::size_t segments = b[pos + 26];
+        if (pos + 27 + segments > size) return std::nullopt;
+        std::size_t body = 0;
+        for (std::size_t i = 0; i < segments; ++i)
+            body += b[pos + 27 + i];
+        const std::size_t start = pos + 27 + segments;
+        if (start + body > size) return std::nullopt;
+        if (pos == 0) {
+            // 1 "vorbis", version, channels, rate
+            if (body < 16 || b[start] != 1 || std::memcmp(b + start + 1, "vorbis", 6) != 0)
+                return std::nullopt;
+            rate = le32(b + start + 12);
+        }
+        const std::uint64_t granule = static_cast<std::uint64_t>(le32(b + pos + 6)) |
+                                      static_cast<std::uint64_t>(le32(b + pos + 10)) << 32;
+        if (granule != ~std::uint64_t{0}) lastGranule = granule;  // all ones: no packet ends here
+        pos = start + body;
+    }
+    if (rate == 0 || pos != size) return std::nullopt;
+    return static_cast<double>(lastGranule) / rate;
+}
+
 ClipInfo HeadlessAudio::loadClip(const std::string& name) {
     if (auto it = clips_.find(name); it != clips_.end()) return it->second;
     ClipInfo info;
-    if (auto wav = content_.find("audio/" + name + ".wav")) {
-        if (auto length = wavLength(*wav)) {
+    const std::string ogg = "audio/" + name + ".ogg";
+    const std::string wav = "audio/" + name + ".wav";
+    if (auto path = content_.findFirstOf({ogg, wav})) {
+        const bool isOgg = path->extension() == ".ogg";
+        if (auto length = isOgg ? oggLength(*path) : wavLength(*path)) {
             info = {true, *length};
         } else {
-            logWarning("Sound \"" + name + "\" is not a readable WAV file");
+            logWarning("Sound \"" + name + "\" is not a readable " +
+                       (isOgg ? "Ogg Vorbis" : "WAV") + " file");
         }
-    } else if (content_.find("audio/" + name + ".ogg")) {
-        info = {true, 1.0};
     } else {
         logWarning("Sound \"" + name + "\" not found");
     }

@@ -2,9 +2,9 @@
 //
 // Implements: fixed 1/60 s frames, input injected by the caller (one InputState per frame),
 // an audio device that keeps each voice's state and ends it when its clip would have ended
-// (clip lengths read from the RIFF header of content/audio/NAME.wav), and text metrics that
-// approximate a proportional font. Does not: draw anything, play any sound, decode .ogg (such
-// clips count as 1 s long).
+// (clip lengths read from the pages of content/audio/NAME.ogg, or the RIFF header of NAME.wav),
+// and text metrics that approximate a proportional font. Does not: draw anything, play any
+// sound.
 #pragma once
 
 #include <filesystem>
@@ -20,6 +20,8 @@ namespace engine {
 
 // The length in seconds of a RIFF/WAVE file; nullopt when it is not one.
 std::optional<double> wavLength(const std::filesystem::path& path);
+// The length in seconds of an Ogg Vorbis file; nullopt when it is not one.
+std::optional<double> oggLength(const std::filesystem::path& path);
 
 class HeadlessAudio : public AudioDevice {
 public:

@@ -50,8 +50,8 @@ ClipInfo SdlAudioDevice::loadClip(const std::string& name) {
     if (auto it = clips_.find(name); it != clips_.end()) return it->second.info;
 
     Clip clip;
-    std::optional<std::filesystem::path> path = content_.find("audio/" + name + ".wav");
-    if (!path) path = content_.find("audio/" + name + ".ogg");
+    std::optional<std::filesystem::path> path =
+        content_.findFirstOf({"audio/" + name + ".ogg", "audio/" + name + ".wav"});
     if (path) clip.chunk = Mix_LoadWAV(path->string().c_str());
     if (clip.chunk) {
         int frequency = 0;

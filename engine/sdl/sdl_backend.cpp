@@ -1,6 +1,13 @@
 #include "engine/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+EM_JS(void, quorvi_copy_to_clipboard, (const char* text), {
+    if (navigator.clipboard) navigator.clipboard.writeText(UTF8ToString(text)).catch(function(){});
+});
+#endif
 
 #include <algorithm>
 #include <set>
@@ -144,6 +151,11 @@ struct SdlBackend::Impl {
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) setBackgrounded(true, in);
                 if (e.window.event == SDL_WINDOWEVENT_RESTORED) setBackgrounded(false, in);
+#ifdef __EMSCRIPTEN__
+                // A browser tab that is hidden or shown again comes as HIDDEN and SHOWN.
+                if (e.window.event == SDL_WINDOWEVENT_HIDDEN) setBackgrounded(true, in);
+                if (e.window.event == SDL_WINDOWEVENT_SHOWN) setBackgrounded(false, in);
+#endif
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
@@ -289,8 +301,9 @@ double SdlBackend::frameDuration() {
 
 void SdlBackend::present(const DrawList& list) {
     if (impl_->backgrounded) {
-        // Nothing is seen (and a phone forbids drawing in the background); don't spin either.
-        SDL_Delay(16);
+        // Nothing is seen (and a phone forbids drawing in the background); don't spin either,
+        // unless someone else paces the frames.
+        if (!impl_->unpaced) SDL_Delay(16);
         return;
     }
     impl_->canvas->draw(list);
@@ -316,7 +329,12 @@ const TextMetrics& SdlBackend::textMetrics() const {
 }
 
 void SdlBackend::setClipboardText(const std::string& text) {
+#ifdef __EMSCRIPTEN__
+    // SDL keeps a page's clipboard to itself; the system's is the browser's to reach.
+    quorvi_copy_to_clipboard(text.c_str());
+#else
     SDL_SetClipboardText(text.c_str());
+#endif
 }
 
 void SdlBackend::openUrl(const std::string& url) {

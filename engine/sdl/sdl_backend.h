@@ -19,7 +19,8 @@ struct SdlBackendOptions {
     std::string title = "Quorvi";
     int width = 1280;
     int height = 720;
-    // Frames as fast as they come (no vsync, no 60 Hz pacing): for measuring frame times.
+    // Frames as fast as they come (no vsync, no 60 Hz pacing, no waiting in the background):
+    // for measuring frame times, and in a browser page, whose animation frames pace the game.
     bool unpaced = false;
 };
 

@@ -9,8 +9,9 @@
 #include "game/match/bot_opponent.h"
 #include "game/match/game_music_controller.h"
 #include "game/match/match_outcome.h"
-#include "game/match/pull_step.h"
 #include "game/match/scenery/strength_icon.h"
+#include "game/rules/heroes.h"
+#include "game/rules/match_rules.h"
 #include "game/state/local_state/local_state.h"
 #include "game/state/navigation/scene_controller.h"
 #include "game/state/records/responses.h"
@@ -20,11 +21,7 @@ namespace game {
 
 namespace {
 
-constexpr double kEndLine = 2.2;
-constexpr std::int32_t kExtraPower = PlayerBoosters::kExtraPower,
-                       kFreezePulling = PlayerBoosters::kFreezePulling,
-                       kReverseTime = PlayerBoosters::kReverseTime,
-                       kFreezeTime = PlayerBoosters::kFreezeTime;
+using rules::kExtraPower, rules::kFreezePulling, rules::kReverseTime, rules::kFreezeTime;
 constexpr int kBotBoosterSeconds = 4;
 
 }  // namespace
@@ -45,11 +42,13 @@ void GameConnectionWithBot::awake() {
     registerOperation("runRivalHappy", [this] { runRivalHappy(); });
     registerOperation("stopRivalHappy", [this] { stopRivalHappy(); });
     registerOperation("showConnectionAlert", [this] { showConnectionAlert(); });
-    boosters_.setMatch({.stopBot = [this] { botTask_.stop(); },
-                        .startBot = [this] { startBot(); },
-                        .stopClock = [this] { stopMatchClock(); },
-                        .startClock = [this] { startMatchClock(); },
-                        .reverseTime = [this] { time_ -= 5; }});
+    clock_.onSecond([this](std::int32_t seconds) { consultSchedule(seconds); });
+    clock_.onTick([this] { referee_.markTick(); });
+    boosters_.setMatch({.stopBot = [this] { bot_.stop(); },
+                        .startBot = [this] { bot_.start(*this); },
+                        .stopClock = [this] { clock_.stop(); },
+                        .startClock = [this] { clock_.start(*this); },
+                        .reverseTime = [this] { clock_.takeOff(rules::kReverseTimeSeconds); }});
 }
 
 void GameConnectionWithBot::start() {
@@ -93,7 +92,8 @@ void GameConnectionWithBot::onReadPlayerDataComplete(const LocalPlayerData& data
     if (heros) {
         for (const Hero& hero : heros->heros) {
             if (hero.name == playerHeroName_) {
-                playerStrength_ = pullStep(hero, playerData_.heroLevel);
+                playerStrength_ = static_cast<float>(rules::pullStep(rules::heroStrength(
+                    hero.strength, hero.upgradeStrength, playerData_.heroLevel)));
                 break;
             }
         }
@@ -110,6 +110,7 @@ void GameConnectionWithBot::setUpBot() {
     botLevel_ = botLevelFor(playerLevelValue_);
     if (GameMusicController* music = stage_.music()) music->setRivalName(rivalHeroName_);
     rivalStrength_ = drawBotStrength(playerStrength_, hardMode_, random());
+    bot_.setStep(rivalStrength_);
     stage_.placeHero(MatchSide::Rival, rivalHeroName_);
 }
 
@@ -127,8 +128,8 @@ void GameConnectionWithBot::startGame() {
     stage_.setHeroFlag(MatchSide::Rival, "isHappy", false);
     stage_.setPullButtonActive(true);
     enableBoosterButtons();
-    startBot();
-    startMatchClock();
+    bot_.start(*this);
+    clock_.start(*this);
     showRope();
 }
 
@@ -139,8 +140,12 @@ void GameConnectionWithBot::stopGame() {
     hideUi();
     isGameStarted_ = false;
     stage_.setPullButtonActive(false);
-    botTask_.stop();
-    stopMatchClock();
+    bot_.stop();
+    clock_.stop();
+    // No booster of either side may start the bot or the clock again behind the result.
+    boosters_.stop();
+    for (engine::TaskHandle& task : aiBoosterTask_)
+        task.stop();
     hideRope();
 }
 
@@ -181,83 +186,16 @@ void GameConnectionWithBot::pulling() {
 // ----------------------------------------------------------------------------------------------
 // The match clock and the bot
 
-void GameConnectionWithBot::startMatchClock() {
-    // Both sides' freeze-time timers restart the clock; a clock still running is replaced, so
-    // that one clock ticks at any time and the match never runs at double speed.
-    stopMatchClock();
-    clockTask_ = startTask(gameCountDown(clockGeneration_));
-}
-
-void GameConnectionWithBot::stopMatchClock() {
-    ++clockGeneration_;
-    clockTask_.stop();
-}
-
-engine::Task GameConnectionWithBot::gameCountDown(unsigned generation) {
-    if (time_ < 0) co_return;
-    consultSchedule(time_);
-    if (generation != clockGeneration_) co_return;
-    for (;;) {
-        co_await engine::wait(1.0);
-        --time_;
-        stage_.writeClock(time_);
-        if (stage_.rope()) lastRopePosition_ = stage_.rope()->x();
-        if (time_ < 0) co_return;
-        consultSchedule(time_);
-        if (generation != clockGeneration_) co_return;
-    }
-}
-
 void GameConnectionWithBot::consultSchedule(std::int32_t clock) {
     if (auto id = consultRivalSchedule(schedule_, clock)) activeAiBooster(*id);
-}
-
-void GameConnectionWithBot::startBot() {
-    botTask_ = startTask(botAI());
-}
-
-engine::Task GameConnectionWithBot::botAI() {
-    while (time_ >= 0) {
-        co_await engine::wait(drawBotPause(random()));
-        engine::GameObject* rope = stage_.rope();
-        if (!rope) continue;
-        const float step = AIisExtraPowerActive_ ? 2 * rivalStrength_ : rivalStrength_;
-        rope->setPosition(rope->x() - step, rope->y());
-        generateStrengthIcon(*this, "rivalStrengthIcons");
-    }
 }
 
 // ----------------------------------------------------------------------------------------------
 // Every frame
 
 void GameConnectionWithBot::update() {
-    stepFrame();
+    if (referee_.watch(isGameStarted_)) matchFinished();
     boosters_.cleanUp();
-}
-
-void GameConnectionWithBot::stepFrame() {
-    engine::GameObject* rope = stage_.rope();
-    if (isGameStarted_ && rope && stage_.heroesAnimated()) {
-        const double x = rope->x();
-        stage_.setPoses(lastRopePosition_ < x);
-        if (x > kEndLine || x < -kEndLine) {
-            stopMatchClock();
-            botTask_.stop();
-            finishOnce();
-        }
-    }
-    if (time_ <= 0) {
-        --time_;
-        stopMatchClock();
-        botTask_.stop();
-        finishOnce();
-    }
-}
-
-void GameConnectionWithBot::finishOnce() {
-    if (isMatchFinished_) return;
-    matchFinished();
-    isMatchFinished_ = true;
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -286,7 +224,7 @@ void GameConnectionWithBot::activeAiBooster(std::int32_t id) {
     switch (id) {
         case kExtraPower:
             aiBoosterTask_[id] = startTask(aiBoosterTimer(id));
-            AIisExtraPowerActive_ = true;
+            bot_.setExtraPower(true);
             stage_.tintHero(MatchSide::Rival, true);
             break;
         case kFreezePulling:
@@ -297,11 +235,11 @@ void GameConnectionWithBot::activeAiBooster(std::int32_t id) {
         case kReverseTime:
             stage_.setReverseMark(true);
             aiBoosterTask_[id] = startTask(aiBoosterTimer(id));
-            time_ -= 5;
+            clock_.takeOff(rules::kReverseTimeSeconds);
             break;
         case kFreezeTime:
             stage_.setFreezeMark(true);
-            stopMatchClock();
+            clock_.stop();
             aiBoosterTask_[id] = startTask(aiBoosterTimer(id));
             break;
         default:
@@ -320,7 +258,7 @@ engine::Task GameConnectionWithBot::aiBoosterTimer(std::int32_t id) {
     }
     switch (id) {
         case kExtraPower:
-            AIisExtraPowerActive_ = false;
+            bot_.setExtraPower(false);
             stage_.tintHero(MatchSide::Rival, false);
             break;
         case kFreezePulling:
@@ -332,7 +270,7 @@ engine::Task GameConnectionWithBot::aiBoosterTimer(std::int32_t id) {
             break;
         case kFreezeTime:
             stage_.setFreezeMark(false);
-            startMatchClock();
+            clock_.start(*this);
             break;
     }
 }

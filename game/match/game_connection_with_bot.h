@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "game/match/bot_puller.h"
+#include "game/match/match_clock.h"
+#include "game/match/match_referee.h"
 #include "game/match/match_stage.h"
 #include "game/match/player_boosters.h"
 #include "game/match/rival_booster_schedule.h"
@@ -56,9 +59,9 @@ public:
     void warningOkBtnClick();
 
     // --- what the screen shows (read by tests and the benchmark through the scene, mostly)
-    std::int32_t time() const { return time_; }
+    std::int32_t time() const { return clock_.seconds(); }
     bool isGameStarted() const { return isGameStarted_; }
-    bool isMatchFinished() const { return isMatchFinished_; }
+    bool isMatchFinished() const { return referee_.finished(); }
     float playerStrength() const { return playerStrength_; }
     float rivalStrength() const { return rivalStrength_; }
     std::int32_t botLevel() const { return botLevel_; }
@@ -66,7 +69,7 @@ public:
     const std::string& rivalHeroName() const { return rivalHeroName_; }
     const RivalBoosterSchedule& rivalSchedule() const { return schedule_; }
     bool isExtraPowerActive() const { return boosters_.isExtraPowerActive(); }
-    bool aiIsExtraPowerActive() const { return AIisExtraPowerActive_; }
+    bool aiIsExtraPowerActive() const { return bot_.extraPower(); }
     int chosenBackground() const { return stage_.chosenBackground(); }
 
     void readProperties(const engine::Properties& p) override;
@@ -76,19 +79,11 @@ public:
     void onDestroy() override;
 
 private:
-    // Timer tasks.
-    engine::Task gameCountDown(unsigned generation);
-    engine::Task botAI();
     engine::Task aiBoosterTimer(std::int32_t id);
 
     void setUpBot();
     void enableBoosterButtons();
-    void startMatchClock();
-    void stopMatchClock();
-    void startBot();
     void consultSchedule(std::int32_t clock);
-    void stepFrame();
-    void finishOnce();
     void fillResultPanel();
     void sendResult(std::int32_t winStatus);
     // What a result report answers: its battle, and the profile stored when it was sent.
@@ -102,6 +97,10 @@ private:
     static void storeAnsweredProfile(const Player& answered, const ReportedBattle& reported);
 
     MatchStage stage_;
+    // The bot match's clock ends the match when it reaches 0.
+    MatchClock clock_{stage_, MatchClock::RunsOut::AtZero};
+    BotPuller bot_{stage_, clock_};
+    MatchReferee referee_{stage_, clock_};
 
     // Match state.
     Player playerData_;
@@ -113,12 +112,8 @@ private:
     float playerStrength_ = 0.01f;
     float rivalStrength_ = 0.01f;
     std::int32_t botLevel_ = 1;
-    std::int32_t time_ = 30;
-    double lastRopePosition_ = 0;
     bool hasProfile_ = false;
     bool isGameStarted_ = false;
-    bool isMatchFinished_ = false;
-    bool AIisExtraPowerActive_ = false;
 
     // The player's boosters, and the bot's timers' counters by booster id.
     PlayerBoosters boosters_{stage_, 2.0f};
@@ -130,12 +125,8 @@ private:
     std::int32_t earnedXpValue_ = 0, earnedCoinValue_ = 0;
     bool resultSent_ = false;
 
-    // Every task that may have to be stopped.
-    engine::TaskHandle clockTask_, botTask_;
+    // The bot's booster timers, stopped with the match.
     engine::TaskHandle aiBoosterTask_[4];
-    // Bumped whenever the clock is stopped or restarted, so that a clock step that froze
-    // itself (the bot's freeze time fires from inside the clock) knows not to go on.
-    unsigned clockGeneration_ = 0;
     // Lets a web API answer that arrives after the screen closed know it is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -2,11 +2,14 @@
 
 #include "engine/component.h"
 #include "game/match/match_stage.h"
+#include "game/rules/match_rules.h"
 
 namespace game {
 
+using rules::kExtraPower, rules::kFreezePulling, rules::kReverseTime, rules::kFreezeTime;
+
 void PlayerBoosters::use(engine::Component& owner, std::int32_t id) {
-    if (id < 0 || id > 3) return;
+    if (!rules::isBoosterId(id)) return;
     stage_.useBoosterButton(id);
     switch (id) {
         case kExtraPower:
@@ -40,6 +43,11 @@ engine::Task PlayerBoosters::timer(std::int32_t id) {
         if (id == kFreezePulling) call(match_.startBot);
         if (id == kFreezeTime) call(match_.startClock);
     }
+}
+
+void PlayerBoosters::stop() {
+    for (engine::TaskHandle& task : task_)
+        task.stop();
 }
 
 void PlayerBoosters::cleanUp() {

@@ -3,7 +3,7 @@
 // every pull stronger (twice in the bot match, one and a half times in training), freeze
 // pulling stops the bot, reverse time takes five seconds off the clock and freeze time stops
 // it. Each booster's counter runs down from 5 once a second; the bot and the clock come back
-// at 1, and `cleanUp` (every frame) ends what has run out.
+// at 1, and `cleanUp` (every frame) ends what has run out. When the match stops, so do they.
 #pragma once
 
 #include <cstdint>
@@ -37,15 +37,15 @@ public:
     void use(engine::Component& owner, std::int32_t id);
     // Ends the boosters whose time is over; call it every frame.
     void cleanUp();
+    // The match stopped: the timers stop where they are, so that none starts the bot or the
+    // clock again behind the result panel.
+    void stop();
 
     bool isExtraPowerActive() const { return isExtraPowerActive_; }
     // One pull of the player's hero of `strength`, with extra power counted in.
     float pullStep(float strength) const {
         return isExtraPowerActive_ ? extraPowerFactor_ * strength : strength;
     }
-
-    static constexpr std::int32_t kExtraPower = 0, kFreezePulling = 1, kReverseTime = 2,
-                                  kFreezeTime = 3;
 
 private:
     engine::Task timer(std::int32_t id);

@@ -1,16 +1,16 @@
 // The HTTP client: GET and POST with extra headers, an optional body, retries with a delay
 // between attempts, and exactly one of two callbacks per request.
 //
-// Status: complete. Runs every transfer on libcurl's multi interface in one worker thread and
-// hands each callback to the injected poster (the engine's main-thread queue), so callbacks
-// run on the main thread. A transport failure and an HTTP status of 400 or more are both
-// errors; a failed attempt is tried again `retries` more times, `retryDelaySeconds` after the
-// failure. TLS certificates are always verified; connect and total timeouts are set; a reply
-// over maxReplyBytes is an error. Only http and https are spoken, redirects are not followed.
-// Logs method, address without query, and status; never a header or a body (the bearer token
-// travels in a header).
-// Does not: cancel a request, or deliver callbacks once the client is destroyed (requests
-// still out are dropped silently).
+// Status: complete. Natively runs every transfer on libcurl's multi interface in one worker
+// thread; in the browser on the browser's fetch (same origin, the browser's own certificate
+// checks; it follows redirects by itself). Either way it hands each callback to the injected poster
+// (the engine's main-thread queue), so callbacks run on the main thread. A transport failure and an
+// HTTP status of 400 or more are both errors; a failed attempt is tried again `retries` more times,
+// `retryDelaySeconds` after the failure. TLS certificates are always verified; connect and total
+// timeouts are set; a reply over maxReplyBytes is an error. Only http and https are spoken,
+// redirects are not followed. Logs method, address without query, and status; never a header or a
+// body (the bearer token travels in a header). Does not: cancel a request, or deliver callbacks
+// once the client is destroyed (requests still out are dropped silently).
 #pragma once
 
 #include <cstddef>
@@ -69,7 +69,14 @@ private:
 
 // The plain synchronous fetch of the internet check: the first `maxBytes` bytes of the page at
 // `url`, or the empty text when the status is below 200 or above 298 or anything fails.
+// Not in the browser build, where nothing may block.
 std::string fetchPageStart(const std::string& url, std::size_t maxBytes = 80,
                            double timeoutSeconds = 5);
+
+// The same fetch without waiting for it: `done` gets the page start (or the empty text) on the
+// main thread through `poster`, so frames go on drawing meanwhile.
+void fetchPageStartLater(std::string url, MainThreadPoster poster,
+                         std::function<void(std::string page)> done, std::size_t maxBytes = 80,
+                         double timeoutSeconds = 5);
 
 }  // namespace platform

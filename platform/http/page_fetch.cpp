@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include <curl/curl.h>
 
@@ -48,6 +50,18 @@ std::string fetchPageStart(const std::string& url, std::size_t maxBytes, double 
     if (result != CURLE_OK && !stoppedOnPurpose) return {};
     if (status < 200 || status > 298) return {};
     return page.text;
+}
+
+void fetchPageStartLater(std::string url, MainThreadPoster poster,
+                         std::function<void(std::string)> done, std::size_t maxBytes,
+                         double timeoutSeconds) {
+    // The fetch blocks for as long as the network takes: on a thread of its own.
+    std::thread([url = std::move(url), poster = std::move(poster), done = std::move(done), maxBytes,
+                 timeoutSeconds]() mutable {
+        std::string page = fetchPageStart(url, maxBytes, timeoutSeconds);
+        poster(
+            [done = std::move(done), page = std::move(page)]() mutable { done(std::move(page)); });
+    }).detach();
 }
 
 }  // namespace platform

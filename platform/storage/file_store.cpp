@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/storage/persistent_storage.h"
+
 namespace platform {
 
 namespace {
@@ -84,15 +86,16 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
     if (::rename(tmp.c_str(), path.c_str()) != 0) return discard("cannot replace " + path);
     Fd dir{::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (dir.fd >= 0) ::fsync(dir.fd);
+    persistWrites();
     return true;
 }
 
 void removeFile(const std::string& path) {
-    ::unlink(path.c_str());
+    if (::unlink(path.c_str()) == 0) persistWrites();
 }
 
 void removeStrayTemporary(const std::string& path) {
-    ::unlink(temporaryOf(path).c_str());
+    if (::unlink(temporaryOf(path).c_str()) == 0) persistWrites();
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "server/app/server_app.h"
 #include "server/http/http_server.h"
+#include "server/http/metrics.h"
 #include "server/service/player_service.h"
 
 namespace server::online {
@@ -23,6 +24,18 @@ GameServerHost::GameServerHost(ServerApp& app, GameServer::Settings settings)
         });
     app.http().setOtherConnections([this] { return server_.openConnections(); });
     app.http().setStopHandler([this] { server_.stop(); });
+    // The game server's figures lag its tick (25 ms) at most.
+    auto& page = app.metrics();
+    page.gauge("quorvi_game_connections", "WebSocket connections of the game server",
+               [this] { return static_cast<double>(server_.stats().connections); });
+    page.gauge("quorvi_game_sessions", "Players joined to the main room",
+               [this] { return static_cast<double>(server_.stats().sessions); });
+    page.gauge("quorvi_game_searching", "Players searching for a rival",
+               [this] { return static_cast<double>(server_.stats().searching); });
+    page.gauge("quorvi_game_battles", "Battles running",
+               [this] { return static_cast<double>(server_.stats().battles); });
+    page.counter("quorvi_game_battles_finished_total", "Battles finished since the start",
+                 [this] { return static_cast<double>(server_.stats().battlesFinished); });
 }
 
 }  // namespace server::online

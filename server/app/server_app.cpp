@@ -2,12 +2,16 @@
 
 #include <spdlog/spdlog.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 
 #include "server/api/web_api.h"
+#include "server/app/timed_store.h"
 #include "server/cluster/redis_client.h"
 #include "server/cluster/redis_rate_counter.h"
 #include "server/http/http_server.h"
+#include "server/http/metrics.h"
 #include "server/http/router.h"
 #include "server/service/account_service.h"
 #include "server/service/player_service.h"
@@ -18,7 +22,9 @@
 namespace server {
 
 struct ServerApp::Parts {
-    std::unique_ptr<Store> store;
+    std::unique_ptr<TimedStore> store;
+    std::shared_ptr<RedisClient> redis;
+    MetricsPage metrics;
     std::unique_ptr<AccountService> accounts;
     std::unique_ptr<PlayerService> players;
     Router router;
@@ -39,16 +45,20 @@ ServerApp::ServerApp(Options options)
     : options_(std::move(options)), parts_(std::make_unique<Parts>()) {
     initCredentials();
     if (!options_.clock) options_.clock = systemClock();
+    std::unique_ptr<Store> store;
     if (isPostgresAddress(options_.store)) {
-        parts_->store = std::make_unique<PostgresStore>(options_.store);
+        store = std::make_unique<PostgresStore>(options_.store);
     } else {
         if (!options_.store.empty()) options_.dbPath = options_.store;
         if (options_.dbPath.empty()) options_.dbPath = defaultDatabasePath();
-        parts_->store = std::make_unique<SqliteStore>(options_.dbPath);
+        store = std::make_unique<SqliteStore>(options_.dbPath);
     }
+    parts_->store = std::make_unique<TimedStore>(std::move(store));
     RateCounterFactory counters;
-    if (!options_.redis.empty())
-        counters = redisRateCounters(std::make_shared<RedisClient>(options_.redis));
+    if (!options_.redis.empty()) {
+        parts_->redis = std::make_shared<RedisClient>(options_.redis);
+        counters = redisRateCounters(parts_->redis);
+    }
     parts_->accounts =
         std::make_unique<AccountService>(*parts_->store, options_.clock, options_.hashCost,
                                          options_.registrationsPerAddress, counters);
@@ -71,7 +81,54 @@ ServerApp::~ServerApp() {
     parts_->store.reset();
 }
 
+// GET /health: 200 while the node can serve (its store answers), 503 otherwise, for the proxy
+// in front and the operator's checks. Redis away only degrades (the limits count alone).
+void ServerApp::addOperatorRoutes() {
+    Parts* parts = parts_.get();
+    const std::string node = options_.nodeName;
+    parts->router.add("GET", "/health", [parts, node](const HttpRequest&, const PathParams&) {
+        nlohmann::ordered_json j;
+        j["node"] = node;
+        bool storeUp = true;
+        try {
+            parts->store->read([](StoreTx& tx) { tx.token(""); });
+        } catch (const std::exception&) {
+            storeUp = false;
+        }
+        j["store"] = storeUp ? "up" : "down";
+        if (parts->redis) {
+            bool redisUp = false;
+            try {
+                redisUp = parts->redis->command({"PING"}).type == RedisReply::Type::status;
+            } catch (const RedisUnavailable&) {
+            }
+            j["redis"] = redisUp ? "up" : "down";
+        }
+        HttpResponse r;
+        r.status = storeUp ? 200 : 503;
+        r.body = j.dump();
+        return r;
+    });
+    parts->metrics.section([node](std::string& out) {
+        out +=
+            "# HELP quorvi_node_info The node behind these figures\n"
+            "# TYPE quorvi_node_info gauge\nquorvi_node_info{node=\"" +
+            labelValue(node) + "\"} 1\n";
+    });
+    parts->metrics.section([parts](std::string& out) {
+        parts->http->writeMetrics(out);
+        parts->store->writeMetrics(out);
+    });
+    parts->router.add("GET", "/metrics", [parts](const HttpRequest&, const PathParams&) {
+        HttpResponse r;
+        r.contentType = "text/plain; version=0.0.4; charset=utf-8";
+        r.body = parts->metrics.render();
+        return r;
+    });
+}
+
 uint16_t ServerApp::start() {
+    addOperatorRoutes();
     addWebApiRoutes(parts_->router, *parts_->accounts, *parts_->players, *parts_->store,
                     options_.clock);
     uint16_t port = parts_->http->start();
@@ -112,6 +169,9 @@ AccountService& ServerApp::accounts() {
 }
 PlayerService& ServerApp::players() {
     return *parts_->players;
+}
+MetricsPage& ServerApp::metrics() {
+    return parts_->metrics;
 }
 
 }  // namespace server

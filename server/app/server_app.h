@@ -21,6 +21,7 @@ class Router;
 class Store;
 class AccountService;
 class PlayerService;
+class MetricsPage;
 
 class ServerApp {
 public:
@@ -37,6 +38,8 @@ public:
         // Addresses of the proxies in front (nginx): a request from one of them is counted by
         // the client address that the proxy names in X-Real-IP.
         std::vector<std::string> trustedProxies;
+        // The node's name in the log and on the metrics and health pages.
+        std::string nodeName;
         std::string siteUrl;  // empty: http://HOST:PORT once bound
         std::string minVersion;
         bool maintenance = false;
@@ -65,8 +68,11 @@ public:
     Store& store();
     AccountService& accounts();
     PlayerService& players();
+    // GET /metrics: parts of the server add their figures here before start().
+    MetricsPage& metrics();
 
 private:
+    void addOperatorRoutes();
     struct Parts;
     Options options_;
     std::unique_ptr<Parts> parts_;

@@ -104,7 +104,7 @@ bool Battle::tap(int team, TimePoint now) {
     if (now < s.extraPowerUntil) step *= 2;
     rope_ += team == 1 ? step : -step;
     events_.push_back({BattleEvent::Kind::Rope, team});
-    if (rope_ > rules::endLine || rope_ < -rules::endLine) finish();
+    if (game::rules::beyondEndLine(rope_)) finish();
     return true;
 }
 

@@ -1,35 +1,36 @@
 #pragma once
-// The rules of online play, kept in one place: battle length, end lines, booster effects, tap
-// rate, matchmaking timings and prices. Everything else in the game server reads these names
-// so that a balance change is one edit here (and one line in server/RULES.md).
+// The rules of online play that only the game server applies: the start, the tap rate,
+// matchmaking, rewards and refusal codes. The match itself (its length, the end lines, the
+// boosters and how long each acts, the prices) is the game's, kept once in game/rules for both
+// ends; the names below only carry those into the game server's units. A balance change is
+// one edit there or here (and one line in server/RULES.md).
 
 #include <array>
 #include <chrono>
 #include <string_view>
 
-#include "server/rules/game_rules.h"
+#include "game/rules/match_rules.h"
+#include "game/rules/prices.h"
 
 namespace server::online::rules {
 
 using namespace std::chrono_literals;
 
-inline constexpr int battleSeconds = 30;
-inline constexpr double endLine = 2.2;
+inline constexpr int battleSeconds = game::rules::kMatchSeconds;
 
 // Booster ids as every layer of the game names them.
-inline constexpr int extraPower = 0;
-inline constexpr int freezePulling = 1;
-inline constexpr int reverseTime = 2;
-inline constexpr int freezeTime = 3;
-inline constexpr int boosterKinds = 4;
+inline constexpr int extraPower = game::rules::kExtraPower;
+inline constexpr int freezePulling = game::rules::kFreezePulling;
+inline constexpr int reverseTime = game::rules::kReverseTime;
+inline constexpr int freezeTime = game::rules::kFreezeTime;
+inline constexpr int boosterKinds = game::rules::kBoosterKinds;
 
-// The client shows extra power and the frozen pull button for six seconds (a counter from 5
-// to -1), so the server keeps the effect exactly as long; a frozen player's taps that arrive
-// late are then never refused while their button already works again.
-inline constexpr auto extraPowerLength = 6s;
-inline constexpr auto freezePullingLength = 6s;
-inline constexpr auto freezeTimeLength = 5s;
-inline constexpr int reverseTimeSeconds = 5;
+// The client shows extra power and the frozen pull button as long as the effect lasts, so a
+// frozen player's taps that arrive late are never refused while their button already works.
+inline constexpr std::chrono::seconds extraPowerLength{game::rules::kBoosterEffectSeconds};
+inline constexpr std::chrono::seconds freezePullingLength{game::rules::kBoosterEffectSeconds};
+inline constexpr std::chrono::seconds freezeTimeLength{game::rules::kFreezeTimeSeconds};
+inline constexpr int reverseTimeSeconds = game::rules::kReverseTimeSeconds;
 
 // A battle starts when both sides said they are ready, or this long after the first did: a
 // client starts its own match at the latest four seconds after it opened, so a longer grace
@@ -48,11 +49,6 @@ inline constexpr auto botRivalAfter = 10s;
 inline constexpr auto searchExpiry = 60s;
 inline constexpr int cancelsPerMinute = 3;  // the next search after this many is refused
 inline constexpr auto cancelWindow = 60s;
-
-// An online battle costs an entry fee, and each booster bought with gold its price; boosters
-// earned by a rewarded video are free. The meta game's rules own both numbers.
-inline constexpr int entryFee = server::rules::kOnlineEntryFee;
-inline constexpr int boosterPrice = server::rules::kBoosterPrice;
 
 // What a finished battle earns before the entry fee and boosters are paid; hard mode, where
 // the rivals (and the server's bots) pull twice as hard, pays more.

@@ -279,8 +279,8 @@ struct Shard {
     void createBattle(const Pairing& p, std::vector<Entrant> humans,
                       const std::vector<EntryCharge>& charged);
 
-    static int entryPrice(std::size_t bought) {
-        return rules::entryFee + rules::boosterPrice * static_cast<int>(bought);
+    static std::int64_t entryPrice(std::size_t bought) {
+        return game::rules::onlineMatchPrice(bought);
     }
 
     // ---- battle events and results (shard_battles.cpp) ------------------------------------------

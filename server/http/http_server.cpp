@@ -25,6 +25,7 @@
 #include "server/http/reply_writer.h"
 #include "server/http/router.h"
 #include "server/http/work_pool.h"
+#include "server/store/store_unavailable.h"
 
 namespace server {
 
@@ -139,6 +140,7 @@ struct HttpServerImpl {
     std::function<size_t()> otherConnections;
     std::function<void()> stopHandler;
     uint16_t boundPort = 0;
+    RouteStats unmatched{"unmatched"};
 };
 
 namespace {
@@ -202,6 +204,7 @@ struct ReplyTo {
     unsigned version = 11;
     std::string method;
     std::string path;
+    RouteStats* stats = nullptr;  // the matched route's; none: the server's "unmatched"
 };
 
 // One client connection: reads requests one after the other (keep-alive), answers each, and
@@ -251,6 +254,7 @@ private:
 
     void onRead(beast::error_code ec) {
         state_ = State::handling;
+        started_ = std::chrono::steady_clock::now();
         if (ec == http::error::body_limit) {
             return write(textResponse(413, "Request body too large"), {false, 11, "?", "?"});
         }
@@ -265,8 +269,6 @@ private:
 
     void handle() {
         auto& req = parser_->get();
-        const bool logged = spdlog::should_log(spdlog::level::info);
-        if (logged) started_ = std::chrono::steady_clock::now();
         ReplyTo to{req.keep_alive(), req.version(), std::string(view(req.method_string())),
                    std::string(logPath(view(req.target())))};
 
@@ -288,6 +290,7 @@ private:
         if (match.kind == Router::Match::Kind::wrongMethod) {
             return write(textResponse(405, "Method not allowed"), std::move(to));
         }
+        to.stats = match.stats;
         if (match.lane == RouteLane::quick) {
             return write(runHandler(*match.handler, request, match.params), std::move(to));
         }
@@ -310,6 +313,10 @@ private:
                                    const PathParams& params) {
         try {
             return handler(request, params);
+        } catch (const StoreUnavailable& e) {
+            // A database restarting: refused cleanly, and the client tries again.
+            spdlog::warn("{} {} refused: {}", request.method, request.path, e.what());
+            return textResponse(503, "The server cannot reach its database. Try again shortly");
         } catch (const std::exception& e) {
             spdlog::error("{} {} failed: {}", request.method, request.path, e.what());
             return textResponse(500, "Internal server error");
@@ -319,7 +326,11 @@ private:
     void write(const HttpResponse& response, ReplyTo to) {
         const bool keepAlive = to.keepAlive && !server_.stopping;
         writeReply(out_, response, to.version, keepAlive);
-        if (spdlog::should_log(spdlog::level::info)) logReply(response, to);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+        (to.stats ? *to.stats : server_.unmatched)
+            .record(response.apiStatus != 0 ? response.apiStatus : response.status, seconds);
+        if (spdlog::should_log(spdlog::level::info)) logReply(response, to, seconds);
         state_ = State::writing;
         since_ = std::chrono::steady_clock::now();
         net::async_write(socket_, net::buffer(out_),
@@ -329,10 +340,8 @@ private:
                          });
     }
 
-    void logReply(const HttpResponse& response, const ReplyTo& to) const {
-        const double elapsed =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_)
-                .count();
+    void logReply(const HttpResponse& response, const ReplyTo& to, double seconds) const {
+        const double elapsed = seconds * 1000;
         if (response.apiStatus != 0) {
             spdlog::info("{} {} {} ({}) {:.1f} ms", to.method, to.path, response.status,
                          response.apiStatus, elapsed);
@@ -534,6 +543,19 @@ void HttpServer::run() {
 void HttpServer::stop() {
     if (impl_->stopping.exchange(true)) return;
     net::post(impl_->io, [impl = impl_.get()] { impl->beginStop(); });
+}
+
+void HttpServer::writeMetrics(std::string& out) const {
+    std::string requests =
+        "# HELP quorvi_http_requests_total Web API and page requests by route and reply "
+        "status (the API envelope's, else HTTP's)\n# TYPE quorvi_http_requests_total counter\n";
+    std::string latency =
+        "# HELP quorvi_http_request_seconds Time from a request read to its reply written\n"
+        "# TYPE quorvi_http_request_seconds histogram\n";
+    impl_->router.forEachStats([&](const RouteStats& s) { s.render(requests, latency); });
+    impl_->unmatched.render(requests, latency);
+    out += requests;
+    out += latency;
 }
 
 uint16_t HttpServer::port() const {

@@ -52,6 +52,9 @@ public:
     // Called from the accept loop; set before start().
     void setOtherConnections(std::function<size_t()> count);
 
+    // The requests and their latency by route, in Prometheus' text format; any thread.
+    void writeMetrics(std::string& out) const;
+
     // Called once when stop() begins, before waiting for connections to finish: the place for
     // the game server to close its WebSockets. Set before start().
     void setStopHandler(std::function<void()> handler);

@@ -16,7 +16,9 @@ std::vector<std::string> splitPath(const std::string& rawPath) {
 }
 
 void Router::add(std::string method, std::string pattern, RouteHandler handler, RouteLane lane) {
-    routes_.push_back({std::move(method), splitPath(pattern), std::move(handler), lane});
+    auto stats = std::make_unique<RouteStats>(method + " " + pattern);
+    routes_.push_back(
+        {std::move(method), splitPath(pattern), std::move(handler), lane, std::move(stats)});
 }
 
 Router::Match Router::match(const HttpRequest& request) const {
@@ -41,9 +43,15 @@ Router::Match Router::match(const HttpRequest& request) const {
         result.handler = &route.handler;
         result.params = std::move(params);
         result.lane = route.lane;
+        result.stats = route.stats.get();
         return result;
     }
     return result;
+}
+
+void Router::forEachStats(const std::function<void(const RouteStats&)>& visit) const {
+    for (const Route& route : routes_)
+        visit(*route.stats);
 }
 
 }  // namespace server

@@ -3,10 +3,12 @@
 // any one decoded segment, handed to the handler in order; everything else matches exactly.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "server/http/http_types.h"
+#include "server/http/metrics.h"
 
 namespace server {
 
@@ -29,8 +31,12 @@ public:
         const RouteHandler* handler = nullptr;
         PathParams params;
         RouteLane lane = RouteLane::quick;
+        RouteStats* stats = nullptr;  // the route's counters
     };
     Match match(const HttpRequest& request) const;
+
+    // Every route's counters, for the metrics page; not while routes are added.
+    void forEachStats(const std::function<void(const RouteStats&)>& visit) const;
 
 private:
     struct Route {
@@ -38,6 +44,7 @@ private:
         std::vector<std::string> pattern;
         RouteHandler handler;
         RouteLane lane = RouteLane::quick;
+        std::unique_ptr<RouteStats> stats;
     };
     std::vector<Route> routes_;
 };

@@ -4,64 +4,6 @@
 
 namespace server::rules {
 
-LevelUp addExperience(int level, int xp, int gained) {
-    LevelUp result{std::max(1, level), std::max(0, xp + gained)};
-    while (result.xp >= xpToFill(result.level)) {
-        result.xp -= xpToFill(result.level);
-        ++result.level;
-    }
-    return result;
-}
-
-// Strengths stay at 40 or below at every level: above 40 the client's step falls to a quarter
-// (s / 4000), so a stronger hero would pull weaker. Within that bound each hero is ahead of
-// the one before at every equal upgrade level.
-const std::array<HeroDef, 7>& heroes() {
-    static const std::array<HeroDef, 7> list = {{
-        {"boy", 0, 10, 2.0f, 0, 1, 10, 0, 40},
-        {"zombie", 0, 12, 2.2f, 300, 2, 10, 30, 50},
-        {"pirate", 1, 15, 2.5f, 600, 4, 7, 45, 60},
-        {"robot", 1, 18, 2.8f, 1000, 6, 7, 60, 70},
-        {"witch", 2, 21, 3.5f, 1600, 8, 5, 80, 80},
-        {"ninja", 2, 24, 4.0f, 2400, 10, 5, 100, 90},
-        {"rostam", 3, 28, 6.0f, 3500, 12, 3, 130, 100},
-    }};
-    return list;
-}
-
-const HeroDef* findHero(std::string_view key) {
-    for (const HeroDef& hero : heroes()) {
-        if (hero.key == key) return &hero;
-    }
-    return nullptr;
-}
-
-std::string heroId(const HeroDef& hero) {
-    return "hero-" + std::string(hero.key);
-}
-
-const HeroDef* findHeroById(std::string_view id) {
-    if (id.substr(0, 5) != "hero-") return nullptr;
-    return findHero(id.substr(5));
-}
-
-float heroStrength(const HeroDef& hero, int upgradeLevel) {
-    return static_cast<float>(hero.strength) +
-           hero.upgradeStrength * static_cast<float>(upgradeLevel - 1);
-}
-
-double pullStep(float strength) {
-    return strength <= 40.0f ? strength / 1000.0 : strength / 4000.0;
-}
-
-int upgradePrice(int type, int upgradeLevel) {
-    static constexpr std::array<int, 4> base = {50, 90, 170, 420};
-    if (type < 0 || type > 3) return 0;
-    int b = base[static_cast<size_t>(type)];
-    if (upgradeLevel <= 1) return b;
-    return std::max(b, b * upgradeLevel - b);
-}
-
 std::vector<std::string> heroesUnlockedBetween(int oldLevel, int newLevel) {
     std::vector<std::string> keys;
     for (const HeroDef& hero : heroes()) {

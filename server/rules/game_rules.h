@@ -1,7 +1,10 @@
 #pragma once
-// Every number of the meta game in one place: the starting profile, levels, heroes and their
-// prices, boosters, match rewards, gifts and the shop. RULES.md beside this folder says the
-// same in words; change both together.
+// The numbers of the meta game that only the server applies: accounts and their limits, the
+// heroes a level opens, match rewards, gifts and the shop. What the game shows as well (the
+// starting profile, levels, the heroes with their strength, pull step and upgrade prices, the
+// match prices, end lines and boosters) lives once in game/rules, which both ends link; this
+// namespace names those rules as its own. RULES.md beside this folder says all of it in words;
+// change both together.
 
 #include <array>
 #include <optional>
@@ -9,14 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "game/rules/heroes.h"
+#include "game/rules/levels.h"
+#include "game/rules/match_rules.h"
+#include "game/rules/prices.h"
+
 namespace server::rules {
 
-// --- Starting profile -------------------------------------------------------------------
-inline constexpr int kStartLevel = 1;
-inline constexpr int kStartXp = 20;
-inline constexpr int kStartCoin = 250;
-inline constexpr int kStartGem = 10;
-inline constexpr std::string_view kStartHero = "boy";
+using namespace game::rules;
 
 // --- Accounts ---------------------------------------------------------------------------
 inline constexpr int kMinUsername = 3;
@@ -35,57 +38,11 @@ inline constexpr int kFailedLoginsPerAddressWindowSeconds = 600;
 inline constexpr int kRegistrationsPerAddress = 10;
 inline constexpr int kRegistrationWindowSeconds = 3600;
 
-// --- Levels -----------------------------------------------------------------------------
-// Experience that fills a level.
-constexpr int xpToFill(int level) {
-    return level * 40;
-}
-
-struct LevelUp {
-    int level = 1;
-    int xp = 0;
-};
-// Adds experience, raising the level as often as it fills and carrying the rest over.
-// Experience never drops below zero.
-LevelUp addExperience(int level, int xp, int gained);
-
-// --- Heroes -----------------------------------------------------------------------------
-struct HeroDef {
-    std::string_view key;
-    int type;      // upgrade price tier 0..3
-    int strength;  // at upgrade level 1
-    float upgradeStrength;
-    int costAmount;     // gold
-    int levelRequired;  // player level to buy it
-    int maxUpgrade;
-    int gemPrice;  // price of the shop's hero item
-    int maxUpgradeGemPrice;
-};
-
-const std::array<HeroDef, 7>& heroes();
-const HeroDef* findHero(std::string_view key);
-// The web API's id of a hero; the same for every player.
-std::string heroId(const HeroDef& hero);
-const HeroDef* findHeroById(std::string_view id);
-
-// Strength at an upgrade level, and the rope step it gives (the client's pull-step rule).
-float heroStrength(const HeroDef& hero, int upgradeLevel);
-double pullStep(float strength);
-
-// Gold price of the upgrade from `upgradeLevel` to the next.
-int upgradePrice(int type, int upgradeLevel);
-// Player level needed for that upgrade.
-constexpr int upgradeLevelNeeded(int upgradeLevel) {
-    return 2 * upgradeLevel + 1;
-}
-
+// --- Heroes ---------------------------------------------------------------------------
 // Heroes that become buyable on reaching `newLevel` from `oldLevel`.
 std::vector<std::string> heroesUnlockedBetween(int oldLevel, int newLevel);
 
 // --- Boosters and matches ---------------------------------------------------------------
-inline constexpr int kBoosterCount = 4;  // ids 0..3
-inline constexpr int kBoosterPrice = 34;
-inline constexpr int kOnlineEntryFee = 20;
 inline constexpr int kFreeBoostersPerHour = 4;
 inline constexpr int kMinBattleSeconds = 5;
 // A bot battle left open longer than this no longer pays.

@@ -36,10 +36,10 @@ float hoursPlayed(double seconds) {
 
 std::optional<std::string> boosterProblem(const std::vector<int>& bought,
                                           const std::vector<int>& free) {
-    bool seen[rules::kBoosterCount] = {};
+    bool seen[rules::kBoosterKinds] = {};
     for (const auto* list : {&bought, &free}) {
         for (int id : *list) {
-            if (id < 0 || id >= rules::kBoosterCount) return "Unknown booster";
+            if (id < 0 || id >= rules::kBoosterKinds) return "Unknown booster";
             if (seen[id]) return "Each booster can be used once per match";
             seen[id] = true;
         }
@@ -51,7 +51,7 @@ std::optional<std::vector<int>> takeBoosters(StoreTx& tx, AccountRow& a,
                                              const std::vector<int>& bought,
                                              const std::vector<int>& free, int entryFee,
                                              int64_t nowMs) {
-    int price = entryFee + rules::kBoosterPrice * static_cast<int>(bought.size());
+    std::int64_t price = entryFee + rules::kBoosterPrice * static_cast<std::int64_t>(bought.size());
     if (a.coin < price) return std::nullopt;
     a.coin -= price;
     std::vector<int> granted = bought;

@@ -13,64 +13,49 @@
 #include <string>
 #include <vector>
 
+#include <vorbis/vorbisfile.h>
+
+#include "engine/headless/headless_backend.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path kAudio = QUORVI_GENERATED_AUDIO_DIR;
 
-struct Wav {
+struct Sound {
     int channels = 0;
     int rate = 0;
-    int bits = 0;
     std::vector<float> samples;
     double seconds() const { return rate ? static_cast<double>(samples.size()) / rate : 0; }
 };
 
-std::uint32_t le32(const unsigned char* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
-}
-std::uint16_t le16(const unsigned char* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
-// Reads the chunks the way a strict player does: RIFF/WAVE, a PCM fmt chunk, a data chunk
-// whose size fits the file.
-std::optional<Wav> readWav(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) ||
-        std::memcmp(bytes.data() + 8, "WAVE", 4)) {
-        return std::nullopt;
-    }
-    if (le32(bytes.data() + 4) != bytes.size() - 8) return std::nullopt;
-    Wav wav;
-    bool haveFmt = false;
-    std::size_t pos = 12;
-    while (pos + 8 <= bytes.size()) {
-        const std::uint32_t size = le32(bytes.data() + pos + 4);
-        const unsigned char* body = bytes.data() + pos + 8;
-        if (pos + 8 + size > bytes.size()) return std::nullopt;
-        if (!std::memcmp(bytes.data() + pos, "fmt ", 4)) {
-            if (size < 16 || le16(body) != 1) return std::nullopt;
-            wav.channels = le16(body + 2);
-            wav.rate = static_cast<int>(le32(body + 4));
-            wav.bits = le16(body + 14);
-            if (le32(body + 8) !=
-                static_cast<std::uint32_t>(wav.rate * wav.channels * wav.bits / 8))
-                return std::nullopt;
-            haveFmt = true;
-        } else if (!std::memcmp(bytes.data() + pos, "data", 4)) {
-            if (!haveFmt || wav.bits != 16 || size % 2) return std::nullopt;
-            for (std::uint32_t i = 0; i < size; i += 2) {
-                wav.samples.push_back(static_cast<std::int16_t>(le16(body + i)) / 32768.0f);
+// Decodes the whole file as the native mixer does (libvorbisfile), refusing anything that is
+// not one logical Vorbis stream.
+std::optional<Sound> readOgg(const fs::path& path) {
+    OggVorbis_File file;
+    if (ov_fopen(path.c_str(), &file) != 0) return std::nullopt;
+    std::optional<Sound> result;
+    if (const vorbis_info* info = ov_info(&file, -1); info && ov_streams(&file) == 1) {
+        Sound wav;
+        wav.channels = info->channels;
+        wav.rate = static_cast<int>(info->rate);
+        bool broken = false;
+        for (;;) {
+            float** pcm = nullptr;
+            int section = 0;
+            const long n = ov_read_float(&file, &pcm, 4096, &section);
+            if (n == 0) break;
+            if (n < 0) {
+                broken = true;
+                break;
             }
-            return wav;
+            wav.samples.insert(wav.samples.end(), pcm[0], pcm[0] + n);
         }
-        pos += 8 + size + (size & 1);
+        if (!broken) result = std::move(wav);
     }
-    return std::nullopt;
+    ov_clear(&file);
+    return result;
 }
 
 struct Expected {
@@ -122,18 +107,18 @@ const Expected kSounds[] = {
 
 }  // namespace
 
-TEST(SoundFiles, EachIsAValidAudibleUnclippedWavOfItsLength) {
+TEST(SoundFiles, EachIsAValidAudibleUnclippedOggOfItsLength) {
     std::uintmax_t total = 0;
     for (const Expected& e : kSounds) {
         SCOPED_TRACE(e.name);
-        const fs::path path = kAudio / (std::string(e.name) + ".wav");
+        const fs::path path = kAudio / (std::string(e.name) + ".ogg");
         ASSERT_TRUE(fs::exists(path));
         total += fs::file_size(path);
-        const std::optional<Wav> wav = readWav(path);
-        ASSERT_TRUE(wav.has_value()) << "not a PCM WAV file";
+        EXPECT_FALSE(fs::exists(kAudio / (std::string(e.name) + ".wav"))) << "stale WAV beside it";
+        const std::optional<Sound> wav = readOgg(path);
+        ASSERT_TRUE(wav.has_value()) << "not an Ogg Vorbis file";
         EXPECT_EQ(wav->channels, 1);
         EXPECT_EQ(wav->rate, 44100);
-        EXPECT_EQ(wav->bits, 16);
         EXPECT_GE(wav->seconds(), e.minSeconds);
         EXPECT_LE(wav->seconds(), e.maxSeconds);
 
@@ -166,10 +151,34 @@ TEST(SoundFiles, EachIsAValidAudibleUnclippedWavOfItsLength) {
             const float wrapStep = std::abs(wav->samples.front() - wav->samples.back());
             EXPECT_LE(wrapStep, steps[rank]) << "audible seam at the loop point";
         } else {
-            // One-shots start and end at rest so that they never click.
-            EXPECT_LT(std::abs(wav->samples.front()), 0.01f);
+            // One-shots start and end at rest so that they never click. The codec smears an
+            // attack that starts at once a little into the first samples: far from a click.
+            EXPECT_LT(std::abs(wav->samples.front()), 0.06f);
             EXPECT_LT(std::abs(wav->samples.back()), 0.01f);
         }
     }
-    EXPECT_LT(total, 6u * 1024 * 1024) << "sounds should stay a few MB";
+    // The browser build downloads them before its first frame.
+    EXPECT_LT(total, 1536u * 1024) << "sounds should stay well under 2 MB";
+}
+
+// The headless backend times clips from the Ogg pages alone; it must agree with the decoder,
+// and refuse a file cut short rather than guess.
+TEST(SoundFiles, HeadlessLengthsMatchTheDecodedOnes) {
+    for (const char* name : {"click", "win", "menuMusic"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = kAudio / (std::string(name) + ".ogg");
+        const std::optional<Sound> sound = readOgg(path);
+        ASSERT_TRUE(sound.has_value());
+        const std::optional<double> length = engine::oggLength(path);
+        ASSERT_TRUE(length.has_value());
+        EXPECT_NEAR(*length, sound->seconds(), 1e-6);
+    }
+    const fs::path cut = fs::temp_directory_path() / "quorvi-cut-sound.ogg";
+    const auto whole = fs::file_size(kAudio / "win.ogg");
+    fs::copy_file(kAudio / "win.ogg", cut, fs::copy_options::overwrite_existing);
+    fs::resize_file(cut, whole / 2);
+    EXPECT_FALSE(engine::oggLength(cut).has_value());
+    std::ofstream(cut, std::ios::binary | std::ios::trunc) << "RIFF....WAVEjunk";
+    EXPECT_FALSE(engine::oggLength(cut).has_value());
+    fs::remove(cut);
 }

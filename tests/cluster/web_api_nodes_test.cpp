@@ -67,5 +67,33 @@ TEST_F(TwoNodes, FailedLoginsAtBothNodesCountTogether) {
     EXPECT_EQ(right.status(), 429);
 }
 
+// The database restarting: requests are refused cleanly (503, the node's health says so)
+// and served again once it is back, with no restart of the nodes.
+TEST_F(TwoNodes, ADatabaseRestartIsRefusedCleanlyAndOutlived) {
+    std::string token = a->registerPlayer("eve");
+    ASSERT_EQ(b->get("/api/player/profile", token).status(), 200);
+    auto& postgres = fixtures::LocalPostgres::shared();
+    postgres.kill();
+    Reply refused = b->get("/api/player/profile", token);
+    EXPECT_EQ(refused.httpStatus, 503);
+    EXPECT_EQ(b->get("/health").httpStatus, 503);
+    postgres.start();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int status = 0;
+    while (status != 200 && std::chrono::steady_clock::now() < deadline) {
+        status = b->get("/api/player/profile", token).status();
+        if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(a->get("/health").httpStatus, 200);
+    // A logout after the restart still reaches the other node: its notices came back too.
+    ASSERT_EQ(a->post("/api/auth/logout", std::string("{}"), token).status(), 200);
+    const auto second = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (b->get("/api/player/profile", token).status() != 401 &&
+           std::chrono::steady_clock::now() < second)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(b->get("/api/player/profile", token).status(), 401);
+}
+
 }  // namespace
 }  // namespace server::testing

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "client_against_server.h"
+#include "game/rules/levels.h"
 #include "game/state/records/hero_keys.h"
 #include "platform/device/device.h"
 
@@ -63,7 +64,7 @@ TEST_F(AccountRoad, RegisterLoginAndTheStartingStateStoredInTheSaveFiles) {
 
     auto profile = accepted(get<ProfileResponse>(endpoints::kProfile, kRetryThreeTimes)).player;
     EXPECT_EQ(profile.username, "ann");
-    EXPECT_TRUE(isStartingProfile(profile));
+    EXPECT_TRUE(rules::isStartingProfile(profile.level, profile.xp, profile.coin));
     EXPECT_EQ(profile.heroName, "boy");
     EXPECT_EQ(profile.heroLevel, 1);
     EXPECT_EQ(profile.unlockedHeros, std::vector<std::string>{"boy"});

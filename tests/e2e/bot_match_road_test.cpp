@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "client_against_server.h"
+#include "game/rules/levels.h"
 
 namespace game::e2e {
 namespace {
@@ -106,7 +107,7 @@ TEST_F(BotMatchRoad, ALevelUpNamesTheNewHeroWhichCanThenBeBoughtAndSelected) {
     EXPECT_EQ(levelled.newLevel, 2);
     EXPECT_EQ(levelled.newHeros, std::vector<std::string>{"zombie"});
     EXPECT_EQ(levelled.player.level, 2);
-    EXPECT_EQ(levelled.player.xp, 20 + 12 + 12 - levelFullXp(1));
+    EXPECT_EQ(levelled.player.xp, 20 + 12 + 12 - rules::levelFullXp(1));
     EXPECT_EQ(levelled.player.coin, 250 - 68 + 50 + 50);
     EXPECT_EQ(profile(), levelled.player);
 

@@ -38,29 +38,6 @@ TEST(HeroRules, SlotStatesWithTheLevelBoundaryForSale) {
     EXPECT_EQ(heroSlotState(hero("boy"), player(1)), HeroSlotState::Selected);
 }
 
-TEST(HeroRules, UpgradePricesByTierAndLevel) {
-    struct Case {
-        std::int32_t type, level, price;
-    };
-    for (const Case& c : std::initializer_list<Case>{{0, 1, 50},
-                                                     {0, 2, 50},
-                                                     {0, 3, 100},
-                                                     {0, 0, 50},
-                                                     {1, 1, 90},
-                                                     {1, 2, 90},
-                                                     {1, 4, 270},
-                                                     {2, 1, 170},
-                                                     {2, 2, 170},
-                                                     {2, 3, 340},
-                                                     {3, 1, 420},
-                                                     {3, 2, 420},
-                                                     {3, 3, 840},
-                                                     {4, 1, 0},
-                                                     {-1, 5, 0}}) {
-        EXPECT_EQ(heroUpgradePrice(c.type, c.level), c.price) << c.type << " at " << c.level;
-    }
-}
-
 TEST(HeroRules, StrengthsAreFloatTruncatedAndNeverShowBelowTwo) {
     struct Case {
         std::int32_t strength;

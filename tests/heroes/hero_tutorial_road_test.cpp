@@ -5,6 +5,7 @@
 // must reach its end, and gives nothing.
 #include "app/registry/register_game.h"
 #include "game/online/connection/connection.h"
+#include "game/rules/levels.h"
 #include "game/screens/main_menu/main_menu_controller.h"
 #include "game/state/local_state/local_state.h"
 #include "platform/device/device.h"
@@ -96,7 +97,7 @@ TEST_F(HeroTutorialRoad, TheFreeUpgradeEndsInTheMainMenuAndCanBeReplayed) {
     EXPECT_FALSE(game_.interactable("herosBtn"));
 
     // The profile still looks new, so the next start-up begins the tutorial again.
-    ASSERT_TRUE(isStartingProfile(upgraded));
+    ASSERT_TRUE(rules::isStartingProfile(upgraded.level, upgraded.xp, upgraded.coin));
     walkTheHeroSteps();
     expectHeroStepsDone();
     EXPECT_EQ(profile(), upgraded);

@@ -140,7 +140,7 @@ TEST(BotMatchReport, ADrawIsReportedAsZero) {
     EXPECT_EQ(m.api.server.requests().at(0).body, R"({"battleId":"battle-1","winStatus":0})");
 }
 
-TEST(BotMatchReport, IsSentOnceAlthoughAFrozenClockRestartsAfterTheEnd) {
+TEST(BotMatchReport, IsSentOnceAndAFrozenClockStaysStoppedAfterTheEnd) {
     DataDir dir;
     BotMatch match(Profile{.strength = 2, .boosters = std::vector<std::int32_t>{3}});
     WebApiFixture api(match.game());
@@ -149,8 +149,9 @@ TEST(BotMatchReport, IsSentOnceAlthoughAFrozenClockRestartsAfterTheEnd) {
     match.setRope(-3);  // lost by the line while the clock stands frozen
     match.game().runFrames(1);
     ASSERT_TRUE(api.server.waitForRequests(1));
-    match.game().runSeconds(40);  // the freeze-time timer restarts the clock; it runs below 0
-    EXPECT_EQ(match.controller().time() < 0, true);
+    const std::int32_t stopped = match.controller().time();
+    match.game().runSeconds(40);  // the freeze-time timer would have started the clock again
+    EXPECT_EQ(match.controller().time(), stopped);
     EXPECT_FALSE(api.server.waitForRequests(2, std::chrono::milliseconds(300)));
     EXPECT_EQ(api.server.requests().at(0).body, R"({"battleId":"battle-1","winStatus":-1})");
     EXPECT_TRUE(match.game().active("defeatTitle"));

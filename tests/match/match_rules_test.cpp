@@ -8,29 +8,11 @@
 #include "game/match/clock_text.h"
 #include "game/match/hero_placement.h"
 #include "game/match/match_outcome.h"
-#include "game/match/pull_step.h"
 #include "game/match/rival_booster_schedule.h"
 #include "game/state/records/hero.h"
 
 namespace game {
 namespace {
-
-TEST(PullStep, DivisorSwitchesJustAboveForty) {
-    struct Case {
-        std::int32_t strength;
-        float upgrade;
-        std::int32_t level;
-        float step;
-    };
-    for (const Case& c :
-         {Case{40, 0, 1, 0.04f}, Case{41, 0, 1, 0.01025f}, Case{80, 0, 1, 0.02f},
-          Case{20, 0, 1, 0.02f}, Case{30, 5, 3, 0.04f}, Case{30, 5.5f, 3, 0.041f / 4}}) {
-        Hero hero;
-        hero.strength = c.strength;
-        hero.upgradeStrength = c.upgrade;
-        EXPECT_NEAR(pullStep(hero, c.level), c.step, 1e-6) << c.strength << " " << c.level;
-    }
-}
 
 TEST(BackgroundChoice, WidensWithLevelUntilTwenty) {
     engine::Random random(7);

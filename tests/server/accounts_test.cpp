@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 
+#include "game/rules/levels.h"
 #include "server/rules/game_rules.h"
 #include "server/service/account_service.h"
 #include "test_server.h"
@@ -30,7 +31,7 @@ TEST(Accounts, NewAccountHasTheStartingProfileAndRepliesOpenWithTheEnvelope) {
     EXPECT_EQ(token.size(), 64u);
 
     game::Player p = server.profile(token);
-    EXPECT_TRUE(game::isStartingProfile(p));
+    EXPECT_TRUE(game::rules::isStartingProfile(p.level, p.xp, p.coin));
     EXPECT_EQ(p.username, "ann_01");
     EXPECT_EQ(p.heroName, "boy");
     EXPECT_EQ(p.heroLevel, 1);

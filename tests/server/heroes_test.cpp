@@ -10,43 +10,6 @@ namespace {
 
 using nlohmann::json;
 
-TEST(HeroRules, SevenHeroesEachPullingHarderThanTheOneBeforeAtEveryLevel) {
-    const auto& list = rules::heroes();
-    const int maxLevels[] = {10, 10, 7, 7, 5, 5, 3};
-    for (size_t i = 0; i < list.size(); ++i) {
-        EXPECT_EQ(list[i].maxUpgrade, maxLevels[i]) << list[i].key;
-        EXPECT_GE(list[i].type, 0);
-        EXPECT_LE(list[i].type, 3);
-        // A stronger hero must never fall into the weaker step band above 40.
-        EXPECT_LE(rules::heroStrength(list[i], list[i].maxUpgrade), 40.0f) << list[i].key;
-        for (int level = 1; level < list[i].maxUpgrade; ++level) {
-            EXPECT_LT(rules::pullStep(rules::heroStrength(list[i], level)),
-                      rules::pullStep(rules::heroStrength(list[i], level + 1)));
-        }
-        if (i == 0) continue;
-        EXPECT_GT(list[i].levelRequired, list[i - 1].levelRequired);
-        EXPECT_GT(list[i].costAmount, list[i - 1].costAmount);
-        for (int level = 1; level <= list[i].maxUpgrade; ++level) {
-            EXPECT_GT(rules::pullStep(rules::heroStrength(list[i], level)),
-                      rules::pullStep(rules::heroStrength(list[i - 1], level)))
-                << list[i].key << " at " << level;
-        }
-    }
-}
-
-TEST(HeroRules, UpgradePricesByTier) {
-    struct Case {
-        int type, level, price;
-    };
-    const Case cases[] = {{0, 1, 50},  {0, 2, 50},  {0, 3, 100}, {1, 1, 90},
-                          {1, 4, 270}, {2, 1, 170}, {2, 2, 170}, {2, 3, 340},
-                          {3, 1, 420}, {3, 2, 420}, {5, 3, 0}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(rules::upgradePrice(c.type, c.level), c.price) << c.type << "/" << c.level;
-    }
-    EXPECT_EQ(rules::upgradeLevelNeeded(2), 5);
-}
-
 TEST(Heroes, ListHasEveryHeroInKeyOrderWithThePlayersLevels) {
     TestServer server;
     std::string token = server.registerPlayer("ann");

@@ -180,5 +180,33 @@ TEST(Http, OnlyATrustedProxyNamesTheClientToTheLimits) {
     EXPECT_EQ(wrongFrom(server, "not an address"), 401);
 }
 
+// What an operator's checks read: the health page, and the metrics page in Prometheus' text
+// format with each route's requests by status and their latency, and the store's time.
+TEST(Http, HealthAndMetricsPages) {
+    TestServer server;
+    Reply health = server.get("/health");
+    EXPECT_EQ(health.httpStatus, 200);
+    EXPECT_EQ(health.json()["store"], "up");
+
+    std::string token = server.registerPlayer("dora");
+    server.get("/api/player/profile", token);
+    server.get("/api/player/profile", "not-a-token");
+    server.get("/no/such/page");
+    Reply metrics = server.get("/metrics");
+    ASSERT_EQ(metrics.httpStatus, 200);
+    for (const char* line : {
+             "quorvi_http_requests_total{route=\"GET /api/player/profile\",status=\"200\"} 1\n",
+             "quorvi_http_requests_total{route=\"GET /api/player/profile\",status=\"401\"} 1\n",
+             "quorvi_http_requests_total{route=\"unmatched\",status=\"404\"} 1\n",
+             "quorvi_http_request_seconds_count{route=\"GET /api/player/profile\"} 2\n",
+             "quorvi_http_request_seconds_bucket{route=\"GET /api/player/profile\",le=\"+Inf\"} "
+             "2\n",
+             "# TYPE quorvi_store_seconds histogram\n",
+             "quorvi_store_failures_total{reason=\"unavailable\"} 0\n",
+         }) {
+        EXPECT_NE(metrics.body.find(line), std::string::npos) << line << metrics.body;
+    }
+}
+
 }  // namespace
 }  // namespace server::testing

@@ -214,14 +214,7 @@ TEST_F(Matches, AnAbandonedOrExpiredBattleNeverPays) {
     EXPECT_EQ(server.profile(token).totalVictory, 1);
 }
 
-TEST(LevelRules, ExperienceCarriesOverAcrossSeveralLevels) {
-    EXPECT_EQ(rules::addExperience(1, 20, 19).level, 1);
-    auto once = rules::addExperience(1, 20, 20);
-    EXPECT_EQ(once.level, 2);
-    EXPECT_EQ(once.xp, 0);
-    auto twice = rules::addExperience(1, 30, 10 + 80 + 5);  // fills 1 (40) and 2 (80)
-    EXPECT_EQ(twice.level, 3);
-    EXPECT_EQ(twice.xp, 5);
+TEST(LevelRules, ALevelOpensTheHeroesItPasses) {
     EXPECT_EQ(rules::heroesUnlockedBetween(1, 4), (std::vector<std::string>{"zombie", "pirate"}));
 }
 

@@ -39,22 +39,6 @@ double tapMany(Battle& b, int team, int n, double from) {
     return from + 0.1 * n;
 }
 
-TEST(PullStep, FollowsTheStrengthRule) {
-    struct Case {
-        int strength;
-        double upgrade;
-        int level;
-        double step;
-    };
-    for (const Case& c :
-         {Case{40, 0, 1, 0.04}, Case{41, 0, 1, 0.01025}, Case{80, 0, 1, 0.02},
-          Case{10, 1.5, 4, 0.0145}, Case{38, 1, 3, 0.04}, Case{38, 1, 4, 0.01025}}) {
-        const float s = static_cast<float>(c.strength + c.upgrade * (c.level - 1));
-        EXPECT_DOUBLE_EQ(server::rules::pullStep(s), c.step)
-            << c.strength << " " << c.upgrade << " " << c.level;
-    }
-}
-
 TEST(BattleStart, BothReadyStartsAtOnceAndTapsBeforeAreIgnored) {
     Battle b("b1", fighter("p1", 0.04), fighter("p2", 0.04), at(0));
     EXPECT_FALSE(b.tap(1, at(0.5)));

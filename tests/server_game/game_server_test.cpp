@@ -79,7 +79,7 @@ TEST_P(GameServerThreadsTest, AWholeBattleToTheEndLineWithExactWireTypes) {
     ValueMap rivalResult = b.finished();
     EXPECT_EQ(result.byteAt("winnerTeam"), std::uint8_t{1});
     EXPECT_EQ(rivalResult.byteAt("winnerTeam"), std::uint8_t{1});
-    const int fee = rules::entryFee;
+    const int fee = static_cast<int>(game::rules::kOnlineEntryFee);
     EXPECT_EQ(result.numberStringAt("earnedCoin"), rules::rewardFor(1, 1, false).coin - fee);
     EXPECT_EQ(result.numberStringAt("earnedXp"), rules::rewardFor(1, 1, false).xp);
     EXPECT_EQ(rivalResult.numberStringAt("earnedCoin"), rules::rewardFor(1, 2, false).coin - fee);
@@ -147,8 +147,9 @@ TEST_F(GameServerTest, EveryBoosterThenTheTimeOut) {
 
     ValueMap result = a.finished(25s);
     EXPECT_EQ(result.byteAt("winnerTeam"), std::uint8_t{1});
-    const int paidA = rules::entryFee + 2 * rules::boosterPrice;
-    const int paidB = rules::entryFee + rules::boosterPrice;  // the video booster is free
+    const int paidA = static_cast<int>(game::rules::onlineMatchPrice(2));
+    const int paidB =
+        static_cast<int>(game::rules::onlineMatchPrice(1));  // the video booster is free
     EXPECT_EQ(result.numberStringAt("earnedCoin"), rules::rewardFor(1, 1, false).coin - paidA);
     EXPECT_EQ(b.finished().numberStringAt("earnedCoin"),
               rules::rewardFor(1, 2, false).coin - paidB);
@@ -326,7 +327,7 @@ TEST_P(GameServerThreadsTest, ALonelyPlayerMeetsTheServerBot) {
 
 TEST_F(GameServerTest, RefusedSearches) {
     start();
-    Player poor = join(profile(1, "poor", rules::entryFee + rules::boosterPrice - 1));
+    Player poor = join(profile(1, "poor", static_cast<int>(game::rules::onlineMatchPrice(1)) - 1));
     poor.search({rules::extraPower});
     ValueMap refused = poor.c().waitForMessage("match_making");
     EXPECT_EQ(messageOf(refused)->boolAt("status"), false);

@@ -67,8 +67,8 @@ TEST_F(GameThreadsTest, FourPairsOnFourThreadsPlayTheirBattlesAtOnce) {
         EXPECT_EQ(p.finished().byteAt("winnerTeam"), std::uint8_t{1});
     ASSERT_EQ(store.records().size(), 8u);
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(store.profile(i + 1).coin,
-                  250 - rules::entryFee + rules::rewardFor(1, i % 2 ? 2 : 1, false).coin);
+        EXPECT_EQ(store.profile(i + 1).coin, 250 - static_cast<int>(game::rules::kOnlineEntryFee) +
+                                                 rules::rewardFor(1, i % 2 ? 2 : 1, false).coin);
     EXPECT_EQ(server->stats().battlesFinished, 4u);
     for (Player& p : players)
         EXPECT_EQ(statusOf(p), 0);

@@ -7,30 +7,6 @@
 namespace game {
 namespace {
 
-TEST(PlayerRules, StartingProfileIsExactlyLevelOneXpTwentyCoin250) {
-    struct Case {
-        std::int32_t level, xp, coin;
-        bool starting;
-    };
-    for (const Case& c : {Case{1, 20, 250, true}, Case{2, 20, 250, false}, Case{1, 21, 250, false},
-                          Case{1, 20, 249, false}, Case{0, 0, 0, false}}) {
-        Player p;
-        p.level = c.level;
-        p.xp = c.xp;
-        p.coin = c.coin;
-        EXPECT_EQ(isStartingProfile(p), c.starting) << c.level << " " << c.xp << " " << c.coin;
-    }
-    EXPECT_EQ(levelFullXp(3), 120);
-}
-
-TEST(HeroRules, StrengthGrowsByUpgradeStrengthPerLevelAboveOne) {
-    Hero h;
-    h.strength = 10;
-    h.upgradeStrength = 1.5f;
-    EXPECT_FLOAT_EQ(heroStrength(h, 1), 10.0f);
-    EXPECT_FLOAT_EQ(heroStrength(h, 4), 14.5f);
-}
-
 TEST(HeroRules, KeysGiveIndexAndDisplayName) {
     EXPECT_EQ(heroIndex("boy"), 0);
     EXPECT_EQ(heroIndex("rostam"), 6);

@@ -240,6 +240,26 @@ TEST_F(TrainingMatch, TheClockShowsNoughtForASecondThenTheFixedResultAndRewards)
     EXPECT_FALSE(game_.active("signInPage"));
 }
 
+TEST_F(TrainingMatch, BoostersRunningAtTheFinishRestartNeitherTheBotNorTheClock) {
+    ASSERT_TRUE(open());
+    passTheLesson();
+    ASSERT_TRUE(untilThePlayerStarts());
+    // Freeze pulling stops the bot and freeze time the clock; both would start them again at
+    // their last step, four seconds on.
+    game_.press("booster2");
+    game_.press("booster4");
+    game_.runSeconds(0.5);
+    game_.object("Rope")->setPosition(2.3f, game_.y("Rope"));
+    ASSERT_TRUE(game_.runUntil([&] { return training().isMatchFinished(); }, 0.2));
+    const int clock = training().time();
+    const std::string shown = game_.text("countDownText");
+    game_.runSeconds(6);
+    EXPECT_FLOAT_EQ(ropeX(), 2.3f);
+    EXPECT_EQ(training().time(), clock);
+    EXPECT_EQ(game_.text("countDownText"), shown);
+    EXPECT_FALSE(training().isGameStarted());
+}
+
 TEST_F(TrainingMatch, ADrawAtTheCentreIsThePlayers) {
     ASSERT_TRUE(open());
     passTheLesson();

@@ -49,12 +49,10 @@ TEST(StartupRules, VersionReplies) {
               "Slow down");
 }
 
-TEST(StartupRules, InternetPageAndStartingProfile) {
+TEST(StartupRules, InternetPageAndErrorPopup) {
     EXPECT_TRUE(startup::pageProvesInternet(R"(<html itemtype="http://schema.org/WebPage">)"));
     EXPECT_FALSE(startup::pageProvesInternet("<html><head><title>Portal</title>"));
     EXPECT_FALSE(startup::pageProvesInternet(""));
-    EXPECT_TRUE(startup::isStartingProfile({.level = 1, .xp = 20, .coin = 250}));
-    EXPECT_FALSE(startup::isStartingProfile({.level = 1, .xp = 20, .coin = 251}));
     EXPECT_EQ(startup::errorPopup("help@example.org", "timeout").message,
               "Don't Worry just sending us a screenshot of this error to help@example.org "
               "ERROR: timeout");
@@ -87,14 +85,14 @@ TEST(MenuRules, EntryGoldAndThePriceRuleAgreeWithTheServer) {
     EXPECT_TRUE(menu::canOpenBoosterPanel(1, 0));
     // 54 gold is the entry fee and one booster: it buys, and 53 does not.
     menu::BoosterSelection rich(54);
-    EXPECT_EQ(rich.buy(0, menu::kBoosterCost), menu::BoosterSelection::Buy::Bought);
+    EXPECT_EQ(rich.buy(0), menu::BoosterSelection::Buy::Bought);
     EXPECT_EQ(rich.coin(), 20);
-    EXPECT_EQ(rich.buy(1, menu::kBoosterCost), menu::BoosterSelection::Buy::NotEnoughGold);
-    rich.unbuy(0, menu::kBoosterCost);
+    EXPECT_EQ(rich.buy(1), menu::BoosterSelection::Buy::NotEnoughGold);
+    rich.unbuy(0);
     EXPECT_EQ(rich.coin(), 54);
     EXPECT_TRUE(rich.boosters().empty());
     menu::BoosterSelection poor(53);
-    EXPECT_EQ(poor.buy(0, menu::kBoosterCost), menu::BoosterSelection::Buy::NotEnoughGold);
+    EXPECT_EQ(poor.buy(0), menu::BoosterSelection::Buy::NotEnoughGold);
     EXPECT_EQ(poor.coin(), 53);
 }
 
@@ -102,8 +100,8 @@ TEST(MenuRules, OneBoosterIdInOneListAtATime) {
     menu::BoosterSelection s(500);
     EXPECT_TRUE(s.earn(2));
     EXPECT_FALSE(s.earn(2));
-    EXPECT_EQ(s.buy(2, 34), menu::BoosterSelection::Buy::Refused);
-    EXPECT_EQ(s.buy(1, 34), menu::BoosterSelection::Buy::Bought);
+    EXPECT_EQ(s.buy(2), menu::BoosterSelection::Buy::Refused);
+    EXPECT_EQ(s.buy(1), menu::BoosterSelection::Buy::Bought);
     EXPECT_FALSE(s.earn(1));
     EXPECT_EQ(s.boosters(), std::vector<std::int32_t>{1});
     EXPECT_EQ(s.freeBoosters(), std::vector<std::int32_t>{2});

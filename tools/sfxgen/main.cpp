@@ -1,11 +1,11 @@
-// sfxgen: synthesises every sound of the game from its recipe and writes NAME.wav files
-// (16-bit PCM, 44.1 kHz, mono) into the folder given on the command line.
+// sfxgen: synthesises every sound of the game from its recipe and writes NAME.ogg files
+// (Ogg Vorbis, 44.1 kHz, mono) into the folder given on the command line.
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "ogg.h"
 #include "recipes.h"
-#include "wav.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -23,8 +23,10 @@ int main(int argc, char** argv) {
     for (const auto& group :
          {sfx::effectRecipes(), sfx::voiceRecipes(), sfx::musicRecipes(), sfx::shopRecipes()}) {
         for (const auto& recipe : group) {
-            const auto path = dir / (recipe.name + ".wav");
-            if (!sfx::writeWav(path, recipe.make().samples())) {
+            const auto path = dir / (recipe.name + ".ogg");
+            // The sounds were WAV files once; one left in an old build would be played instead.
+            std::filesystem::remove(dir / (recipe.name + ".wav"), ec);
+            if (!sfx::writeOgg(path, recipe.make().samples())) {
                 std::fprintf(stderr, "cannot write %s\n", path.c_str());
                 ++failures;
             }

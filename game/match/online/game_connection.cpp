@@ -17,6 +17,8 @@
 #include "game/match/scenery/strength_icon.h"
 #include "game/online/connection/connection.h"
 #include "game/online/connection/profile_refresh.h"
+#include "game/rules/match_rules.h"
+#include "game/rules/prices.h"
 #include "game/state/local_state/local_state.h"
 #include "game/state/navigation/scene_controller.h"
 #include "game/state/navigation/scene_names.h"
@@ -26,9 +28,7 @@ namespace game {
 
 namespace {
 
-constexpr std::int32_t kExtraPower = 0, kFreezePulling = 1, kReverseTime = 2, kFreezeTime = 3;
-// An online match needs the entry fee; with less gold, play again leads to the menu instead.
-constexpr std::int32_t kOnlineEntryGold = 20;
+using rules::kExtraPower, rules::kFreezePulling, rules::kReverseTime, rules::kFreezeTime;
 // Silence from the server this long while the match runs shows the reconnecting badge (the
 // server repeats the rope every second).
 constexpr double kSilenceSeconds = 2.0;
@@ -309,7 +309,7 @@ engine::Task GameConnection::squash() {
 }
 
 void GameConnection::activeBooster(std::int32_t id) {
-    if (id < 0 || id > 3) return;
+    if (!rules::isBoosterId(id)) return;
     if (!mainRoom_) {
         engine::logInfo("Room is not connected!");
         return;
@@ -356,7 +356,7 @@ void GameConnection::onBooster(std::uint8_t booster, const std::string& by) {
             setActive(pullIce_, true);
             break;
         case kReverseTime:
-            time_ -= 5;
+            time_ -= rules::kReverseTimeSeconds;
             stage_.writeClock(std::max(time_, 0));
             isReverseActive_ = true;
             if (reverseTask_.done()) {
@@ -525,7 +525,8 @@ void GameConnection::timer() {
 void GameConnection::playAgain() {
     stage_.playClick();
     const auto stored = LocalStorage::readPlayerData();
-    if (!stored || stored->player.coin < kOnlineEntryGold) {
+    // With less than the entry fee, play again leads to the menu instead of a search.
+    if (!stored || stored->player.coin < rules::kOnlineEntryFee) {
         stage_.setPanelFlag("isExit");
         return;
     }

@@ -7,9 +7,9 @@
 #include "engine/input.h"
 #include "engine/properties.h"
 #include "game/furniture/speech_bubble.h"
-#include "game/match/bot_opponent.h"
 #include "game/match/game_music_controller.h"
 #include "game/match/scenery/strength_icon.h"
+#include "game/rules/match_rules.h"
 #include "game/screens/account/account_controller.h"
 #include "game/state/navigation/scene_controller.h"
 
@@ -17,7 +17,6 @@ namespace game {
 
 namespace {
 
-constexpr double kEndLine = 2.2;
 // Fixed for the training: the player's reward counters run to these.
 constexpr std::int32_t kTrainingXp = 20, kTrainingCoin = 250;
 
@@ -48,11 +47,13 @@ void GameTrainingController::awake() {
     registerOperation("runRivalIdle", [this] { runRivalIdle(); });
     registerOperation("showRope", [this] { showRope(); });
     registerOperation("hideRope", [this] { hideRope(); });
-    boosters_.setMatch({.stopBot = [this] { botTask_.stop(); },
-                        .startBot = [this] { startBot(); },
-                        .stopClock = [this] { stopMatchClock(); },
-                        .startClock = [this] { startMatchClock(); },
-                        .reverseTime = [this] { time_ -= 5; }});
+    clock_.onTick([this] { referee_.markTick(); });
+    bot_.setStep(rivalStrength_);
+    boosters_.setMatch({.stopBot = [this] { bot_.stop(); },
+                        .startBot = [this] { bot_.start(*this); },
+                        .stopClock = [this] { clock_.stop(); },
+                        .startClock = [this] { clock_.start(*this); },
+                        .reverseTime = [this] { clock_.takeOff(rules::kReverseTimeSeconds); }});
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -91,7 +92,7 @@ void GameTrainingController::start() {
 
 void GameTrainingController::update() {
     speechStep();
-    matchStep();
+    if (referee_.watch(isGameStarted_)) matchFinished();
     boosters_.cleanUp();
 }
 
@@ -196,23 +197,23 @@ void GameTrainingController::pulling() {
 // The match
 
 void GameTrainingController::softStartGame() {
-    if (isGameStarted_ || isMatchFinished_) return;
+    if (isGameStarted_ || isMatchFinished()) return;
     isGameStarted_ = true;
     runPlayerIdle();
     runRivalIdle();
-    startBot();
+    bot_.start(*this);
     showRope();
 }
 
 void GameTrainingController::startGame() {
-    if (!isGameStarted_ || isMatchFinished_) return;
+    if (!isGameStarted_ || isMatchFinished()) return;
     setCameraShowtime(false);
     showUi();
     if (GameMusicController* music = stage_.music()) music->mainMusicSound();
     stage_.setPullButtonActive(true);
     for (std::int32_t id = 0; id < 4; ++id)
         stage_.enableBoosterButton(id, [this, id] { activeBooster(id); });
-    startMatchClock();
+    clock_.start(*this);
 }
 
 void GameTrainingController::stopGame() {
@@ -225,8 +226,9 @@ void GameTrainingController::stopGame() {
     hideRope();
     hideUi();
     stage_.disableAllButtons();
-    botTask_.stop();
-    stopMatchClock();
+    bot_.stop();
+    clock_.stop();
+    boosters_.stop();
 }
 
 void GameTrainingController::setCameraShowtime(bool on) {
@@ -257,58 +259,6 @@ void GameTrainingController::runRivalIdle() {
 
 void GameTrainingController::activeBooster(std::int32_t id) {
     if (isGameStarted_) boosters_.use(*this, id);
-}
-
-void GameTrainingController::startMatchClock() {
-    stopMatchClock();
-    clockTask_ = startTask(gameCountDown(clockGeneration_));
-}
-
-void GameTrainingController::stopMatchClock() {
-    ++clockGeneration_;
-    clockTask_.stop();
-}
-
-// The clock shows 00:00 for a whole second; the match ends at the next tick, when it falls
-// below 0, which it never shows.
-engine::Task GameTrainingController::gameCountDown(unsigned generation) {
-    while (time_ >= 0 && generation == clockGeneration_) {
-        co_await engine::wait(1.0);
-        --time_;
-        stage_.writeClock(std::max(time_, 0));
-        if (stage_.rope()) lastRopePosition_ = stage_.rope()->x();
-    }
-}
-
-void GameTrainingController::startBot() {
-    botTask_ = startTask(botAI());
-}
-
-engine::Task GameTrainingController::botAI() {
-    while (time_ >= 0) {
-        co_await engine::wait(drawBotPause(random()));
-        if (engine::GameObject* rope = stage_.rope()) {
-            rope->setPosition(rope->x() - rivalStrength_, rope->y());
-            generateStrengthIcon(*this, "rivalStrengthIcons");
-        }
-    }
-}
-
-void GameTrainingController::matchStep() {
-    if (!isGameStarted_) return;
-    engine::GameObject* rope = stage_.rope();
-    if (rope && stage_.heroesAnimated()) {
-        const double x = rope->x();
-        stage_.setPoses(lastRopePosition_ < x);
-        if (x > kEndLine || x < -kEndLine) finishOnce();
-    }
-    if (time_ < 0) finishOnce();
-}
-
-void GameTrainingController::finishOnce() {
-    if (isMatchFinished_) return;
-    isMatchFinished_ = true;
-    matchFinished();
 }
 
 // ----------------------------------------------------------------------------------------------

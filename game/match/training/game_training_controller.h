@@ -14,6 +14,9 @@
 #include <string>
 
 #include "engine/component.h"
+#include "game/match/bot_puller.h"
+#include "game/match/match_clock.h"
+#include "game/match/match_referee.h"
 #include "game/match/match_stage.h"
 #include "game/match/player_boosters.h"
 
@@ -34,9 +37,9 @@ public:
     // speeches, 9 the fader and the match.
     std::int32_t speechState() const { return speechState_; }
     std::int32_t tapCount() const { return tapCount_; }
-    std::int32_t time() const { return time_; }
+    std::int32_t time() const { return clock_.seconds(); }
     bool isGameStarted() const { return isGameStarted_; }
-    bool isMatchFinished() const { return isMatchFinished_; }
+    bool isMatchFinished() const { return referee_.finished(); }
     float playerStrength() const { return playerStrength_; }
     float rivalStrength() const { return rivalStrength_; }
     bool isExtraPowerActive() const { return boosters_.isExtraPowerActive(); }
@@ -65,20 +68,17 @@ public:
     void update() override;
 
 private:
-    engine::Task gameCountDown(unsigned generation);
-    engine::Task botAI();
     void speechStep();
     void renewBubble(const std::string& text);
     void show(engine::GameObject* object, bool shown);
     void speechSound();
-    void startMatchClock();
-    void stopMatchClock();
-    void startBot();
-    void matchStep();
-    void finishOnce();
     void setCameraShowtime(bool on);
 
     MatchStage stage_;
+    // The training's clock shows 00:00 for a whole second and runs out at the next tick.
+    MatchClock clock_{stage_, MatchClock::RunsOut::BelowZero};
+    BotPuller bot_{stage_, clock_};
+    MatchReferee referee_{stage_, clock_};
     PlayerBoosters boosters_{stage_, 1.5f};
 
     engine::GameObject* blackImg_ = nullptr;
@@ -99,14 +99,8 @@ private:
     float playerStrength_ = 0.025f;
     float rivalStrength_ = 0.005f;
     std::int32_t botLevel_ = 1;
-    std::int32_t time_ = 30;
-    double lastRopePosition_ = 0;
     bool isGameStarted_ = false;
-    bool isMatchFinished_ = false;
     bool left_ = false;
-
-    engine::TaskHandle clockTask_, botTask_;
-    unsigned clockGeneration_ = 0;
 };
 
 }  // namespace game

@@ -13,6 +13,7 @@
 #include "game/furniture/back_key.h"
 #include "game/furniture/sounds.h"
 #include "game/furniture/speech_bubble.h"
+#include "game/rules/heroes.h"
 #include "game/screens/heroes/hero_list_controller.h"
 #include "game/screens/heroes/hero_requests.h"
 #include "game/screens/heroes/hero_rules.h"
@@ -158,7 +159,7 @@ void HeroController::showHero() {
     if (strengthBarFill_ && strengthBarFull_ > 0)
         strengthBarFill_->setFillAmount(
             std::clamp(static_cast<float>(strength.current) / strengthBarFull_, 0.0f, 1.0f));
-    upgradePriceText_ = std::to_string(heroUpgradePrice(hero_.type, hero_.playerLevel));
+    upgradePriceText_ = std::to_string(rules::upgradePrice(hero_.type, hero_.playerLevel));
 
     if (auto index = heroIndex(hero_.name)) {
         setSprite(heroAvatar_, charSprites_, *index);

@@ -1,6 +1,6 @@
 // The hero screens' rules as plain functions: what state a hero's slot shows, what an upgrade
-// costs and gives, and which look the upgrade button takes. The hero list and the hero page
-// both read them, and the tests read them as tables.
+// gives, and which look the upgrade button takes (what it costs is game/rules/heroes.h). The hero
+// list and the hero page both read them, and the tests read them as tables.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +22,6 @@ enum class HeroSlotState {
 bool ownsHero(const Player& player, std::string_view heroKey);
 HeroSlotState heroSlotState(const Hero& hero, const Player& player);
 
-// Gold asked for the upgrade from `playerLevel` to the next, by price tier: the tier's base at
-// level 1, the base times (level - 1) from level 2 on; 0 for an unknown tier.
-std::int32_t heroUpgradePrice(std::int32_t type, std::int32_t playerLevel);
-
 // Strengths as the page shows them: computed in 32-bit float and truncated toward zero; a
 // current strength of 0 or less shows as 2, and the gain counts from what is shown.
 struct HeroStrengths {
@@ -35,11 +31,6 @@ struct HeroStrengths {
 };
 HeroStrengths heroStrengths(const Hero& hero);
 
-// Player level the upgrade from `playerLevel` asks for.
-constexpr std::int32_t upgradeLevelNeeded(std::int32_t playerLevel) {
-    return 2 * playerLevel + 1;
-}
-
 // The upgrade button's three looks, in the order of the page's sprite list.
 enum class UpgradeLook { Available = 0, NotAvailable = 1, FullyUpgraded = 2 };
 
@@ -47,7 +38,7 @@ struct UpgradeOffer {
     UpgradeLook look = UpgradeLook::NotAvailable;
     // The player level that opens the next upgrade, shown on the unlock bar; none hides it.
     std::optional<std::int32_t> unlockLevel;
-    std::int32_t price = 0;  // shown only when available
+    std::int64_t price = 0;  // shown only when available
     bool available() const { return look == UpgradeLook::Available; }
 };
 

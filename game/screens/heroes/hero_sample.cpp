@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "game/rules/heroes.h"
 #include "game/screens/heroes/hero_list_controller.h"
 #include "game/state/local_state/local_state.h"
 #include "game/state/records/hero_keys.h"
@@ -9,28 +10,18 @@
 namespace game {
 
 std::vector<Hero> sampleServerHeroes() {
-    struct Def {
-        const char* key;
-        std::int32_t type, strength;
-        float perUpgrade;
-        std::int32_t maxUpgrade, levelRequired, cost;
-    };
-    const Def defs[] = {{"boy", 0, 10, 2.0f, 10, 1, 0},      {"zombie", 0, 12, 2.2f, 10, 2, 300},
-                        {"pirate", 1, 15, 2.5f, 7, 4, 600},  {"robot", 1, 18, 2.8f, 7, 6, 1000},
-                        {"witch", 2, 21, 3.5f, 5, 8, 1600},  {"ninja", 2, 24, 4.0f, 5, 10, 2400},
-                        {"rostam", 3, 28, 6.0f, 3, 12, 3500}};
     std::vector<Hero> heros;
-    for (const Def& d : defs) {
+    for (const rules::HeroDef& d : rules::heroes()) {
         Hero h;
-        h.id = std::string("hero-") + d.key;
-        h.name = d.key;
-        h.icon = d.key;
+        h.id = rules::heroId(d);
+        h.name = std::string(d.key);
+        h.icon = h.name;
         h.type = d.type;
         h.strength = d.strength;
-        h.upgradeStrength = d.perUpgrade;
+        h.upgradeStrength = d.upgradeStrength;
         h.maxUpgrade = d.maxUpgrade;
         h.levelRequired = d.levelRequired;
-        h.costAmount = d.cost;
+        h.costAmount = static_cast<std::int32_t>(d.costAmount);
         h.playerLevel = 1;
         heros.push_back(h);
     }

@@ -8,7 +8,6 @@ namespace game {
 
 void BoosterInfo::readProperties(const engine::Properties& p) {
     p.read("id", id);
-    p.read("cost", cost);
     p.read("activeSprite", activeSprite_);
 }
 

@@ -18,6 +18,7 @@
 #include "game/furniture/sounds.h"
 #include "game/furniture/speech_bubble.h"
 #include "game/online/connection/connection.h"
+#include "game/rules/prices.h"
 #include "game/screens/main_menu/booster_info.h"
 #include "game/state/local_state/local_state.h"
 #include "game/state/navigation/scene_controller.h"
@@ -38,8 +39,8 @@ const char* kPlayHint =
     "Fantastic, let's play the game\nTap on the «PLAY» button at the bottom right corner";
 constexpr double kPanelSlideSeconds = 0.3;
 
-std::string buyLabel(int cost) {
-    return "Buy " + std::to_string(cost) + " gold";
+std::string buyLabel() {
+    return "Buy " + std::to_string(rules::kBoosterPrice) + " gold";
 }
 
 }  // namespace
@@ -443,7 +444,9 @@ void MainMenuController::playGame() {
     if (generalSpeech_) generalSpeech_->hide();
     if (!menu::canOpenBoosterPanel(currentMode_, player_.coin)) {
         showWarning("Not enougth Gold!",
-                    "You need at least 20 gold to start the match (54 gold with booster)");
+                    "You need at least " + std::to_string(rules::kOnlineEntryFee) +
+                        " gold to start the match (" + std::to_string(rules::onlineMatchPrice(1)) +
+                        " gold with booster)");
         return;
     }
     openBoosterPanel();
@@ -486,7 +489,7 @@ void MainMenuController::showGoldLeft() {
 void MainMenuController::relabelBoosters() {
     for (BoosterInfo* info : findAll<BoosterInfo>()) {
         info->isChecked = false;
-        info->setLabel(info->isVideoButton() ? "Watch Ads" : buyLabel(info->cost));
+        info->setLabel(info->isVideoButton() ? "Watch Ads" : buyLabel());
     }
 }
 
@@ -497,13 +500,13 @@ void MainMenuController::addBooster(BoosterInfo& button) {
         selection_.freeBoosters().end())
         return;
     if (button.isChecked) {
-        selection_.unbuy(button.id, button.cost);
+        selection_.unbuy(button.id);
         button.isChecked = false;
-        button.setLabel(buyLabel(button.cost));
+        button.setLabel(buyLabel());
         showGoldLeft();
         return;
     }
-    switch (selection_.buy(button.id, button.cost)) {
+    switch (selection_.buy(button.id)) {
         case menu::BoosterSelection::Buy::Bought:
             button.isChecked = true;
             button.setLabel("Active");

@@ -4,27 +4,29 @@
 #include <array>
 #include <utility>
 
+#include "game/rules/levels.h"
+#include "game/rules/prices.h"
+
 namespace game::menu {
 
 namespace {
-constexpr int kXpPerLevel = 40;
 const std::array<const char*, 4> kPlacements = {"extraPowerBooster", "freezePullingBooster",
                                                 "reverseTimeBooster", "freezeTimeBooster"};
 }  // namespace
 
 std::string xpText(int level, int xp) {
-    return std::to_string(xp) + "/" + std::to_string(std::max(1, level) * kXpPerLevel);
+    return std::to_string(xp) + "/" + std::to_string(rules::levelFullXp(std::max(1, level)));
 }
 
 float xpBarWidth(int level, int xp) {
-    const int needed = std::max(1, level) * kXpPerLevel;
+    const int needed = static_cast<int>(rules::levelFullXp(std::max(1, level)));
     const int reached = std::clamp(xp, 0, needed);
     return static_cast<float>(reached) / static_cast<float>(needed) * 100.0f +
            (reached != 0 ? 5.0f : 8.0f);
 }
 
 bool canOpenBoosterPanel(int mode, int coin) {
-    return mode != 0 || coin >= kEntryGold;
+    return mode != 0 || coin >= rules::kOnlineEntryFee;
 }
 
 std::string placementFor(int idOrCode) {
@@ -40,19 +42,19 @@ std::optional<int> boosterOfPlacement(const std::string& placement) {
     return std::nullopt;
 }
 
-BoosterSelection::Buy BoosterSelection::buy(int id, int cost) {
+BoosterSelection::Buy BoosterSelection::buy(int id) {
     if (holds(id)) return Buy::Refused;
-    if (coin_ - cost - kEntryGold < 0) return Buy::NotEnoughGold;
-    coin_ -= cost;
+    if (coin_ - rules::kBoosterPrice - rules::kOnlineEntryFee < 0) return Buy::NotEnoughGold;
+    coin_ -= static_cast<int>(rules::kBoosterPrice);
     boosters_.push_back(id);
     return Buy::Bought;
 }
 
-void BoosterSelection::unbuy(int id, int cost) {
+void BoosterSelection::unbuy(int id) {
     auto it = std::find(boosters_.begin(), boosters_.end(), id);
     if (it == boosters_.end()) return;
     boosters_.erase(it);
-    coin_ += cost;
+    coin_ += static_cast<int>(rules::kBoosterPrice);
 }
 
 bool BoosterSelection::earn(int id) {

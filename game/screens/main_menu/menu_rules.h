@@ -1,5 +1,6 @@
 // The main menu's rules as plain functions and one small value: the experience bar, the
-// booster prices and placements, and the booster selection of the next match.
+// booster placements, and the booster selection of the next match (its prices are
+// game/rules/prices.h).
 #pragma once
 
 #include <cstdint>
@@ -8,10 +9,6 @@
 #include <vector>
 
 namespace game::menu {
-
-// An online match costs this much gold to enter; a bought booster costs kBoosterCost more.
-inline constexpr int kEntryGold = 20;
-inline constexpr int kBoosterCost = 34;
 
 // "xp/needed" with needed = level x 40; a level below 1 counts as 1.
 std::string xpText(int level, int xp);
@@ -43,9 +40,9 @@ public:
     explicit BoosterSelection(int coin = 0) : coin_(coin) {}
 
     enum class Buy { Bought, NotEnoughGold, Refused };
-    // Buying leaves at least the entry fee: allowed when coin - cost - kEntryGold >= 0.
-    Buy buy(int id, int cost);
-    void unbuy(int id, int cost);
+    // Buying at the booster price leaves at least the entry fee.
+    Buy buy(int id);
+    void unbuy(int id);
     // A video's booster; false (nothing changes) when either list holds it already.
     bool earn(int id);
     bool holds(int id) const;

@@ -10,6 +10,7 @@
 #include "engine/rect_transform.h"
 #include "engine/task.h"
 #include "engine/text.h"
+#include "game/rules/levels.h"
 #include "game/state/local_state/local_storage.h"
 #include "game/state/records/hero_keys.h"
 #include "game/state/records/responses.h"
@@ -20,7 +21,7 @@ namespace game {
 
 std::optional<float> xpBarWidth(std::int32_t level, std::int32_t xp) {
     if (level < 1) return std::nullopt;
-    const float needed = static_cast<float>(levelFullXp(level));
+    const float needed = static_cast<float>(rules::levelFullXp(level));
     return static_cast<float>(xp) / needed * 100.0f + (xp != 0 ? 5.0f : 8.0f);
 }
 
@@ -70,7 +71,7 @@ void ProfileController::show(const Player& p) {
     set(username_, p.username);
     set(level_, std::to_string(p.level));
     if (auto width = xpBarWidth(p.level, p.xp)) {
-        set(xp_, std::to_string(p.xp) + "/" + std::to_string(levelFullXp(p.level)));
+        set(xp_, std::to_string(p.xp) + "/" + std::to_string(rules::levelFullXp(p.level)));
         showXpBar(*width);
     }
     set(totalVictory_, std::to_string(p.totalVictory));

@@ -1,13 +1,12 @@
 #include "game/screens/startup/first_loading.h"
 
-#include <thread>
-
 #include "engine/audio_source.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/properties.h"
 #include "game/furniture/popup.h"
 #include "game/furniture/sounds.h"
+#include "game/rules/levels.h"
 #include "game/screens/startup/startup_rules.h"
 #include "game/state/config/config.h"
 #include "game/state/local_state/local_state.h"
@@ -54,21 +53,17 @@ void FirstLoading::checkInternetConnection() {
 }
 
 void FirstLoading::internetCheck(Then then) {
-    // The page fetch blocks for as long as the network takes: it runs on a thread of its own,
-    // and its answer comes back through the frame's queue, so frames keep drawing meanwhile.
+    // The answer comes back through the frame's queue, after this screen may have closed.
     std::weak_ptr<bool> alive = alive_;
-    auto post = engine().poster();
-    std::thread([url = Config::current().internetCheckUrl, post, alive, this, then] {
-        std::string page = platform::fetchPageStart(url);
-        post([page = std::move(page), alive, this, then] {
-            if (alive.expired()) return;
-            if (!startup::pageProvesInternet(page)) {
-                showInternetPopup();
-                return;
-            }
-            versionCheck(then);
-        });
-    }).detach();
+    platform::fetchPageStartLater(Config::current().internetCheckUrl, engine().poster(),
+                                  [alive, this, then](std::string page) {
+                                      if (alive.expired()) return;
+                                      if (!startup::pageProvesInternet(page)) {
+                                          showInternetPopup();
+                                          return;
+                                      }
+                                      versionCheck(then);
+                                  });
 }
 
 void FirstLoading::versionCheck(Then then) {
@@ -188,7 +183,9 @@ void FirstLoading::applySettings() {
         // Both ways: a sound switched back on in an earlier run is heard again.
         engine().setAudioPaused(settings && settings->isMuted);
         const auto stored = LocalStorage::readPlayerData();
-        if (localData_.isFirstTime && stored && startup::isStartingProfile(stored->player) &&
+        if (localData_.isFirstTime && stored &&
+            rules::isStartingProfile(stored->player.level, stored->player.xp,
+                                     stored->player.coin) &&
             !LocalStorage::readTutorialStateData())
             LocalStorage::saveTutorialStateData([] {}, false, false, false, false);
         if (auto* m = menu()) m->loadMainUi(stored.value_or(LocalPlayerData{}));

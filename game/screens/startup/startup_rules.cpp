@@ -30,10 +30,6 @@ bool pageProvesInternet(std::string_view pageStart) {
     return pageStart.find("schema.org/WebPage") != std::string_view::npos;
 }
 
-bool isStartingProfile(const Player& player) {
-    return player.xp == 20 && player.level == 1 && player.coin == 250;
-}
-
 PopupText noInternetPopup() {
     return {"No Internet Connection!",
             "Please make sure that you are connected to wifi or mobile data"};

@@ -37,9 +37,6 @@ VersionOutcome versionOutcome(const VersionCheckResponse& reply);
 // The internet check: the start of a well-known page holds this text.
 bool pageProvesInternet(std::string_view pageStart);
 
-// The profile a new account starts with (the start-up then begins the tutorial).
-bool isStartingProfile(const Player& player);
-
 PopupText noInternetPopup();
 // A failed request (no reply); `supportEmail` is the deployment's support address.
 PopupText errorPopup(const std::string& supportEmail, const std::string& error);

@@ -38,10 +38,4 @@ struct Hero {
     friend bool operator==(const Hero&, const Hero&) = default;
 };
 
-// Pull strength of `hero` at upgrade level `upgradeLevel` (1 is the bought hero).
-inline float heroStrength(const Hero& hero, std::int32_t upgradeLevel) {
-    return static_cast<float>(hero.strength) +
-           hero.upgradeStrength * static_cast<float>(upgradeLevel - 1);
-}
-
 }  // namespace game

@@ -48,14 +48,4 @@ struct Player {
     friend bool operator==(const Player&, const Player&) = default;
 };
 
-// Experience at which `level` is full; the level bars show xp / this.
-constexpr std::int32_t levelFullXp(std::int32_t level) {
-    return level * 40;
-}
-
-// A new account exactly as the web API creates it: start-up begins the tutorial for it.
-inline bool isStartingProfile(const Player& p) {
-    return p.level == 1 && p.xp == 20 && p.coin == 250;
-}
-
 }  // namespace game
