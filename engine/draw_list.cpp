@@ -156,11 +156,11 @@ DrawList Engine::buildDrawList() {
     DrawList list;
     ui_->arrangeLayouts();
     Camera* camera = nullptr;
-    forEachComponent(false, [&](Component& c) {
-        if (camera) return;
-        if (c.builtIn() == BuiltIn::Camera && c.isActiveAndEnabled())
-            camera = static_cast<Camera*>(&c);
-    });
+    for (Camera* c : cameras_)
+        if (c->isActiveAndEnabled()) {
+            camera = c;
+            break;
+        }
     if (camera) list.clear = camera->background();
 
     std::vector<WorldSprite> sprites;

@@ -184,6 +184,7 @@ void Engine::runUpdates() {
 }
 
 void Engine::freeDestroyed() {
+    if (destroyedCount_ > 0 || !deadScenes_.empty()) noteHierarchyChange();
     if (destroyedCount_ > 0) {
         destroyedCount_ = 0;
         sweepScene(*kept_);
@@ -251,6 +252,7 @@ GameObject& Engine::createUiObject(std::string name, GameObject* parent) {
 
 void Engine::destroy(GameObject& object) {
     if (object.destroyed()) return;
+    noteHierarchyChange();
     ui_->forget(object);
     Scenes::destroyTree(object);
     ++destroyedCount_;
@@ -258,6 +260,7 @@ void Engine::destroy(GameObject& object) {
 
 void Engine::destroy(Component& component) {
     if (component.destroyed()) return;
+    noteHierarchyChange();
     ui_->forget(component.gameObject());
     Component::Access::tearDown(component);
     ++destroyedCount_;
@@ -278,6 +281,15 @@ bool Engine::isKept(const GameObject& object) const {
 GameObject* Engine::find(std::string_view name) {
     if (GameObject* o = activeScene().find(name)) return o;
     return kept_->find(name);
+}
+
+void Engine::addCamera(Camera* camera) {
+    if (std::find(cameras_.begin(), cameras_.end(), camera) == cameras_.end())
+        cameras_.push_back(camera);
+}
+
+void Engine::removeCamera(Camera* camera) {
+    cameras_.erase(std::remove(cameras_.begin(), cameras_.end(), camera), cameras_.end());
 }
 
 void Engine::forEachComponent(bool keptOnly, const std::function<void(Component&)>& visit) {

@@ -15,6 +15,8 @@ namespace engine {
 class InputField : public Component {
 public:
     InputField() : Component(BuiltIn::InputField) {}
+    static constexpr BuiltIn kBuiltIn = BuiltIn::InputField;
+    using BuiltInClass = InputField;
     const std::string& text() const { return text_; }
     // Set by code: no change notice, cut to the character limit.
     void setText(std::string text);

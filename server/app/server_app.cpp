@@ -15,6 +15,7 @@
 #include "server/http/router.h"
 #include "server/service/account_service.h"
 #include "server/service/player_service.h"
+#include "server/site/play_files.h"
 #include "server/site/web_site.h"
 #include "server/store/postgres_store.h"
 #include "server/store/sqlite_store.h"
@@ -134,6 +135,8 @@ uint16_t ServerApp::start() {
     uint16_t port = parts_->http->start();
     std::string siteUrl = options_.siteUrl.empty() ? baseUrl() : options_.siteUrl;
     addWebSiteRoutes(parts_->router, *parts_->accounts, *parts_->players, siteUrl);
+    addPlayRoutes(parts_->router, options_.playDir.empty() ? std::string(QUORVI_DEFAULT_PLAY_DIR)
+                                                           : options_.playDir);
     if (isPostgresAddress(options_.store)) {
         spdlog::info("database {}", withoutPassword(options_.store));
     } else {

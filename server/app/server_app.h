@@ -41,6 +41,9 @@ public:
         // The node's name in the log and on the metrics and health pages.
         std::string nodeName;
         std::string siteUrl;  // empty: http://HOST:PORT once bound
+        // The browser build served under /play/ (scripts/web's build-web/site); empty: that
+        // folder of the source tree this server was built from.
+        std::string playDir;
         std::string minVersion;
         bool maintenance = false;
         int threads = 0;

@@ -106,7 +106,27 @@ Value matchFinished(const Battle& battle, int team, const RecordedResult& mine, 
                   {"earnedCoin", number(earnedCoin)},
                   {"winnerTeam", byte(battle.winnerTeam())},
                   {"newLevel", number(mine.newLevel)},
-                  {"newHeros", std::move(heros)}};
+                  {"newHeros", std::move(heros)},
+                  {"battleId", battle.id()},
+                  {"myTeam", byte(team)},
+                  {"status", byte(resultPlayed)}};
+    return ValueMap{{"type", "match_finished"}, {"data", std::move(data)}};
+}
+
+Value matchCancelled(const CancelledBattle& b) {
+    const FighterProfile& me = b.player;
+    ValueMap player{{"heroName", me.heroName},   {"username", me.username},
+                    {"level", number(me.level)}, {"coin", number(me.coin)},
+                    {"gem", number(me.gem)},     {"xp", number(me.xp)}};
+    ValueMap rival{
+        {"heroName", b.rivalHero}, {"username", b.rivalName}, {"level", number(b.rivalLevel)}};
+    // What the battle earned, net of its entry: the entry came back, so nothing either way.
+    ValueMap data{
+        {"player", std::move(player)},     {"rival", std::move(rival)},
+        {"earnedXp", number(0)},           {"earnedCoin", number(0)},
+        {"winnerTeam", byte(noWinner)},    {"newLevel", number(-1)},
+        {"newHeros", ValueList{}},         {"battleId", b.battleId},
+        {"status", byte(resultCancelled)}, {"message", "Match cancelled, your gold was returned"}};
     return ValueMap{{"type", "match_finished"}, {"data", std::move(data)}};
 }
 

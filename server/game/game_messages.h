@@ -26,9 +26,16 @@ platform::Value inMatchBooster(int booster, const std::string& playerId);
 platform::Value gameReady();
 platform::Value leftTheMatch();
 
+// "status" of "match_finished", and the "winnerTeam" of a battle that has no winner.
+inline constexpr int resultPlayed = 0;
+inline constexpr int resultCancelled = 1;
+inline constexpr int noWinner = 3;
+
 // The result as the given side sees it; rivalLevel is the rival's level after the battle.
 platform::Value matchFinished(const Battle& battle, int team, const RecordedResult& mine,
                               int rivalLevel, int earnedXp, int earnedCoin);
+// A battle settled without a result after a restart, told to one of its players.
+platform::Value matchCancelled(const CancelledBattle& battle);
 
 // Encoded frames.
 std::string msgFrame(const platform::Value& message);

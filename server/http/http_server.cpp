@@ -195,6 +195,12 @@ HttpRequest toRequest(http::request<http::string_body>& req, const std::string& 
     if (auto it = req.find("Idempotency-Key"); it != req.end()) {
         out.idempotencyKey = view(it->value());
     }
+    if (auto it = req.find(http::field::accept_encoding); it != req.end()) {
+        out.acceptEncoding = view(it->value());
+    }
+    if (auto it = req.find(http::field::if_none_match); it != req.end()) {
+        out.ifNoneMatch = view(it->value());
+    }
     return out;
 }
 

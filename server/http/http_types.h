@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace server {
@@ -20,6 +21,8 @@ struct HttpRequest {
     // when that is a trusted proxy (HttpServer::Options), the address it names in X-Real-IP.
     std::string remoteAddress;
     std::string idempotencyKey;  // the "Idempotency-Key" header of a paying request, if sent
+    std::string acceptEncoding;  // the "Accept-Encoding" header as sent
+    std::string ifNoneMatch;     // the "If-None-Match" header as sent
 
     // A query parameter, form-decoded ("+" is a space); empty when absent.
     std::string queryValue(std::string_view key) const;
@@ -31,6 +34,10 @@ struct HttpResponse {
     std::string body;
     // The envelope's status of an API reply, shown in the request log next to the HTTP status.
     int apiStatus = 0;
+    // API replies and pages are never kept; the game's files are, until they change.
+    std::string cacheControl = "no-store";
+    // Further header lines (ETag, Content-Encoding, Location), written as they are.
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 // Percent-decoding of one path segment ("+" stays "+"); a bad escape stays as sent.

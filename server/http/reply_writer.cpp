@@ -18,7 +18,15 @@ void writeReply(std::string& out, const HttpResponse& response, unsigned version
     out.append(reason.data(), reason.size());
     out += "\r\nContent-Type: ";
     out += response.contentType;
-    out += "\r\nCache-Control: no-store\r\n";
+    out += "\r\nCache-Control: ";
+    out += response.cacheControl;
+    out += "\r\n";
+    for (const auto& [name, value] : response.headers) {
+        out += name;
+        out += ": ";
+        out += value;
+        out += "\r\n";
+    }
     if (version == 10 && keepAlive) out += "Connection: keep-alive\r\n";
     if (version != 10 && !keepAlive) out += "Connection: close\r\n";
     out += "Content-Length: ";

@@ -26,6 +26,8 @@ public:
     struct Options {
         bool maintenance = false;
         std::string minVersion;  // empty: every version may play
+        // The game server node whose online battles this service opens ("" for one server).
+        std::string node;
     };
 
     PlayerService(Store& store, Clock clock, Options options);
@@ -47,6 +49,7 @@ public:
     game::GeneralResponse befriend(int64_t visitorId, std::string_view referrer);
 
     bool maintenance() const { return options_.maintenance; }
+    const std::string& node() const { return options_.node; }
 
     // --- For the game server ---------------------------------------------------------------
     struct SelectedHero {
@@ -89,6 +92,32 @@ public:
     // All results in one transaction; a player already paid for this battle is skipped.
     std::vector<OnlineOutcome> recordOnlineResults(std::string_view battleId,
                                                    const std::vector<OnlineResult>& results);
+
+    // A battle row settled without a result: what its player got back.
+    struct SettledBattle {
+        std::string battleId;
+        int64_t playerId = 0;
+        int64_t refund = 0;
+    };
+    // Settles every online battle still open on the node (a game server that stopped without
+    // finishing them: at its next start, or another node's for one that died), in one
+    // transaction: each row ends abandoned, its player gets back what the entry cost (the fee
+    // and the bought boosters; the fee alone for rows from before the cost was kept), earns
+    // nothing, and is marked to be told. A row that ended meanwhile is left alone, so a
+    // settlement run twice, or beside a result, never pays twice.
+    std::vector<SettledBattle> settleOpenOnlineBattles(std::string_view node);
+
+    // A settlement its player has not been told of, with what the telling shows.
+    struct BattleNotice {
+        std::string battleId;
+        int64_t refund = 0;
+        game::Player player;  // as the player is now
+        std::string rivalName, rivalHero;
+        int rivalLevel = 0;  // 0 when the rival was the server's bot
+    };
+    // The player's untold settlements, marked told in the same transaction (a read first, so a
+    // join with nothing to tell writes nothing).
+    std::vector<BattleNotice> takeBattleNotices(int64_t playerId);
 
     // The wire form of a stored account (with its heroes read in the same transaction).
     static game::Player toPlayer(StoreTx& tx, const AccountRow& account);

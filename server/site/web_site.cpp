@@ -125,6 +125,9 @@ std::string field(const std::string& label, const std::string& name, const std::
            (required ? " required" : "") + "></label>";
 }
 
+// The game itself, in the visitor's browser, served by this server under /play/.
+constexpr const char* kPlayNow = "<a class=\"btn\" href=\"/play/\">Play now in your browser</a>";
+
 // The invitation: who invited, a new account with the inviter as referrer, or a sign-in with
 // an existing one. A refusal shows above the form that was sent.
 std::string invitation(const std::string& ref, const std::string& registerNotice,
@@ -133,7 +136,8 @@ std::string invitation(const std::string& ref, const std::string& registerNotice
     const std::string hiddenRef = "<input type=\"hidden\" name=\"ref\" value=\"" + name + "\">";
     return card(hero() + "<h1>" + name + " invited you</h1><p>Be friends with " + name +
                 " in Quorvi, the tug-of-war for two. Friends see each other in the game's "
-                "friends list.</p>") +
+                "friends list.</p>" +
+                kPlayNow) +
            card("<h2>New to Quorvi?</h2><p>Make an account: you and " + name +
                 " become friends at once.</p>" + notice(registerNotice) +
                 "<form method=\"post\" action=\"/friends/register\">" + hiddenRef +
@@ -173,7 +177,7 @@ HttpResponse friendsNow(const std::string& visitor, const std::string& message) 
     return page(200, "Quorvi - Friends",
                 card(hero() + "<h1>Friends!</h1>" + notice(message, true) + "<p>Open Quorvi" +
                      (visitor.empty() ? "" : " and log in as " + escapeHtml(visitor)) +
-                     " to see them in your friends list.</p>"));
+                     " to see them in your friends list.</p>" + kPlayNow));
 }
 
 HttpResponse svg(std::string_view text) {

@@ -52,6 +52,13 @@ struct BattleRow {
     int64_t startedAtMs = 0;
     std::optional<int64_t> endedAtMs;  // empty while the battle is open
     int winStatus = 0;                 // once ended: 1 won, 0 draw, -1 lost, or kBattleAbandoned
+    // The gold the battle's entry cost this player (fee and bought boosters), given back when
+    // the battle is settled without a result; -1 for rows from before it was kept.
+    int64_t paidCoin = -1;
+    // The game server node that runs the battle ("" for a single server).
+    std::string node;
+    // A settlement the player has not been told of yet (told at their next join).
+    bool toTell = false;
 };
 
 // The result of a battle that closed without one (left open, or reported too late).

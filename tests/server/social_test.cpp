@@ -107,6 +107,9 @@ TEST(Friends, TheInvitationPageSignsTheVisitorInAndEscapesWhatItShows) {
     Reply form = server.get("/friends/add?ref=ANN");
     EXPECT_EQ(form.httpStatus, 200);
     EXPECT_NE(form.body.find("ann invited you"), std::string::npos);  // as the account spells it
+    // The invitation leads straight into the game in the browser, on this same server.
+    EXPECT_NE(form.body.find("<a class=\"btn\" href=\"/play/\">Play now in your browser</a>"),
+              std::string::npos);
     Reply hostile = server.get("/friends/add?ref=%3Cscript%3Ex%22");
     EXPECT_EQ(hostile.httpStatus, 404);
     EXPECT_NE(hostile.body.find("No such player"), std::string::npos);

@@ -73,6 +73,8 @@ public:
         // A redis:// address for the limits' counters.
         std::string redis;
         std::vector<std::string> trustedProxies;
+        // The browser build's folder for /play/; empty: one that does not exist.
+        std::string playDir;
     };
 
     TestServer() : TestServer(Setup{}) {}

@@ -6,11 +6,15 @@
 //
 // It sets itself up from the hand-over whatever the room, takes the room whenever the
 // main-room connection gives it one, and keeps one message handler attached from set-up to
-// the result. What it shares with the bot match (the stage: heroes, rope, buttons, clock
+// the result. When the server stays silent for several seconds (stopped, or the network gone)
+// it says so and offers the way back to the menu, where the battle's settlement is told once
+// the server is back; a server that speaks again before that takes the notice away. What it
+// shares with the bot match (the stage: heroes, rope, buttons, clock
 // marks, result panel, counters) is MatchStage.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +37,7 @@ public:
     void waitForOthers() override;
     void setMainRoom(std::shared_ptr<platform::Room> room) override;
     bool isMatchFinished() const override { return isMatchFinished_; }
+    bool showsBattle(const std::string& battleId) const override;
     void frameDropped() override;
 
     // --- the match
@@ -67,6 +72,8 @@ public:
     std::int32_t freezeTime() const { return freezeTime_; }
     std::int32_t reverseTime() const { return reverseTime_; }
     bool isPlayerExtraBoosterActive() const { return isPlayerExtraBoosterActive_; }
+    // The server has been silent long enough that the screen offers the way back to the menu.
+    bool isServerLost() const { return serverLost_; }
     double shownRope() const;
 
     void readProperties(const engine::Properties& p) override;
@@ -88,6 +95,13 @@ private:
     void stepFrame();
     void feel();
     void applyResult(const MatchResult& result);
+    void matchCancelled(const MatchResult& result);
+    void watchServer();
+    void backToMenu();
+    // The stage's warning popup, with Back as its OK.
+    void showWarning(const std::string& title, const std::string& message,
+                     std::function<void()> ok);
+    void hideWarning();
 
     engine::Task readyWait();
     engine::Task gameCountDown();
@@ -123,6 +137,10 @@ private:
     bool isOnMessageListenerSetup_ = false;
     bool isResumed_ = false;
     bool isGameStarted_ = false, isMatchFinished_ = false, isTimesUp_ = false;
+    // The intro's countdown is over (its last relay said so): the ready wait may speak.
+    bool introOver_ = false;
+    bool serverLost_ = false;
+    std::function<void()> warningOk_;
     double lastRopePosition_ = 0;
 
     // Feel: the rope drawn easing towards the server's position, the time of the last

@@ -224,6 +224,11 @@ std::optional<MatchResult> readMatchFinished(const ValueMap& message) {
     result.earnedCoin = *earnedCoin;
     result.winnerTeam = *winner;
     result.newLevel = *newLevel;
+    // The keys a result told after a join needs; a wrong type counts as absent.
+    if (const std::string* id = data->stringAt("battleId")) result.battleId = *id;
+    result.myTeam = data->byteAt("myTeam");
+    result.status = data->byteAt("status").value_or(kResultPlayed);
+    if (const std::string* text = data->stringAt("message")) result.message = *text;
     return result;
 }
 

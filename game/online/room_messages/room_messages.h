@@ -134,14 +134,24 @@ struct ResultSide {
     std::optional<std::int32_t> coin, gem, xp;
 };
 
+// "status" of "match_finished": the battle was played, or it was cancelled (settled without a
+// result after the server stopped: the entry and the bought boosters given back).
+inline constexpr std::uint8_t kResultPlayed = 0;
+inline constexpr std::uint8_t kResultCancelled = 1;
+
 struct MatchResult {
     ResultSide player;
     ResultSide rival;
     std::int32_t earnedXp = 0;
     std::int32_t earnedCoin = 0;
-    std::uint8_t winnerTeam = 0;  // 0 draw, 1 or 2
+    std::uint8_t winnerTeam = 0;  // 0 draw, 1 or 2 (3: no winner, a cancelled battle)
     std::int32_t newLevel = -1;   // -1: no level reached
     std::vector<std::string> newHeros;
+    // Optional keys, empty or absent from servers that do not send them.
+    std::string battleId;
+    std::optional<std::uint8_t> myTeam;
+    std::uint8_t status = kResultPlayed;
+    std::string message;
 };
 std::optional<MatchResult> readMatchFinished(const platform::ValueMap& message);
 

@@ -27,6 +27,7 @@
 #include "game/state/records/responses.h"
 #include "game/state/web_api/web_api.h"
 #include "platform/device/device.h"
+#include "platform/room/client/room_client.h"
 
 namespace game {
 
@@ -83,7 +84,9 @@ void MainMenuController::start() {
     warningPopup_ = widget<furniture::WarningPopup>("warningPopup");
     errorPopup_ = widget<furniture::ConfirmPopup>("errorPopup");
     pills_ = widget<furniture::BalancePills>("balancePills");
-    setPlayerBtn(false);
+    // A room that stayed joined through the screens before leaves PLAY live from the start.
+    const auto room = Connection::getMainRoom();
+    setPlayerBtn(room && room->isJoined());
     if (boosterAnim_) {
         boosterAnim_->setBool("isAppear", false);
         boosterAnim_->setBool("isDisapear", false);
@@ -106,9 +109,15 @@ void MainMenuController::start() {
     wireButton(
         "boosterCloseBtn", [this] { cancelBooster(); }, false);
 
-    if (LocalStorage::readPlayerData() && !PlayerGameData::IsFirstTime()) {
+    const auto stored = LocalStorage::readPlayerData();
+    if (stored && !PlayerGameData::IsFirstTime() && !PlayerGameData::IsStartupUnfinished()) {
         loadMainUi(LocalPlayerData{});
         return;
+    }
+    // Start-up runs first; meanwhile the menu shows what is stored, never zeros.
+    if (stored) {
+        if (pills_) pills_->set(stored->player);
+        fillProfile(stored->player);
     }
     if (engine::GameObject* o = find("FirstLoading"))
         for (std::size_t i = 0; i < o->componentCount(); ++i)
@@ -288,6 +297,30 @@ void MainMenuController::showCharacter(bool shown) {
 void MainMenuController::hideCharacter() {
     showCharacter(false);
     if (panelImg_) panelImg_->show();
+}
+
+void MainMenuController::showCharacterAgain() {
+    if (panelImg_) panelImg_->hide();
+    showCharacter(true);
+}
+
+bool MainMenuController::showNotice(const std::string& title, const std::string& message) {
+    if (!filled_ || starting_ || boosterPanelOpen()) return false;
+    for (const char* popup : {"popUpLevelUp", "popUpNewHeros", "promoAdObject"})
+        if (engine::GameObject* o = find(popup); o && o->activeInHierarchy()) return false;
+    if ((warningPopup_ && warningPopup_->isShown()) || (errorPopup_ && errorPopup_->isShown()))
+        return false;
+    showWarning(title, message);
+    return true;
+}
+
+void MainMenuController::profileChanged() {
+    if (!filled_) return;
+    const auto stored = LocalStorage::readPlayerData();
+    if (!stored) return;
+    player_ = stored->player;
+    if (!boosterPanelOpen()) selection_.reset(player_.coin);
+    fillProfile(player_);
 }
 
 void MainMenuController::setPlayerBtn(bool interactable) {

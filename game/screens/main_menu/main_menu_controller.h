@@ -53,7 +53,10 @@ public:
     // --- asked by start-up and the connection
     void loadMainUi(const LocalPlayerData& localPlayerData) override;
     void hideCharacter() override;
+    void showCharacterAgain() override;
     void setPlayerBtn(bool interactable) override;
+    void profileChanged() override;
+    bool showNotice(const std::string& title, const std::string& message) override;
 
     // --- the play path
     void playGame();

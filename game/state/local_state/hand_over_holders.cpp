@@ -70,6 +70,10 @@ bool& PlayerGameData::IsFirstTime() {
     static bool isFirstTime = true;
     return isFirstTime;
 }
+bool& PlayerGameData::IsStartupUnfinished() {
+    static bool unfinished = false;
+    return unfinished;
+}
 
 std::int32_t& LocalShopTimer::TimePlayed() {
     static std::int32_t seconds = 0;
