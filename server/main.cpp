@@ -17,6 +17,7 @@
 #include "server/app/server_app.h"
 #include "server/game/online_rules.h"
 #include "server/http/accept_failures.h"
+#include "server/service/kill_points.h"
 
 namespace {
 
@@ -127,7 +128,13 @@ int main(int argc, char** argv) {
     cli.add_option("--battle-seconds", battleSeconds, "The battle clock; shorter only for tests")
         ->capture_default_str()
         ->check(CLI::Range(1, 300));
+    std::string killAt;
+    cli.add_option("--kill-at", killAt,
+                   "Test hook: SIGKILL at the first request that reaches this point "
+                   "(server/README.md)")
+        ->group("");
     CLI11_PARSE(cli, argc, argv);
+    server::kill_points::arm(killAt);
 
     // Standard output carries only the "listening on" line, for scripts that wait for it.
     // Every line names the node, so that the logs of a cluster's nodes can be read together.

@@ -120,13 +120,15 @@ RouteHandler payingWithBody(AccountService& accounts,
     return authed<Reply>(
         accounts,
         [replies, route, action](int64_t playerId, const HttpRequest& request, const PathParams&) {
-            auto run = [&] {
+            auto run = [&](const IdempotentReplies::Keep& keep) {
                 HttpResponse failure;
                 auto body = parseBody<Body, Reply>(request, failure);
                 if (!body) return failure;
-                return reply(action(playerId, *body));
+                KeepReply<Reply> keepRecord;
+                if (keep) keepRecord = [&](StoreTx& tx, const Reply& r) { keep(tx, reply(r)); };
+                return reply(action(playerId, *body, keepRecord));
             };
-            if (request.idempotencyKey.empty()) return run();
+            if (request.idempotencyKey.empty()) return run(nullptr);
             auto refuse = [](const char* why) {
                 Reply r{};
                 r.status = 400;
@@ -210,11 +212,15 @@ void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& pl
     router.add("POST", "/api/hero/buy",
                payingWithBody<SelectHero, GeneralResponseWithPlayer>(
                    accounts, replies, "POST /api/hero/buy",
-                   [p](int64_t id, const SelectHero& b) { return p->buyHero(id, b); }));
+                   [p](int64_t id, const SelectHero& b, const auto& keep) {
+                       return p->buyHero(id, b, keep);
+                   }));
     router.add("POST", "/api/hero/upgrade",
                payingWithBody<UpgradeHero, GeneralResponseWithPlayer>(
                    accounts, replies, "POST /api/hero/upgrade",
-                   [p](int64_t id, const UpgradeHero& b) { return p->upgradeHero(id, b); }));
+                   [p](int64_t id, const UpgradeHero& b, const auto& keep) {
+                       return p->upgradeHero(id, b, keep);
+                   }));
     router.add(
         "GET", "/api/player/shop",
         authed<ShopResponse>(accounts, [p](int64_t id, const HttpRequest&, const PathParams&) {
@@ -223,7 +229,9 @@ void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& pl
     router.add("POST", "/api/player/shop/buy",
                payingWithBody<BuyShopItem, GeneralResponseWithPlayer>(
                    accounts, replies, "POST /api/player/shop/buy",
-                   [p](int64_t id, const BuyShopItem& b) { return p->buyShopItem(id, b); }));
+                   [p](int64_t id, const BuyShopItem& b, const auto& keep) {
+                       return p->buyShopItem(id, b, keep);
+                   }));
     router.add("GET", "/api/player/friends",
                authed<GetFriendsResponse>(accounts,
                                           [p](int64_t id, const HttpRequest&, const PathParams&) {
@@ -237,11 +245,15 @@ void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& pl
     router.add("POST", "/api/player/game/started",
                payingWithBody<GameStartedData, GameStartedResponse>(
                    accounts, replies, "POST /api/player/game/started",
-                   [p](int64_t id, const GameStartedData& b) { return p->startBotMatch(id, b); }));
+                   [p](int64_t id, const GameStartedData& b, const auto& keep) {
+                       return p->startBotMatch(id, b, keep);
+                   }));
     router.add("POST", "/api/player/game/ended",
                payingWithBody<GameResultData, MatchFinishedResponse>(
                    accounts, replies, "POST /api/player/game/ended",
-                   [p](int64_t id, const GameResultData& b) { return p->endBotMatch(id, b); }));
+                   [p](int64_t id, const GameResultData& b, const auto& keep) {
+                       return p->endBotMatch(id, b, keep);
+                   }));
 }
 
 }  // namespace server

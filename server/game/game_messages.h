@@ -39,10 +39,11 @@ platform::Value matchCancelled(const CancelledBattle& battle);
 
 // Encoded frames.
 std::string msgFrame(const platform::Value& message);
-// The hot path: a tap's echo is the same bytes every time but for the rope's eight.
-std::string inMatchFrame(double ropePosition);
+// The hot path: a tap's echo is the same bytes every time but for the rope's eight and the
+// clock's four (the whole seconds left, which the clients' clocks follow).
+std::string inMatchFrame(double ropePosition, int secondsLeft);
 // The same into a buffer the caller keeps, so that a tap's echo allocates nothing.
-std::string_view inMatchFrame(double ropePosition, std::string& into);
+std::string_view inMatchFrame(double ropePosition, int secondsLeft, std::string& into);
 const std::string& gameReadyFrame();
 std::string joinedFrame(const std::string& sessionId, bool rejoined);
 std::string errorFrame(int code, std::string_view message);

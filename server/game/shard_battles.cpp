@@ -60,7 +60,8 @@ void Shard::ready(const Session& session, const ValueMap* data) {
     const TimePoint now = GameClock::now();
     slot.battle.advance(now);
     // The rope position attaches the client's match handler before "game_ready" comes.
-    sendTo(account, messages::inMatchFrame(slot.battle.ropeFor(team), scratch));
+    sendTo(account,
+           messages::inMatchFrame(slot.battle.ropeFor(team), slot.battle.secondsLeft(), scratch));
     const bool wasRunning = slot.battle.phase() == Battle::Phase::Running;
     slot.battle.ready(team, now);
     if (wasRunning) sendMessage(account, messages::gameReady());
@@ -131,7 +132,9 @@ void Shard::pump(Slot& slot, TimePoint now) {
 void Shard::sendRope(Slot& slot, TimePoint now) {
     slot.ropeSent = now;
     for (int team : {1, 2})
-        toTeam(slot, team, messages::inMatchFrame(slot.battle.ropeFor(team), scratch));
+        toTeam(
+            slot, team,
+            messages::inMatchFrame(slot.battle.ropeFor(team), slot.battle.secondsLeft(), scratch));
 }
 
 void Shard::finishBattle(Slot& slot) {

@@ -42,21 +42,28 @@ struct Refusal {
 using Outcome = std::optional<Refusal>;  // nothing: go ahead
 
 // One change to a player's row in one write transaction: `change` edits the row (and whatever
-// else it writes) or refuses; the changed row is stored and answered with the new profile.
+// else it writes) or refuses; the changed row is stored and answered with the new profile and
+// `message` (which `change` may still change). `keep` sees the reply inside the transaction.
 template <class Change>
-game::GeneralResponseWithPlayer changePlayer(Store& store, int64_t playerId, std::string message,
-                                             Change change) {
+game::GeneralResponseWithPlayer changePlayer(
+    Store& store, int64_t playerId, const std::string& message, Change change,
+    const KeepReply<game::GeneralResponseWithPlayer>& keep = {}) {
     using R = game::GeneralResponseWithPlayer;
     R r;
     store.write([&](StoreTx& tx) {
-        auto a = tx.account(playerId);
-        if (!a) return void(r = refusal<R>(401, kLoggedOut));
-        if (Outcome refused = change(tx, *a))
-            return void(r = refusal<R>(refused->status, refused->message));
-        tx.updateAccount(*a);
-        r.status = 200;
-        r.message = std::move(message);
-        r.player = PlayerService::toPlayer(tx, *a);
+        r = [&] {
+            auto a = tx.account(playerId);
+            if (!a) return refusal<R>(401, kLoggedOut);
+            if (Outcome refused = change(tx, *a))
+                return refusal<R>(refused->status, refused->message);
+            tx.updateAccount(*a);
+            R done;
+            done.status = 200;
+            done.message = message;
+            done.player = PlayerService::toPlayer(tx, *a);
+            return done;
+        }();
+        if (keep) keep(tx, r);
     });
     return r;
 }

@@ -12,6 +12,7 @@
 #include "game/state/records/hero_keys.h"
 #include "server/rules/game_rules.h"
 #include "server/service/credentials.h"
+#include "server/service/kill_points.h"
 #include "server/service/player_changes.h"
 #include "server/store/store.h"
 
@@ -48,6 +49,15 @@ PlayerService::OnlineEntry PlayerService::chargeOnlineEntry(int64_t playerId,
     store_.write([&](StoreTx& tx) {
         auto a = tx.account(playerId);
         if (!a) return void(e = {401, kLoggedOut, {}, {}});
+        // The player's row of the battle is the charge's kept answer, written with it: a charge
+        // asked again for the same battle (a retry after a lost answer or a restart) gets the
+        // boosters it already paid for and pays nothing more.
+        if (auto charged = tx.battle(battleId, playerId)) {
+            e.status = 200;
+            e.boosters = charged->boosters;
+            e.player = toPlayer(tx, *a);
+            return;
+        }
         auto granted = takeBoosters(tx, *a, boosters, freeBoosters, rules::kOnlineEntryFee, now);
         if (!granted) return void(e = {403, "Not enough gold for this match", {}, {}});
         tx.updateAccount(*a);
@@ -65,7 +75,9 @@ PlayerService::OnlineEntry PlayerService::chargeOnlineEntry(int64_t playerId,
         e.status = 200;
         e.boosters = *granted;
         e.player = toPlayer(tx, *a);
+        kill_points::reach(kill_points::kOnlineChargeMade);
     });
+    if (e.status == 200) kill_points::reach(kill_points::kOnlineChargeCommitted);
     return e;
 }
 

@@ -6,6 +6,7 @@
 // concurrent calls for the same player never lose an update.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,13 @@ namespace server {
 class Store;
 class StoreTx;
 struct AccountRow;
+
+// Called inside the transaction of a paying request's change, with the request's reply, right
+// before the commit: what it writes commits with the change or not at all. The web API keeps
+// the reply for repeats of the request's Idempotency-Key this way, so that no crash can leave
+// a change without the reply that a repeat must get (or the reply without its change).
+template <class Reply>
+using KeepReply = std::function<void(StoreTx&, const Reply&)>;
 
 class PlayerService {
 public:
@@ -36,12 +44,22 @@ public:
     game::ProfileResponse profileByName(std::string_view username);
     game::HeroResponse heroes(int64_t playerId);
     game::GeneralResponseWithPlayer selectHero(int64_t playerId, const game::SelectHero& body);
-    game::GeneralResponseWithPlayer buyHero(int64_t playerId, const game::SelectHero& body);
-    game::GeneralResponseWithPlayer upgradeHero(int64_t playerId, const game::UpgradeHero& body);
+    // The five paying requests; `keep` (when set) runs inside the transaction of their change.
+    game::GeneralResponseWithPlayer buyHero(
+        int64_t playerId, const game::SelectHero& body,
+        const KeepReply<game::GeneralResponseWithPlayer>& keep = {});
+    game::GeneralResponseWithPlayer upgradeHero(
+        int64_t playerId, const game::UpgradeHero& body,
+        const KeepReply<game::GeneralResponseWithPlayer>& keep = {});
     game::ShopResponse shop(int64_t playerId);
-    game::GeneralResponseWithPlayer buyShopItem(int64_t playerId, const game::BuyShopItem& body);
-    game::GameStartedResponse startBotMatch(int64_t playerId, const game::GameStartedData& body);
-    game::MatchFinishedResponse endBotMatch(int64_t playerId, const game::GameResultData& body);
+    game::GeneralResponseWithPlayer buyShopItem(
+        int64_t playerId, const game::BuyShopItem& body,
+        const KeepReply<game::GeneralResponseWithPlayer>& keep = {});
+    game::GameStartedResponse startBotMatch(int64_t playerId, const game::GameStartedData& body,
+                                            const KeepReply<game::GameStartedResponse>& keep = {});
+    game::MatchFinishedResponse endBotMatch(
+        int64_t playerId, const game::GameResultData& body,
+        const KeepReply<game::MatchFinishedResponse>& keep = {});
     game::GetRankingResponse ranking(int64_t playerId);
     game::GetFriendsResponse friends(int64_t playerId);
     game::VersionCheckResponse versionCheck(const game::VersionCheckBody& body);
@@ -61,8 +79,9 @@ public:
     std::optional<SelectedHero> selectedHero(int64_t playerId);
 
     // Charges the online entry fee and the bought boosters, grants free boosters within the
-    // hourly limit, and opens the player's row of the battle. status 200, or 400 (bad
-    // boosters), 403 (not enough gold), 503 (maintenance).
+    // hourly limit, and opens the player's row of the battle, in one transaction. The same
+    // charge asked again for the same battle answers what it charged and charges nothing.
+    // status 200, or 400 (bad boosters), 403 (not enough gold), 503 (maintenance).
     struct OnlineEntry {
         int status = 0;
         std::string message;

@@ -2,6 +2,8 @@
 // is sent and when, and how answers and failures come back to the player.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "account_fixture.h"
@@ -56,6 +58,19 @@ TEST_F(AccountScreen, OpeningLogsOutAndDeletesEverySaveFile) {
     for (const char* field :
          {"signInCard/passwordInput", "signUpCard/passwordInput", "signUpCard/rePasswordInput"})
         EXPECT_TRUE(game_.find<engine::InputField>(field)->masked()) << field;
+}
+
+// A login file that cannot be read brings the player here too, but it was damage, not a
+// logout: the damaged login goes, the device's settings stay.
+TEST_F(AccountScreen, ADamagedLoginFileKeepsTheSettings) {
+    storeEverySaveFile();
+    LocalStorage::saveSettingData([] {}, true, true);
+    std::ofstream(LocalStorage::pathOf(LocalStorage::kAuthFile), std::ios::binary) << "garbage";
+    ASSERT_TRUE(LocalStorage::authFileDamaged());
+    ASSERT_TRUE(game_.open("Auth"));
+    EXPECT_FALSE(std::filesystem::exists(LocalStorage::pathOf(LocalStorage::kAuthFile)));
+    EXPECT_FALSE(LocalStorage::readPlayerData());
+    EXPECT_EQ(LocalStorage::readSettingData(), (LocalSettingData{true, true}));
 }
 
 TEST_F(AccountScreen, AfterTheTrainingMatchRegistrationComesFirstOnce) {

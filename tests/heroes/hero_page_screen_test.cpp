@@ -120,7 +120,7 @@ TEST_F(HeroPageOpen, AnUpgradePaysStoresRefreshesAndBuildsThePageAgain) {
     EXPECT_EQ(game.text("unlockBarImage/unlockLevel"), "7");
     auto upgrades = requestsTo("/hero/upgrade");
     ASSERT_EQ(upgrades.size(), 1u);
-    EXPECT_EQ(upgrades[0].body, R"({"heroId":"hero-boy","testMode":true})");
+    EXPECT_EQ(upgrades[0].body, R"({"heroId":"hero-boy","testMode":true,"fromLevel":2})");
     EXPECT_EQ(SceneController::Instance()->getEffectAudioSource()->clip(), "heroUpgrade");
     EXPECT_TRUE(game.log().contains(engine::LogLevel::Info, "CHARACTER UPGRADED"));
 }
@@ -170,7 +170,7 @@ TEST_F(HeroPageOpen, BuyingAHeroForSaleRefreshesAndOffersItsSelection) {
     EXPECT_EQ(game.text("popUpBuyHeroBuyBtn/price"), "300");
     ASSERT_TRUE(game.press("popUpBuyHeroBuyBtn"));
     ASSERT_TRUE(runUntil([&] { return game.exists("Canvas/InfoPanel/UIBtn/selectImage"); }));
-    EXPECT_EQ(requestsTo("/hero/buy").at(0).body, R"({"heroId":"hero-zombie"})");
+    EXPECT_EQ(requestsTo("/hero/buy").at(0).body, R"({"heroId":"hero-zombie","expectedCost":300})");
     EXPECT_EQ(storedPlayer(), after);
     EXPECT_TRUE(game.log().contains(engine::LogLevel::Info, "CHARACTER BOUGTH"));
     // Owned now at level 1, player level 2: the upgrade waits for level 3.
@@ -263,7 +263,8 @@ TEST_F(HeroPageOpen, TheTutorialOffersTheFreeUpgradeBelowTheLevelAndEndsInTheMai
     api.server.reply("/api/hero", {.status = 500, .body = "{}"});
     openUpgradeAndConfirm();
     ASSERT_TRUE(runUntil([&] { return game.sceneName() == "MainMenu"; }));
-    EXPECT_EQ(requestsTo("/hero/upgrade").at(0).body, R"({"heroId":"hero-boy","testMode":false})");
+    EXPECT_EQ(requestsTo("/hero/upgrade").at(0).body,
+              R"({"heroId":"hero-boy","testMode":false,"fromLevel":1})");
     EXPECT_EQ(storedPlayer(), after);
     auto flags = LocalStorage::readTutorialStateData();
     ASSERT_TRUE(flags);

@@ -137,8 +137,8 @@ void GameConnection::start() {
     if (isResumed_) {
         stage_.setHeroFlag(MatchSide::Player, "isHappy", false);
         stage_.setHeroFlag(MatchSide::Rival, "isHappy", false);
-        time_ = LocalTempBattleData::Time();
-        stage_.writeClock(time_);
+        clock_.setSeconds(LocalTempBattleData::Time());
+        clock_.show();
         waitForOthers();
     } else {
         readyTask_ = startTask(readyWait());
@@ -201,6 +201,7 @@ void GameConnection::onMessage(const platform::ValueMap& message) {
         if (!isGameStarted_ && !isMatchFinished_) startGame();
     } else if (*type == room_message_types::kInMatch) {
         if (auto x = readRopePosition(message)) onRope(*x);
+        if (auto seconds = readSecondsLeft(message)) onServerClock(*seconds);
     } else if (*type == room_message_types::kInMatchBooster) {
         if (auto played = readInMatchBooster(message)) onBooster(played->booster, played->playerId);
     } else if (*type == room_message_types::kMatchFinished) {
@@ -374,8 +375,12 @@ void GameConnection::onBooster(std::uint8_t booster, const std::string& by) {
             setActive(pullIce_, true);
             break;
         case kReverseTime:
-            time_ -= rules::kReverseTimeSeconds;
-            stage_.writeClock(std::max(time_, 0));
+            // The server's clock says the same at once; a server that does not send its clock
+            // leaves it to this one.
+            if (!followsServer_) {
+                clock_.takeOff(rules::kReverseTimeSeconds);
+                clock_.show();
+            }
             isReverseActive_ = true;
             if (reverseTask_.done()) {
                 reverseTime_ = 5;
@@ -413,7 +418,7 @@ engine::Task GameConnection::freezeCountDown() {
     while (freezeTime_ >= 0) {
         co_await engine::wait(1.0);
         const std::int32_t before = freezeTime_--;
-        if (before == 1 && isGameStarted_ && !isTimesUp_) startMatchClock();
+        if (before == 1 && isGameStarted_ && !isTimesUp_ && !followsServer_) startMatchClock();
     }
 }
 
@@ -421,21 +426,23 @@ engine::Task GameConnection::freezeCountDown() {
 // The clock and every frame
 
 void GameConnection::startMatchClock() {
-    clockTask_.stop();
-    clockTask_ = startTask(gameCountDown());
+    if (!followsServer_) clock_.start(*this);
 }
 
 void GameConnection::stopMatchClock() {
-    clockTask_.stop();
+    clock_.stop();
 }
 
-engine::Task GameConnection::gameCountDown() {
-    for (;;) {
-        co_await engine::wait(1.0);
-        --time_;
-        stage_.writeClock(std::max(time_, 0));
-        if (time_ < 0) co_return;
-    }
+void GameConnection::onServerClock(std::int32_t secondsLeft) {
+    // Ticking here as well would run ahead of the server by up to a second and end the match
+    // early on one screen: the server's word is the clock, frozen or reversed.
+    followsServer_ = true;
+    clock_.stop();
+    if (isTimesUp_) return;
+    clock_.setSeconds(secondsLeft);
+    clock_.show();
+    // In the frame the server's clock ends, also when its result comes in the same frame.
+    if (clock_.ranOut()) timeOut();
 }
 
 void GameConnection::update() {
@@ -489,20 +496,21 @@ void GameConnection::backToMenu() {
     if (SceneController* nav = SceneController::Instance()) nav->loadMainScene();
 }
 
-void GameConnection::stepFrame() {
-    if (time_ <= 0) {
-        stopMatchClock();
-        time_ = 0;
-        if (!isTimesUp_ && isGameStarted_) {
-            isTimesUp_ = true;
-            stage_.writeClock(0);
-            if (mainRoom_) {
-                mainRoom_->send(matchFinishedMessage(battleId_));
-            } else {
-                engine::logInfo("Room is not connected!");
-            }
-        }
+void GameConnection::timeOut() {
+    stopMatchClock();
+    clock_.setSeconds(0);
+    if (isTimesUp_ || !isGameStarted_) return;
+    isTimesUp_ = true;
+    clock_.show();
+    if (mainRoom_) {
+        mainRoom_->send(matchFinishedMessage(battleId_));
+    } else {
+        engine::logInfo("Room is not connected!");
     }
+}
+
+void GameConnection::stepFrame() {
+    if (clock_.ranOut()) timeOut();
     if (freezePullTime_ == -1) {
         freezePullTask_.stop();
         if (isGameStarted_ && !isTimesUp_) stage_.setPullButtonActive(true);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "game/match/match_clock.h"
 #include "game/match/match_stage.h"
 #include "game/online/connection/online_screens.h"
 #include "game/online/connection/room_handler.h"
@@ -64,7 +65,7 @@ public:
     void warningOkBtnClick();
 
     // --- what the screen holds (for tests)
-    std::int32_t time() const { return time_; }
+    std::int32_t time() const { return clock_.seconds(); }
     bool isGameStarted() const { return isGameStarted_; }
     bool isTimesUp() const { return isTimesUp_; }
     const std::string& playerId() const { return playerId_; }
@@ -90,8 +91,12 @@ private:
     void onRope(double x);
     void onBooster(std::uint8_t booster, const std::string& by);
     void enableBoosterButtons();
+    // The screen's own clock, for a server that does not send its clock's seconds.
     void startMatchClock();
     void stopMatchClock();
+    // The server's clock: from its first word on the screen shows the server's seconds.
+    void onServerClock(std::int32_t secondsLeft);
+    void timeOut();
     void stepFrame();
     void feel();
     void applyResult(const MatchResult& result);
@@ -104,7 +109,6 @@ private:
     void hideWarning();
 
     engine::Task readyWait();
-    engine::Task gameCountDown();
     engine::Task countDown(std::int32_t& counter);
     engine::Task freezeCountDown();
     engine::Task squash();
@@ -128,7 +132,9 @@ private:
     Player localPlayerData_;
     std::int32_t earnedXpValue_ = 0, earnedCoinValue_ = 0;
 
-    std::int32_t time_ = 30;
+    // Reaches 0 with the server's battle clock; "Time!" and the time-out report follow.
+    MatchClock clock_{stage_, MatchClock::RunsOut::AtZero};
+    bool followsServer_ = false;
     std::int32_t gameReadyTime_ = 5;
     std::int32_t extraPowerTime_ = 5, rivalExtraPowerTime_ = 5, freezePullTime_ = 5;
     std::int32_t reverseTime_ = 0, freezeTime_ = 0;
@@ -151,7 +157,7 @@ private:
     double lastHeard_ = 0;
     double boosterSentAt_[4] = {-1, -1, -1, -1};
 
-    engine::TaskHandle clockTask_, freezeTask_, reverseTask_, readyTask_;
+    engine::TaskHandle freezeTask_, reverseTask_, readyTask_;
     engine::TaskHandle extraTask_, rivalExtraTask_, freezePullTask_;
 };
 

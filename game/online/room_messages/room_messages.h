@@ -117,6 +117,9 @@ std::optional<FoundBattle> readFoundBattle(const platform::ValueMap& data);
 
 // "in_match": the rope in this client's orientation.
 std::optional<double> readRopePosition(const platform::ValueMap& message);
+// "in_match": the whole seconds left on the server's battle clock; absent from servers that
+// do not send it (and for a wrong type, or a value outside 0..3600).
+std::optional<std::int32_t> readSecondsLeft(const platform::ValueMap& message);
 
 struct BoosterPlayed {
     std::uint8_t booster = 0;
@@ -130,8 +133,8 @@ struct ResultSide {
     std::string username;
     std::string levelText;
     std::int32_t level = 0;
-    // The player's new totals; absent for the rival.
-    std::optional<std::int32_t> coin, gem, xp;
+    // The player's new totals (64-bit, like every balance); absent for the rival.
+    std::optional<std::int64_t> coin, gem, xp;
 };
 
 // "status" of "match_finished": the battle was played, or it was cancelled (settled without a

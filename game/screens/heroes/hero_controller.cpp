@@ -301,8 +301,19 @@ void HeroController::warningOkBtnClick() {
     if (tutorialPending_) showTutorialSpeech(true);
 }
 
-void HeroController::showRefusal(const std::string& message) {
-    showWarning(engine(), message, [this] { warningOkBtnClick(); });
+void HeroController::showRefusal(const PurchaseRefusal& refusal) {
+    // The stored profile is the server's again: the pills count to it.
+    if (const auto stored = LocalStorage::readPlayerData()) {
+        player_ = stored->player;
+        countBalances(engine(), player_);
+    }
+    const bool rebuild = refusal.kind == RefusalKind::OutOfDate;
+    showWarning(engine(), refusal.message, [this, rebuild] {
+        warningOkBtnClick();
+        // The page showed a price or a level the server no longer holds: built again from
+        // what was just stored.
+        if (rebuild && sceneController_ && !leaving_) sceneController_->reloadScene();
+    });
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -336,7 +347,7 @@ void HeroController::selectCharacter(const std::string& heroId) {
     hero_requests::selectHero(
         heroId, alive_,
         hero_requests::holdingButton(
-            selectBtn_, [this](const std::string& message) { showRefusal(message); },
+            selectBtn_, [this](const PurchaseRefusal& refusal) { showRefusal(refusal); },
             {.always = [](bool) { PlayerSelectedHero::IsSelected() = true; },
              .stored = [this] { onSelectCharComplete(); }}));
 }
@@ -348,11 +359,12 @@ void HeroController::onSelectCharComplete() {
 }
 
 void HeroController::buyCharacter(const std::string& heroId) {
+    if (heroId != hero_.id) return;
     const bool tutorial = tutorialPending_;
     hero_requests::buyHero(
-        heroId, alive_,
+        hero_, alive_,
         hero_requests::holdingButton(popUpBuyHeroBuyBtn_,
-                                     [this](const std::string& message) { showRefusal(message); },
+                                     [this](const PurchaseRefusal& r) { showRefusal(r); },
                                      {.always =
                                           [tutorial](bool open) {
                                               if (tutorial) hero_requests::storeHeroTutorialDone();
@@ -372,10 +384,11 @@ void HeroController::upgradeHero(const std::string& heroId) {
     const bool tutorial = tutorialPending_;
     // The tutorial's flags are stored with the upgrade's profile, before the hero list is
     // fetched again: a refresh that fails must not lose the step and replay the tutorial.
+    if (heroId != hero_.id) return;
     hero_requests::upgradeHero(
-        heroId, !tutorial, alive_,
+        hero_, !tutorial, alive_,
         hero_requests::holdingButton(popUpUpgradeHeroBuyBtn_,
-                                     [this](const std::string& message) { showRefusal(message); },
+                                     [this](const PurchaseRefusal& r) { showRefusal(r); },
                                      {.always =
                                           [tutorial](bool open) {
                                               if (tutorial) hero_requests::storeHeroTutorialDone();
@@ -414,7 +427,7 @@ void HeroController::onRefreshFailed(const std::string& message) {
         return;
     }
     closePopups();
-    showRefusal(message);
+    showRefusal(PurchaseRefusal{message, RefusalKind::Refused});
 }
 
 void HeroController::onTutorialStateSaved() {

@@ -18,6 +18,7 @@
 #include "engine/component.h"
 #include "game/screens/heroes/hero_screen_kit.h"
 #include "game/state/local_state/save_records.h"
+#include "game/state/web_api/paying_request.h"
 
 namespace engine {
 class Button;
@@ -62,7 +63,7 @@ private:
     void setUpUpgradeButton();
     void placeStateWidget();
     void showTutorialSpeech(bool show);
-    void showRefusal(const std::string& message);
+    void showRefusal(const PurchaseRefusal& refusal);
     void leaveToHeroList();
     void closePopups();
     void onRefreshFailed(const std::string& message);

@@ -25,6 +25,7 @@
 #include "game/state/records/hero_keys.h"
 #include "game/state/records/request_bodies.h"
 #include "game/state/records/responses.h"
+#include "game/state/web_api/paying_request.h"
 #include "game/state/web_api/web_api.h"
 #include "platform/device/device.h"
 #include "platform/room/client/room_client.h"
@@ -480,6 +481,8 @@ void MainMenuController::playGame() {
                     "You need at least " + std::to_string(rules::kOnlineEntryFee) +
                         " gold to start the match (" + std::to_string(rules::onlineMatchPrice(1)) +
                         " gold with booster)");
+        // The stored gold may be behind the server's: the pills follow what it holds.
+        followServerBalances();
         return;
     }
     openBoosterPanel();
@@ -654,19 +657,36 @@ void MainMenuController::matchMaking() {
 
 void MainMenuController::matchMakingWithBot() {
     const auto settings = LocalStorage::readSettingData();
+    // The gold the bought boosters cost, as the panel counted it.
     GameStartedData body{selection_.boosters(), selection_.freeBoosters(),
-                         settings && settings->isHardMode};
+                         settings && settings->isHardMode, player_.coin - selection_.coin()};
     std::weak_ptr<bool> alive = alive_;
-    WebApi::post<GameStartedResponse>(
+    // Paying: asked again with the same key after a lost reply. When no answer comes at all the
+    // key stays, so the same start pressed again gets the battle the server may have opened,
+    // paid once.
+    WebApi::pay<GameStartedResponse>(
         endpoints::kGameStarted, body,
         [this, alive](GameStartedResponse reply) {
+            if (!reply.ok()) followServerBalances();
             if (!alive.expired()) onGameStarted(reply);
         },
         [this, alive](WebApiError error) {
-            engine::logError(error.message);
-            if (!alive.expired()) refuseStart("Ooops!", error.message);
-        },
-        kRetryThreeTimesFast);
+            engine::logError(error.detail);
+            followServerBalances();
+            if (!alive.expired())
+                refuseStart("Ooops!", error.outcomeUnknown ? kNoAnswerMessage : error.message);
+        });
+}
+
+void MainMenuController::followServerBalances() {
+    std::weak_ptr<bool> alive = alive_;
+    fetchServerState({}, [this, alive](std::optional<ServerState> state) {
+        if (!state || alive.expired()) return;
+        player_ = state->player;
+        if (pills_) pills_->countTo(player_);
+        // The panel's local count starts again from the server's gold.
+        if (!starting_ && !boosterPanelOpen()) selection_.reset(player_.coin);
+    });
 }
 
 void MainMenuController::onGameStarted(const GameStartedResponse& reply) {
@@ -688,6 +708,9 @@ void MainMenuController::onGameStarted(const GameStartedResponse& reply) {
     LocalTempBattleData::BattleId() = reply.battleId;
     LocalTempBattleData::MainRoom() = std::any(Connection::getMainRoom());
     LocalTempBattleData::Boosters() = reply.boosters;
+    // The bought boosters were paid at the start: the stored gold follows the server's, also
+    // for the screens that open before the match's result is in.
+    if (!reply.boosters.empty()) fetchServerState({}, [](std::optional<ServerState>) {});
     if (booster_) booster_->setActive(false);
     if (boosterAnim_) boosterAnim_->setBool("isDisapear", true);
     unregisterVideo();

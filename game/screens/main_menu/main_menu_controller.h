@@ -121,6 +121,9 @@ private:
     void showGoldLeft();
     void showBoosterVideo(int boosterId);
     void showWarning(const std::string& title, const std::string& message);
+    // The stored profile fetched again and the pills counted to it (after a refusal or a
+    // request whose outcome is not known).
+    void followServerBalances();
     void refuseStart(const std::string& title, const std::string& message);
     void onGameStarted(const GameStartedResponse& reply);
     void startMatchAfterASecond();

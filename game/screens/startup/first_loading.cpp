@@ -94,7 +94,7 @@ void FirstLoading::versionCheck(Then then) {
         },
         [this, alive, next](WebApiError error) {
             if (alive.expired()) return;
-            engine::logError(error.message);
+            engine::logError(error.detail);
             showErrorPopup(error.message);
             next(static_cast<int>(startup::VersionResult::Stop));
         },
@@ -156,7 +156,7 @@ void FirstLoading::loadProfile() {
             if (!alive.expired()) loadHeroes();
         },
         [this, alive](WebApiError error) {
-            if (!alive.expired()) failed(error.message);
+            if (!alive.expired()) failed(error);
         },
         kRetryThreeTimes);
 }
@@ -174,7 +174,7 @@ void FirstLoading::loadHeroes() {
             if (!alive.expired()) loadShop();
         },
         [this, alive](WebApiError error) {
-            if (!alive.expired()) failed(error.message);
+            if (!alive.expired()) failed(error);
         },
         kRetryThreeTimes);
 }
@@ -192,7 +192,7 @@ void FirstLoading::loadShop() {
             if (!alive.expired()) applySettings();
         },
         [this, alive](WebApiError error) {
-            if (!alive.expired()) failed(error.message);
+            if (!alive.expired()) failed(error);
         },
         kRetryThreeTimes);
 }
@@ -227,9 +227,9 @@ void FirstLoading::refused(int status, const std::string& message) {
     showSoftErrorPopup(message);
 }
 
-void FirstLoading::failed(const std::string& error) {
-    engine::logError(error);
-    showErrorPopup(error);
+void FirstLoading::failed(const WebApiError& error) {
+    engine::logError(error.detail);
+    showErrorPopup(error.message);
 }
 
 void FirstLoading::showInternetPopup() {

@@ -26,6 +26,8 @@
 
 namespace game {
 
+struct WebApiError;
+
 namespace furniture {
 class WarningPopup;
 }
@@ -56,7 +58,7 @@ private:
     void applySettings();
     // A step's reply was not a success: its files go, the popup says the server's message.
     void refused(int status, const std::string& message);
-    void failed(const std::string& error);
+    void failed(const WebApiError& error);
 
     void showInternetPopup();
     void showErrorPopup(const std::string& error);

@@ -83,8 +83,8 @@ bool& LocalShopTimer::IsFirstTimeVisitShop() {
     static bool first = true;
     return first;
 }
-std::optional<std::int32_t>& LocalShopTimer::CatalogueStoredAt() {
-    static std::optional<std::int32_t> storedAt;
+std::optional<double>& LocalShopTimer::CatalogueStoredAt() {
+    static std::optional<double> storedAt;
     return storedAt;
 }
 
