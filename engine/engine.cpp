@@ -161,16 +161,17 @@ void Engine::runFrame() {
     scenes_->step();
     freeDestroyed();
     std::size_t drawCommands = 0;
-    if (backend_->draws() || drawEveryFrame_) {
+    const bool presents = backend_->draws() || drawEveryFrame_;
+    if (presents) {
         lastDrawList_ = buildDrawList();
         drawCommands = lastDrawList_.commands.size();
         frameStats_->drawOverlay(lastDrawList_);
         backend_->present(lastDrawList_);
     }
-    frameStats_->record(
-        deltaTime_,
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - workStart).count(),
-        drawCommands);
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - workStart).count();
+    const double waited = presents ? backend_->lastPresentWaitSeconds() : 0;
+    frameStats_->record(deltaTime_, std::max(0.0, elapsed - waited), drawCommands);
     if (state.quitRequested) quit();
 }
 

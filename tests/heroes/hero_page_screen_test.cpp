@@ -67,8 +67,17 @@ TEST_F(HeroPageOpen, BelowTheLevelTheUnlockBarNamesItAndTheButtonDoesNothing) {
     EXPECT_EQ(game.text("unlockBarImage/unlockLevel"), "5");
     EXPECT_EQ(upgradeLook(), "heroes_ui/button_grey");
     EXPECT_EQ(game.text("upgradeBtn/price"), "");
+    // The tap opens nothing, but it is heard, and the bar it waits for jumps.
+    auto* warning = game.find<engine::AudioSource>("warningSound");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_FALSE(warning->isPlaying());
     game.press("upgradeBtn");
     EXPECT_FALSE(shown("popUpUpgradeHeroObj"));
+    EXPECT_TRUE(warning->isPlaying());
+    game.runFrames(4);
+    EXPECT_GT(game.object("unlockBarImage")->scale().x, 1.01f);
+    game.runSeconds(0.4);
+    EXPECT_EQ(game.object("unlockBarImage")->scale().x, 1.0f);
 }
 
 TEST_F(HeroPageOpen, AtTheLevelTheUpgradeIsOffered) {
@@ -246,7 +255,12 @@ TEST_F(HeroPageOpen, TheTutorialOffersTheFreeUpgradeBelowTheLevelAndEndsInTheMai
     EXPECT_EQ(game.text("generalSpeech/speechText"), kUpgradeSpeech);
     EXPECT_TRUE(shown("tutorialPanelImg"));
     EXPECT_FALSE(shown("unlockBarImage"));
-    EXPECT_EQ(game.text("upgradeBtn/price"), "50");
+    // The tutorial's upgrade is free, and says so on both buttons, with no coin.
+    EXPECT_EQ(game.text("upgradeBtn/price"), "FREE");
+    EXPECT_FALSE(shown("upgradeBtn/coinIcon"));
+    EXPECT_EQ(game.text("popUpUpgradeHeroBuyBtn/price"), "FREE");
+    EXPECT_FALSE(shown("popUpUpgradeHeroBuyBtn/coinIcon"));
+    EXPECT_EQ(game.text("heroPowerText"), "Lv 1");
 
     // Cancelling brings the speech back.
     ASSERT_TRUE(game.press("upgradeBtn"));
@@ -262,6 +276,9 @@ TEST_F(HeroPageOpen, TheTutorialOffersTheFreeUpgradeBelowTheLevelAndEndsInTheMai
     // However the refresh ends, the step is stored and the menu opens.
     api.server.reply("/api/hero", {.status = 500, .body = "{}"});
     openUpgradeAndConfirm();
+    // The page shows the level reached before the menu opens.
+    ASSERT_TRUE(runUntil([&] { return game.text("heroPowerText") == "Lv 2"; }));
+    EXPECT_EQ(game.sceneName(), "Character");
     ASSERT_TRUE(runUntil([&] { return game.sceneName() == "MainMenu"; }));
     EXPECT_EQ(requestsTo("/hero/upgrade").at(0).body,
               R"({"heroId":"hero-boy","testMode":false,"fromLevel":1})");

@@ -55,6 +55,7 @@ public:
 
     void readProperties(const engine::Properties& p) override;
     void start() override;
+    void update() override;
     void onDestroy() override;
 
 private:
@@ -73,6 +74,10 @@ private:
     void afterFlash(std::function<void()> next);
     engine::Task waitForFlash(std::function<void()> next);
     bool beginLeaving();
+    // A tap on an upgrade that is not on offer: the warning sound, and what it waits for (the
+    // unlock bar, or the button itself) gives a little jump.
+    void refuseUpgradeTap();
+    engine::Task nudge(engine::GameObject* target);
 
     // Layout.
     engine::GameObject* UIBtn_ = nullptr;
@@ -123,6 +128,9 @@ private:
     std::optional<LocalTutorialStateData> tutorialStateData_;
     bool tutorialPending_ = false;
     std::string upgradePriceText_;
+    engine::TaskHandle nudge_;
+    engine::GameObject* nudgeTarget_ = nullptr;
+    engine::Vec2 nudgeRest_{1, 1};
     engine::Button* selectBtn_ = nullptr;
     double flashEnds_ = 0;
     bool leaving_ = false;
