@@ -41,10 +41,6 @@ protected:
     GameTrainingController& training() {
         return *game_.find<GameTrainingController>("GameTrainingController");
     }
-    std::string pullFace() {
-        auto* image = game_.find<engine::Image>("pullBtn");
-        return image ? image->sprite() : "";
-    }
     bool open() {
         if (!game_.open("GameTraining")) return false;
         game_.runFrames(1);
@@ -74,7 +70,6 @@ TEST_F(TrainingMatch, TheLessonCountsFivePullTapsAndNothingElse) {
     EXPECT_EQ(game_.text(kSpeech), "Welcome to Quorvi game\n I'm here to help you beat your rival");
     EXPECT_TRUE(game_.active("blackImg"));
     EXPECT_FALSE(game_.interactable("pullBtn"));
-    EXPECT_EQ(pullFace(), "match/pull_disabled");
     EXPECT_FALSE(game_.active("pullPointer"));
     game_.press("generalSpeech");
     EXPECT_EQ(game_.text(kSpeech),
@@ -84,8 +79,7 @@ TEST_F(TrainingMatch, TheLessonCountsFivePullTapsAndNothingElse) {
     EXPECT_EQ(training().tapCount(), 5);
     EXPECT_EQ(game_.text(kSpeech), "Tap on Pull Button 5 Times");
     EXPECT_TRUE(game_.interactable("pullBtn"));
-    // The button to tap is awake and pointed at; asleep, it wore the sleeping face.
-    EXPECT_EQ(pullFace(), "match/pull_active");
+    // The button to tap is awake and pointed at.
     EXPECT_TRUE(game_.active("pullPointer"));
 
     const float rope = ropeX();
@@ -108,7 +102,6 @@ TEST_F(TrainingMatch, TheLessonCountsFivePullTapsAndNothingElse) {
     EXPECT_FALSE(game_.active("booster1Speech"));
     EXPECT_FALSE(game_.interactable("pullBtn"));
     EXPECT_FALSE(game_.active("pullPointer"));
-    EXPECT_EQ(pullFace(), "match/pull_disabled");
     EXPECT_FLOAT_EQ(ropeX(), rope);
 
     // One press per booster introduction, each in turn.

@@ -81,7 +81,6 @@ void GameTrainingController::start() {
     // The speeches point at the buttons, so they are on view, though asleep.
     stage_.showUi();
     stage_.disableAllButtons();
-    stage_.setPullButtonFace(false);
     show(pullPointer_, false);
     for (engine::GameObject* speech : boosterSpeech_)
         show(speech, false);
@@ -119,7 +118,6 @@ void GameTrainingController::speechStep() {
             renewBubble(kTapFive);
             // The button to tap wakes up, and a hand points at it.
             stage_.setPullButtonActive(true);
-            stage_.setPullButtonFace(true);
             show(pullPointer_, true);
             break;
         case 2:
@@ -188,7 +186,6 @@ void GameTrainingController::pulling() {
         tapCount_ = 1;
         renewBubble(kAwesome);
         stage_.setPullButtonActive(false);
-        stage_.setPullButtonFace(false);
         show(pullPointer_, false);
         speechState_ = 2;
         speechMovedByTap_ = true;
@@ -219,7 +216,6 @@ void GameTrainingController::startGame() {
     showUi();
     if (GameMusicController* music = stage_.music()) music->mainMusicSound();
     stage_.setPullButtonActive(true);
-    stage_.setPullButtonFace(true);
     for (std::int32_t id = 0; id < 4; ++id)
         stage_.enableBoosterButton(id, [this, id] { activeBooster(id); });
     clock_.start(*this);
