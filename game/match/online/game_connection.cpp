@@ -546,7 +546,8 @@ void GameConnection::feel() {
         ropeParts_[i]->setPosition(ropePartsX_[i] + static_cast<float>(ropeEase_),
                                    ropeParts_[i]->position().y);
     const bool silent = isGameStarted_ && !isMatchFinished_ && now() - lastHeard_ > kSilenceSeconds;
-    setActive(reconnectingBadge_, silent);
+    // Under the screen's own warning the badge would only repeat it.
+    setActive(reconnectingBadge_, silent && !warningOk_);
     setActive(timeBanner_, isTimesUp_ && !isMatchFinished_);
     stage_.spinReverseMark(static_cast<float>(-360 * deltaTime()));
 }
