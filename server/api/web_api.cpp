@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <type_traits>
+#include <vector>
 #include "game/state/records/json_depth.h"
 #include "game/state/records/records_json.h"
 
@@ -42,8 +44,34 @@ HttpResponse notJson(const std::string& why) {
     return response;
 }
 
+// The fields a request means nothing without: absent or null, they would be read as their
+// defaults ({"heroId":"hero-boy"} alone would be the free tutorial upgrade), so they are
+// refused instead. The others keep their defaults when left out (server/README.md).
+template <class Body>
+std::vector<const char*> requiredFields() {
+    using namespace game;
+    if constexpr (std::is_same_v<Body, VersionCheckBody>) {
+        return {"version"};
+    } else if constexpr (std::is_same_v<Body, loggedUser> || std::is_same_v<Body, registeredUser>) {
+        return {"username", "password"};
+    } else if constexpr (std::is_same_v<Body, SelectHero> || std::is_same_v<Body, BuyHero>) {
+        return {"heroId"};
+    } else if constexpr (std::is_same_v<Body, UpgradeHero>) {
+        return {"heroId", "testMode"};
+    } else if constexpr (std::is_same_v<Body, BuyShopItem>) {
+        return {"shopItemId", "withAds"};
+    } else if constexpr (std::is_same_v<Body, GameStartedData>) {
+        return {"boosters", "freeBoosters", "hardMode"};
+    } else if constexpr (std::is_same_v<Body, GameResultData>) {
+        return {"battleId", "winStatus"};
+    } else {
+        return {};
+    }
+}
+
 // Parses the body as `Body`. A body that is not JSON (or not an object) is an HTTP 400; a
-// JSON object whose fields have the wrong types is an API refusal with status 400.
+// JSON object whose fields have the wrong types, or that lacks a required field, is an API
+// refusal with status 400.
 template <class Body, class Reply>
 std::optional<Body> parseBody(const HttpRequest& request, HttpResponse& failure) {
     if (auto nesting = game::jsonNestingProblem(request.body)) {
@@ -56,6 +84,11 @@ std::optional<Body> parseBody(const HttpRequest& request, HttpResponse& failure)
         return std::nullopt;
     }
     try {
+        for (const char* key : requiredFields<Body>()) {
+            auto it = j.find(key);
+            if (it == j.end() || it->is_null())
+                throw game::RecordFormatError(std::string(key) + " is missing");
+        }
         return j.get<Body>();
     } catch (const game::RecordFormatError& e) {
         Reply r{};

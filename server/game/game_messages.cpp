@@ -17,7 +17,7 @@ namespace {
 Value byte(int v) {
     return Value(static_cast<std::uint8_t>(v));
 }
-Value number(int v) {
+Value number(std::int64_t v) {
     return Value(std::to_string(v));
 }
 

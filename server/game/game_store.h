@@ -19,9 +19,9 @@ struct FighterProfile {
     std::string username;
     std::string heroName;
     int level = 1;
-    int xp = 0;
-    int coin = 0;
-    int gem = 0;
+    std::int64_t xp = 0;
+    std::int64_t coin = 0;
+    std::int64_t gem = 0;
     double pullStep = 0.01;
 };
 
@@ -44,9 +44,9 @@ struct BattleRecord {
 // The profile after the result was written.
 struct RecordedResult {
     int level = 1;
-    int xp = 0;
-    int coin = 0;
-    int gem = 0;
+    std::int64_t xp = 0;
+    std::int64_t coin = 0;
+    std::int64_t gem = 0;
     int newLevel = -1;  // the level reached, or -1
     std::vector<std::string> newHeros;
 };

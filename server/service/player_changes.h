@@ -4,6 +4,7 @@
 // files (player_*.cpp) include this.
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -92,5 +93,23 @@ struct Payout {
 Payout pay(AccountRow& a, int winStatus, int coin, int xp, int gem, double seconds);
 
 bool freeGoldReady(const AccountRow& a, int64_t nowMs);
+// True when the free gold was taken at a time the clock has not reached: the clock was turned
+// back since, or had run ahead then. Its timer then counts from now, so that no wait is ever
+// longer than the rule's four hours; the caller stores the row with clampFreeGold's change.
+bool freeGoldTakenAhead(const AccountRow& a, int64_t nowMs);
+void clampFreeGold(AccountRow& a, int64_t nowMs);
+
+// Gifts of a kind in the window of `windowMs` up to now. Gifts stamped later than now (the
+// clock was turned back since) are left out rather than counted for longer than the window.
+int grantsWithin(StoreTx& tx, int64_t playerId, std::string_view kind, int64_t nowMs,
+                 int64_t windowMs);
+
+// A balance plus an amount, held at the ends of the 64-bit range instead of wrapping: a ledger
+// that overflowed would turn a fortune into a debt.
+constexpr int64_t addAmounts(int64_t balance, int64_t amount) {
+    int64_t sum = 0;
+    if (!__builtin_add_overflow(balance, amount, &sum)) return sum;
+    return amount > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
 
 }  // namespace server::player_changes

@@ -21,9 +21,12 @@ using namespace player_changes;
 game::ShopResponse PlayerService::shop(int64_t playerId) {
     game::ShopResponse r;
     int64_t now = nowMs();
+    bool takenAhead = false;
     store_.read([&](StoreTx& tx) {
         auto a = tx.account(playerId);
         if (!a) return void(r = refusal<game::ShopResponse>(401, kLoggedOut));
+        takenAhead = freeGoldTakenAhead(*a, now);
+        clampFreeGold(*a, now);
         auto owned = ownedLevels(tx, playerId);
         r.status = 200;
 
@@ -51,7 +54,8 @@ game::ShopResponse PlayerService::shop(int64_t playerId) {
             if (offer.id == rules::kFreeGoldId && !freeGoldReady(*a, now)) {
                 item.isAvailable = false;
                 int64_t readyAt = a->freeGoldTakenAt + rules::kFreeGoldHours * 3600LL;
-                item.expireTime = static_cast<int32_t>(std::max<int64_t>(1, readyAt - now / 1000));
+                item.expireTime = static_cast<int32_t>(
+                    std::clamp<int64_t>(readyAt - now / 1000, 1, rules::kFreeGoldHours * 3600LL));
             }
             r.golds.push_back(item);
         }
@@ -69,6 +73,15 @@ game::ShopResponse PlayerService::shop(int64_t playerId) {
             r.packs.push_back({std::string(offer.id), std::string(offer.name), offer.cost, true});
         }
     });
+    // The timer counts from now from here on, not from the next look.
+    if (takenAhead) {
+        store_.write([&](StoreTx& tx) {
+            auto a = tx.account(playerId);
+            if (!a || !freeGoldTakenAhead(*a, now)) return;
+            clampFreeGold(*a, now);
+            tx.updateAccount(*a);
+        });
+    }
     return r;
 }
 
@@ -103,19 +116,23 @@ game::GeneralResponseWithPlayer PlayerService::buyShopItem(
         [&](StoreTx& tx, AccountRow& a) -> Outcome {
             auto owned = ownedLevels(tx, a.id);
             if (freeGold && body.withAds) {
-                if (tx.countGrants(a.id, kAdGoldGrant, now - kDayMs) >= rules::kAdGoldPerDay) {
+                if (grantsWithin(tx, a.id, kAdGoldGrant, now, kDayMs) >= rules::kAdGoldPerDay) {
                     return Refusal{429, "No more free gold by video today"};
                 }
                 tx.addGrant(a.id, kAdGoldGrant, now);
-                a.coin += gold->amount;
+                a.coin = addAmounts(a.coin, gold->amount);
             } else if (freeGold) {
+                if (freeGoldTakenAhead(a, now)) {
+                    clampFreeGold(a, now);
+                    tx.updateAccount(a);  // kept with the refusal below
+                }
                 if (!freeGoldReady(a, now)) return Refusal{429, "The free gold is not ready yet"};
                 a.freeGoldTakenAt = now / 1000;
-                a.coin += gold->amount;
+                a.coin = addAmounts(a.coin, gold->amount);
             } else if (gold) {
                 if (a.gem < gold->gemPrice) return Refusal{403, "Not enough gems"};
                 a.gem -= gold->gemPrice;
-                a.coin += gold->amount;
+                a.coin = addAmounts(a.coin, gold->amount);
             } else if (hero) {
                 if (owned.count(std::string(hero->key)))
                     return Refusal{409, "You already own this hero"};

@@ -40,9 +40,9 @@ AccountRow readAccount(Statement& s) {
     a.email = s.textAt(3);
     a.deviceId = s.textAt(4);
     a.level = s.intAt(5);
-    a.xp = s.intAt(6);
-    a.coin = s.intAt(7);
-    a.gem = s.intAt(8);
+    a.xp = s.int64At(6);
+    a.coin = s.int64At(7);
+    a.gem = s.int64At(8);
     a.heroName = s.textAt(9);
     a.totalVictory = s.intAt(10);
     a.totalDefeat = s.intAt(11);

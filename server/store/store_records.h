@@ -16,9 +16,10 @@ struct AccountRow {
     std::string email;
     std::string deviceId;
     int level = 1;
-    int xp = 0;
-    int coin = 0;
-    int gem = 0;
+    // Amounts are 64-bit from the store to the client's records, so that no balance wraps.
+    int64_t xp = 0;
+    int64_t coin = 0;
+    int64_t gem = 0;
     std::string heroName;
     int totalVictory = 0;
     int totalDefeat = 0;
