@@ -216,7 +216,9 @@ TEST(Restarts, AKilledServerSettlesEachBattleOnceAtItsNextStartAndTellsEachPlaye
         // Every coin back after a settlement, the result paid once after an end.
         EXPECT_EQ(ann.gold(web), kStartGold + annResult);
         EXPECT_EQ(bob.gold(web), kStartGold + bobResult);
-        if (c.point == Point::ended) EXPECT_NE(annResult, 0);
+        if (c.point == Point::ended) {
+            EXPECT_NE(annResult, 0);
+        }
         // Told once: the next start and the next join tell nothing more.
         ann.room.reset();
         bob.room.reset();
