@@ -409,5 +409,17 @@ TEST_F(OnlineRoad, AResultMissedWhileAwayComesWithTheNextJoin) {
     expectStoredProfileIsTheServers();
 }
 
+// A search whose server went away: Back (and the cancel button) still lead to the menu.
+TEST_F(OnlineRoad, WithoutTheServerTheSearchLeadsBackToTheMenu) {
+    signIn("sam");
+    search();
+    ASSERT_TRUE(until([this] { return !matchMaking()->battleId().empty(); }));
+    Connection::Instance()->stopConnection();
+    game_->runWallSeconds(1.2);
+    EXPECT_TRUE(game_->interactable("cancelBtn"));
+    game_->back();
+    ASSERT_TRUE(until([this] { return game_->sceneName() == "MainMenu"; }, 5));
+}
+
 }  // namespace
 }  // namespace game
