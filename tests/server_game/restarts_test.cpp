@@ -16,6 +16,7 @@
 
 #include "game/state/records/records_json.h"
 #include "protocol_client.h"
+#include "server/service/kill_points.h"
 #include "tests/fixtures/local_server/local_server.h"
 #include "tests/server/test_server.h"
 
@@ -292,6 +293,51 @@ TEST(Restarts, TermLetsTheRunningBattleFinishAndRefusesNewSearches) {
     EXPECT_EQ(bob.gold(web), kStartGold + bobNet);
     EXPECT_EQ(annNet, (annNet > bobNet ? 60 : annNet == bobNet ? 30 : 10) - kEntry - kBooster);
     EXPECT_EQ(cat.gold(web), kStartGold);
+}
+
+// Killed exactly at the entry charge of a pairing (the first of its two players): inside its
+// transaction nothing was charged and nothing is settled; right after its commit the one
+// charged player is settled once, gets every coin back and is told once. Nobody pays twice.
+TEST(Restarts, AKillAtTheEntryChargeLeavesEveryoneWithTheirGold) {
+    struct Case {
+        std::string_view point;
+        int settled;
+    } cases[] = {
+        {kill_points::kOnlineChargeMade, 0},
+        {kill_points::kOnlineChargeCommitted, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.point));
+        fixtures::LocalServerOptions options = shortBattles();
+        options.extraArgs.push_back("--kill-at");
+        options.extraArgs.push_back(std::string(c.point));
+        fixtures::LocalServer server(options);
+        ASSERT_TRUE(server.running()) << server.firstLine();
+        HttpClient web(server.baseUrl());
+        Player ann(web, "ann"), bob(web, "bob");
+        ann.connect(server.port());
+        bob.connect(server.port());
+        ann.search({1});
+        ann.searchReply(0);
+        bob.search();
+        // The pairing charges at once, and the hook ends the process there.
+        const int status = server.stop(0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ann.room.reset();
+        bob.room.reset();
+
+        server.options().extraArgs = shortBattles().extraArgs;
+        ASSERT_TRUE(server.start()) << server.firstLine();
+        const Told annTold = joinAndAsk(ann, server.port());
+        const Told bobTold = joinAndAsk(bob, server.port());
+        EXPECT_EQ(annTold.cancelled + bobTold.cancelled, c.settled);
+        EXPECT_EQ(ann.gold(web), kStartGold);
+        EXPECT_EQ(bob.gold(web), kStartGold);
+        ann.room.reset();
+        bob.room.reset();
+        EXPECT_EQ(
+            joinAndAsk(ann, server.port()).cancelled + joinAndAsk(bob, server.port()).cancelled, 0);
+    }
 }
 
 }  // namespace
