@@ -10,10 +10,18 @@
 #include <random>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "app/registry/register_game.h"
+#include "engine/backend.h"
+#include "engine/button.h"
+#include "engine/camera.h"
 #include "engine/engine.h"
+#include "engine/game_object.h"
 #include "engine/headless/headless_backend.h"
+#include "engine/input_field.h"
 #include "engine/log.h"
+#include "engine/rect_transform.h"
 #include "engine/scene_manager.h"
 #include "engine/sdl/sdl_backend.h"
 #include "game/state/config/config.h"
@@ -97,6 +105,61 @@ void start(bool storageLoaded) {
 }
 
 }  // namespace
+
+// The page's read-only window into the game, for the browser road test and for anyone looking
+// at a page with the browser's console: Module.ccall("quorvi_probe_scene", "string") and so on.
+// Places are in the 1920 x 1080 reference space that the page letterboxes.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* quorvi_probe_scene() {
+    static std::string name;
+    name = theEngine() ? theEngine()->scenes().activeSceneName() : "";
+    return name.c_str();
+}
+
+// {"x", "y" (the centre), "w", "h", "active", "interactable"} of the named object (looked up as
+// Engine::find does), or null.
+EMSCRIPTEN_KEEPALIVE const char* quorvi_probe_object(const char* name) {
+    static std::string text;
+    nlohmann::json out;
+    engine::GameObject* o = theEngine() && name ? theEngine()->find(name) : nullptr;
+    if (o) {
+        engine::RectF r{0, 0, 0, 0};
+        if (o->rect()) {
+            r = o->rect()->screenRect();
+        } else if (auto* camera = theEngine()->findFirst<engine::Camera>()) {
+            const engine::Vec3 p = o->worldPosition();
+            const engine::Vec2 c = camera->worldToScreen({p.x, p.y});
+            r = {c.x, c.y, 0, 0};
+        }
+        bool interactable = o->activeInHierarchy();
+        if (auto* b = o->getComponent<engine::Button>())
+            interactable = interactable && b->interactable();
+        if (auto* f = o->getComponent<engine::InputField>())
+            interactable = interactable && f->interactable();
+        out = {{"x", r.x + r.w / 2},
+               {"y", r.y + r.h / 2},
+               {"w", r.w},
+               {"h", r.h},
+               {"active", o->activeInHierarchy()},
+               {"interactable", interactable}};
+    }
+    text = out.dump();
+    return text.c_str();
+}
+
+// Every text drawn in the current frame, in drawing order.
+EMSCRIPTEN_KEEPALIVE const char* quorvi_probe_texts() {
+    static std::string text;
+    nlohmann::json out = nlohmann::json::array();
+    if (theEngine())
+        for (const auto& command : theEngine()->buildDrawList().commands)
+            if (auto* t = std::get_if<engine::DrawText>(&command)) out.push_back(t->text);
+    text = out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return text.c_str();
+}
+
+}  // extern "C"
 
 int main() {
     platform::loadPersistentStorage(kDataDirectory, &start);
