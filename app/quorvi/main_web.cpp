@@ -2,13 +2,16 @@
 // this; the save files are read back from the browser's storage before the first scene opens,
 // and from then on the browser drives the frames (one per animation frame, none while the tab
 // is hidden).
+#include <SDL.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +27,7 @@
 #include "engine/rect_transform.h"
 #include "engine/scene_manager.h"
 #include "engine/sdl/sdl_backend.h"
+#include "engine/ui_system.h"
 #include "game/state/config/config.h"
 #include "platform/storage/persistent_storage.h"
 
@@ -157,6 +161,33 @@ EMSCRIPTEN_KEEPALIVE const char* quorvi_probe_texts() {
             if (auto* t = std::get_if<engine::DrawText>(&command)) out.push_back(t->text);
     text = out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return text.c_str();
+}
+
+// A phone shows its keyboard only for a text field of the page that is focused during a touch:
+// the page runs the frame of a touch at once, asks whether a field of the game took the focus,
+// and then focuses (or lets go of) its own hidden field, whose typing comes back here.
+EMSCRIPTEN_KEEPALIVE void quorvi_frame_now() {
+    if (theEngine()) theEngine()->runFrame();
+}
+
+EMSCRIPTEN_KEEPALIVE int quorvi_typing() {
+    return theEngine() && theEngine()->ui().focusedField() ? 1 : 0;
+}
+
+// Typed text as the window's own typing arrives: SDL text events, cut between characters.
+EMSCRIPTEN_KEEPALIVE void quorvi_type(const char* utf8) {
+    std::string_view text = utf8 ? utf8 : "";
+    while (!text.empty()) {
+        std::size_t n = std::min<std::size_t>(text.size(), SDL_TEXTINPUTEVENT_TEXT_SIZE - 1);
+        while (n < text.size() && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
+        if (n == 0) break;
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        text.substr(0, n).copy(e.text.text, n);
+        SDL_PushEvent(&e);
+        text.remove_prefix(n);
+    }
 }
 
 }  // extern "C"
