@@ -199,11 +199,28 @@ GameObject* Animator::targetOf(const std::string& path) {
     return path.empty() ? &gameObject() : gameObject().findChild(path);
 }
 
+const std::vector<GameObject*>& Animator::trackTargets() {
+    const std::uint64_t version = engine().hierarchyVersion();
+    if (trackTargetsState_ != state_ || trackTargetsVersion_ != version) {
+        trackTargets_.clear();
+        for (const Track& track : state_->tracks)
+            trackTargets_.push_back(targetOf(track.target));
+        trackTargetsState_ = state_;
+        trackTargetsVersion_ = version;
+    }
+    return trackTargets_;
+}
+
 void Animator::applyPose() {
     if (!state_) return;
-    for (const Track& track : state_->tracks) {
-        GameObject* target = targetOf(track.target);
-        if (!target) continue;
+    const AnimationState* state = state_;
+    const std::vector<GameObject*>& targets = trackTargets();
+    for (std::size_t t = 0; t < state->tracks.size(); ++t) {
+        // A track that switches an object on can wake code that enters another state.
+        if (trackTargetsState_ != state) break;
+        const Track& track = state->tracks[t];
+        GameObject* target = targets[t];
+        if (!target || target->destroyed()) continue;
         const Keyframe* next = nullptr;
         float blend = 0;
         const Keyframe* k = sample(track, stateTime_, next, blend);

@@ -23,6 +23,8 @@ struct AnimationState;
 class Animator : public Component {
 public:
     Animator() : Component(BuiltIn::Animator) {}
+    static constexpr BuiltIn kBuiltIn = BuiltIn::Animator;
+    using BuiltInClass = Animator;
     // Switches to the named set and plays its default state. An unknown name logs a warning
     // and leaves the animator as it was; false then.
     bool setAnimationSet(const std::string& name);
@@ -55,6 +57,8 @@ private:
     void enter(const AnimationState* state);
     void applyPose();
     GameObject* targetOf(const std::string& path);
+    // The objects the current state's tracks move, looked up once per state and tree change.
+    const std::vector<GameObject*>& trackTargets();
     void fireEvents(float from, float to, bool includeStart);
     void checkTransitions();
 
@@ -68,6 +72,9 @@ private:
     bool begun_ = false;  // the current state has moved on at least once  // changes whenever the
                           // state is entered anew
     std::vector<std::pair<std::string, bool>> flags_;
+    std::vector<GameObject*> trackTargets_;
+    const AnimationState* trackTargetsState_ = nullptr;
+    std::uint64_t trackTargetsVersion_ = 0;
 };
 
 }  // namespace engine

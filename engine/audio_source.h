@@ -11,6 +11,8 @@ namespace engine {
 
 class AudioSource : public Component {
 public:
+    static constexpr BuiltIn kBuiltIn = BuiltIn::AudioSource;
+    using BuiltInClass = AudioSource;
     AudioSource();
 
     const std::string& clip() const { return clip_; }

@@ -163,6 +163,9 @@ public:
     virtual void openUrl(const std::string& url) { (void)url; }
     // Whether present() really draws (false for headless: layout-only work may be skipped).
     virtual bool draws() const { return true; }
+    // Seconds the last present() spent waiting rather than working: for the display's vertical
+    // sync, or holding the loop near 60 frames a second. The frame's work is the rest.
+    virtual double lastPresentWaitSeconds() const { return 0; }
 };
 
 }  // namespace engine

@@ -11,6 +11,8 @@ namespace engine {
 class Button : public Component {
 public:
     Button() : Component(BuiltIn::Button) {}
+    static constexpr BuiltIn kBuiltIn = BuiltIn::Button;
+    using BuiltInClass = Button;
     Event<>& onClick() { return onClick_; }
     bool interactable() const { return interactable_; }
     void setInteractable(bool on) { interactable_ = on; }

@@ -9,6 +9,8 @@ namespace engine {
 class Camera : public Component {
 public:
     Camera() : Component(BuiltIn::Camera) {}
+    static constexpr BuiltIn kBuiltIn = BuiltIn::Camera;
+    using BuiltInClass = Camera;
     float orthographicSize() const { return orthographicSize_; }
     void setOrthographicSize(float size) { orthographicSize_ = size; }
     Color background() const { return background_; }
@@ -24,6 +26,8 @@ public:
     float pixelsPerUnit() const { return kReferenceHeight / (2 * orthographicSize_); }
 
     void readProperties(const Properties& p) override;
+    void awake() override;
+    void onDestroy() override;
 
 private:
     float orthographicSize_ = 5;

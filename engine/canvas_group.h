@@ -9,6 +9,8 @@ namespace engine {
 class CanvasGroup : public Component {
 public:
     CanvasGroup() : Component(BuiltIn::CanvasGroup) {}
+    static constexpr BuiltIn kBuiltIn = BuiltIn::CanvasGroup;
+    using BuiltInClass = CanvasGroup;
     float alpha() const { return alpha_; }
     void setAlpha(float alpha);
     // When false, buttons and fields below do not react (they still catch presses).

@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,17 @@ enum class BuiltIn : std::uint8_t {
     Animator,
     AudioSource,
 };
+
+class Component;
+
+// A built-in component class names its tag and itself; a class derived from it does not, so it
+// is found by dynamic_cast like any game component.
+template <class T>
+concept TaggedBuiltIn = requires {
+    typename T::BuiltInClass;
+    T::kBuiltIn;
+}
+&&std::is_same_v<typename T::BuiltInClass, T>;
 
 class Component {
 public:
@@ -164,6 +176,16 @@ bool Component::keepAsSingleton() {
     }
     keepAcrossScenes();
     return true;
+}
+
+// The component as a T, or null. Built-in types compare their one-byte tag instead of walking
+// the type information, which look-ups on every object each frame would otherwise pay.
+template <class T>
+T* componentCast(Component* c) {
+    if constexpr (TaggedBuiltIn<T>)
+        return c && c->builtIn() == T::kBuiltIn ? static_cast<T*>(c) : nullptr;
+    else
+        return dynamic_cast<T*>(c);
 }
 
 }  // namespace engine

@@ -116,7 +116,8 @@ private:
             float size = t->fontSize() * textScale;
             if (t->shrinkToFit() && !t->wrap() && size > 0) {
                 const float width = metrics_.lineWidth(t->text(), size, t->bold());
-                if (width > r.w) size *= r.w / width;
+                // Down to a whole pixel size: one rounded up would not fit again.
+                if (width > r.w) size = std::floor(size * r.w / width);
             }
             if (size >= kSmallestFontSize)
                 list_.commands.emplace_back(DrawText{t->text(), size, t->bold(), r, c, t->hAlign(),
@@ -131,14 +132,15 @@ private:
         if (fontSize < kSmallestFontSize) return;
         RectF box{r.x + padding, r.y, std::max(0.0f, r.w - 2 * padding), r.h};
         bool empty = f.text().empty();
-        std::string shown = empty ? f.placeholder() : f.shownText();
+        // A text longer than its field shows its end, with the caret.
+        std::string shown = empty ? f.placeholder() : f.visibleText(metrics_, fontSize, box.w);
         Color c = empty ? f.placeholderColor() : f.textColor();
         c.a *= alpha;
         if (!shown.empty())
             list_.commands.emplace_back(
                 DrawText{shown, fontSize, false, box, c, HAlign::Left, VAlign::Middle, false});
         if (f.caretVisible()) {
-            float x = box.x + (empty ? 0 : metrics_.lineWidth(f.shownText(), fontSize, false));
+            float x = box.x + (empty ? 0 : metrics_.lineWidth(shown, fontSize, false));
             Color caret = f.textColor();
             caret.a *= alpha;
             float h = fontSize * 1.1f;
@@ -156,11 +158,11 @@ DrawList Engine::buildDrawList() {
     DrawList list;
     ui_->arrangeLayouts();
     Camera* camera = nullptr;
-    forEachComponent(false, [&](Component& c) {
-        if (camera) return;
-        if (c.builtIn() == BuiltIn::Camera && c.isActiveAndEnabled())
-            camera = static_cast<Camera*>(&c);
-    });
+    for (Camera* c : cameras_)
+        if (c->isActiveAndEnabled()) {
+            camera = c;
+            break;
+        }
     if (camera) list.clear = camera->background();
 
     std::vector<WorldSprite> sprites;

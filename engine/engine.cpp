@@ -161,16 +161,17 @@ void Engine::runFrame() {
     scenes_->step();
     freeDestroyed();
     std::size_t drawCommands = 0;
-    if (backend_->draws() || drawEveryFrame_) {
+    const bool presents = backend_->draws() || drawEveryFrame_;
+    if (presents) {
         lastDrawList_ = buildDrawList();
         drawCommands = lastDrawList_.commands.size();
         frameStats_->drawOverlay(lastDrawList_);
         backend_->present(lastDrawList_);
     }
-    frameStats_->record(
-        deltaTime_,
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - workStart).count(),
-        drawCommands);
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - workStart).count();
+    const double waited = presents ? backend_->lastPresentWaitSeconds() : 0;
+    frameStats_->record(deltaTime_, std::max(0.0, elapsed - waited), drawCommands);
     if (state.quitRequested) quit();
 }
 
@@ -184,6 +185,7 @@ void Engine::runUpdates() {
 }
 
 void Engine::freeDestroyed() {
+    if (destroyedCount_ > 0 || !deadScenes_.empty()) noteHierarchyChange();
     if (destroyedCount_ > 0) {
         destroyedCount_ = 0;
         sweepScene(*kept_);
@@ -251,6 +253,7 @@ GameObject& Engine::createUiObject(std::string name, GameObject* parent) {
 
 void Engine::destroy(GameObject& object) {
     if (object.destroyed()) return;
+    noteHierarchyChange();
     ui_->forget(object);
     Scenes::destroyTree(object);
     ++destroyedCount_;
@@ -258,6 +261,7 @@ void Engine::destroy(GameObject& object) {
 
 void Engine::destroy(Component& component) {
     if (component.destroyed()) return;
+    noteHierarchyChange();
     ui_->forget(component.gameObject());
     Component::Access::tearDown(component);
     ++destroyedCount_;
@@ -278,6 +282,15 @@ bool Engine::isKept(const GameObject& object) const {
 GameObject* Engine::find(std::string_view name) {
     if (GameObject* o = activeScene().find(name)) return o;
     return kept_->find(name);
+}
+
+void Engine::addCamera(Camera* camera) {
+    if (std::find(cameras_.begin(), cameras_.end(), camera) == cameras_.end())
+        cameras_.push_back(camera);
+}
+
+void Engine::removeCamera(Camera* camera) {
+    cameras_.erase(std::remove(cameras_.begin(), cameras_.end(), camera), cameras_.end());
 }
 
 void Engine::forEachComponent(bool keptOnly, const std::function<void(Component&)>& visit) {

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/backend.h"
@@ -30,6 +32,7 @@
 namespace engine {
 
 class AnimationLibrary;
+class Camera;
 class Component;
 class ComponentRegistry;
 class Scene;
@@ -116,7 +119,7 @@ public:
     std::vector<T*> findAll() {
         std::vector<T*> out;
         forEachComponent(false, [&](Component& c) {
-            if (auto* t = dynamic_cast<T*>(&c)) out.push_back(t);
+            if (auto* t = componentCast<T>(&c)) out.push_back(t);
         });
         return out;
     }
@@ -124,7 +127,7 @@ public:
     T* findFirst() {
         T* found = nullptr;
         forEachComponent(false, [&](Component& c) {
-            if (!found) found = dynamic_cast<T*>(&c);
+            if (!found) found = componentCast<T>(&c);
         });
         return found;
     }
@@ -133,11 +136,41 @@ public:
     T* findKept() {
         T* found = nullptr;
         forEachComponent(true, [&](Component& c) {
-            if (!found) found = dynamic_cast<T*>(&c);
+            if (!found) found = componentCast<T>(&c);
         });
         return found;
     }
     void forEachComponent(bool keptOnly, const std::function<void(Component&)>& visit);
+
+    // The cameras that have woken and are not yet destroyed, in the order they woke. What needs
+    // a camera every frame (drawing, off-camera notices) reads this list instead of walking the
+    // scene tree.
+    const std::vector<Camera*>& cameras() const { return cameras_; }
+
+    // Counts changes to the object tree that can change what a name or path finds (an object
+    // made, renamed, moved, destroyed or freed). What keeps the result of a path look-up across
+    // frames keeps this number with it and looks again once it differs.
+    std::uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+    void noteHierarchyChange() { ++hierarchyVersion_; }
+
+    // One component per type that the engine's libraries keep at hand (the physics world), so
+    // that finding it never walks the scene. The component clears its slot when destroyed.
+    template <class T>
+    T* unique() const {
+        auto it = uniques_.find(std::type_index(typeid(T)));
+        return it == uniques_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+    template <class T>
+    void setUnique(T* component) {
+        uniques_[std::type_index(typeid(T))] = component;
+    }
+    template <class T>
+    void clearUnique(T* component) {
+        auto it = uniques_.find(std::type_index(typeid(T)));
+        if (it != uniques_.end() && it->second == component) uniques_.erase(it);
+    }
+    void addCamera(Camera* camera);
+    void removeCamera(Camera* camera);
 
     // --- drawing
     // Builds the draw list of the current state (what the backend would be shown).
@@ -171,6 +204,9 @@ private:
     std::unique_ptr<FrameStats> frameStats_;
     std::vector<std::unique_ptr<Scene>> deadScenes_;
     std::vector<Component*> pendingStarts_;
+    std::vector<Camera*> cameras_;
+    std::uint64_t hierarchyVersion_ = 0;
+    std::unordered_map<std::type_index, Component*> uniques_;
     std::size_t destroyedCount_ = 0;
     DrawList lastDrawList_;
     double time_ = 0;

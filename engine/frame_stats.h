@@ -21,7 +21,8 @@ public:
     FrameStats& operator=(const FrameStats&) = delete;
 
     // One frame: its length (as the backend reported it), the wall time its work took from
-    // input to present, and the draw commands it sent.
+    // input to present (without the present's wait for the display), and the draw commands it
+    // sent.
     void record(double frameSeconds, double workSeconds, std::size_t drawCommands);
 
     bool overlayShown() const { return overlay_; }

@@ -71,12 +71,15 @@ bool GameObject::Access::live(const GameObject& o) {
 }
 
 GameObject::GameObject(Engine& engine, std::string name)
-    : engine_(&engine), name_(std::move(name)) {}
+    : engine_(&engine), name_(std::move(name)) {
+    engine.noteHierarchyChange();
+}
 
 GameObject::~GameObject() = default;
 
 void GameObject::setName(std::string name) {
     name_ = std::move(name);
+    engine_->noteHierarchyChange();
 }
 
 Scene* GameObject::scene() const {
@@ -134,6 +137,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorldPosition) {
     if (parent == parent_ || parent == this || destroyed_) return;
     for (GameObject* p = parent; p; p = p->parent_)
         if (p == this) return;  // never under its own subtree
+    engine_->noteHierarchyChange();
     Vec3 world = worldPosition();
     bool was = activeInHierarchy();
     Scene* home = scene();

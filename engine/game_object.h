@@ -106,14 +106,14 @@ public:
     template <class T>
     T* getComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !isGone(*c)) return t;
+            if (auto* t = componentCast<T>(c.get()); t && !isGone(*c)) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !isGone(*c)) out.push_back(t);
+            if (auto* t = componentCast<T>(c.get()); t && !isGone(*c)) out.push_back(t);
         return out;
     }
     // Components of type T on this object and every descendant, depth first in sibling order
@@ -152,7 +152,7 @@ private:
     void collect(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !isGone(*c)) out.push_back(t);
+            if (auto* t = componentCast<T>(c.get()); t && !isGone(*c)) out.push_back(t);
         for (const auto& child : children_)
             if (!child->destroyed_) child->collect<T>(out, includeInactive);
     }

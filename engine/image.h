@@ -12,6 +12,8 @@ namespace engine {
 class Image : public Component {
 public:
     Image() : Component(BuiltIn::Image) {}
+    static constexpr BuiltIn kBuiltIn = BuiltIn::Image;
+    using BuiltInClass = Image;
     const std::string& sprite() const { return sprite_; }
     void setSprite(std::string sprite) { sprite_ = std::move(sprite); }
     Color color() const { return color_; }

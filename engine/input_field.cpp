@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/backend.h"
 #include "engine/properties.h"
 #include "engine/ui_system.h"
 
@@ -86,6 +87,18 @@ void InputField::blur() {
 std::string InputField::shownText() const {
     if (!masked_) return text_;
     return std::string(codePoints(text_), '*');
+}
+
+std::string InputField::visibleText(const TextMetrics& metrics, float fontSize, float width) const {
+    std::string shown = shownText();
+    std::size_t start = 0;
+    while (start < shown.size() &&
+           metrics.lineWidth(shown.substr(start), fontSize, false) > width) {
+        ++start;
+        while (start < shown.size() && isContinuation(static_cast<unsigned char>(shown[start])))
+            ++start;
+    }
+    return shown.substr(start);
 }
 
 bool InputField::caretVisible() const {

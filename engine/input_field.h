@@ -12,9 +12,13 @@
 
 namespace engine {
 
+class TextMetrics;
+
 class InputField : public Component {
 public:
     InputField() : Component(BuiltIn::InputField) {}
+    static constexpr BuiltIn kBuiltIn = BuiltIn::InputField;
+    using BuiltInClass = InputField;
     const std::string& text() const { return text_; }
     // Set by code: no change notice, cut to the character limit.
     void setText(std::string text);
@@ -33,6 +37,9 @@ public:
     void blur();
     // What is drawn as the text: masked stars, or the text itself.
     std::string shownText() const;
+    // The part of shownText() that fits `width` at `fontSize`: its end, where the caret is (the
+    // beginning scrolls out to the left as the text grows).
+    std::string visibleText(const TextMetrics& metrics, float fontSize, float width) const;
     // Whether the caret is in its visible half of the blink (only while focused).
     bool caretVisible() const;
 

@@ -10,6 +10,8 @@ namespace engine {
 class LayoutGroup : public Component {
 public:
     LayoutGroup() : Component(BuiltIn::LayoutGroup) {}
+    static constexpr BuiltIn kBuiltIn = BuiltIn::LayoutGroup;
+    using BuiltInClass = LayoutGroup;
     bool vertical() const { return vertical_; }
     void setVertical(bool vertical) { vertical_ = vertical; }
     float spacing() const { return spacing_; }

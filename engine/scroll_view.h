@@ -11,6 +11,8 @@ namespace engine {
 class ScrollView : public Component {
 public:
     ScrollView() : Component(BuiltIn::ScrollView) {}
+    static constexpr BuiltIn kBuiltIn = BuiltIn::ScrollView;
+    using BuiltInClass = ScrollView;
     GameObject* content() const;
     void setContent(GameObject* content) { content_ = content; }
     // Scrolled distance from the top, in reference pixels, 0..maxScroll().

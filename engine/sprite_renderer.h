@@ -12,6 +12,8 @@ namespace engine {
 class SpriteRenderer : public Component {
 public:
     SpriteRenderer() : Component(BuiltIn::SpriteRenderer) {}
+    static constexpr BuiltIn kBuiltIn = BuiltIn::SpriteRenderer;
+    using BuiltInClass = SpriteRenderer;
     const std::string& sprite() const { return sprite_; }
     void setSprite(std::string sprite) { sprite_ = std::move(sprite); }
     Color color() const { return color_; }

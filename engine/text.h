@@ -11,6 +11,8 @@ namespace engine {
 class Text : public Component {
 public:
     Text() : Component(BuiltIn::Text) {}
+    static constexpr BuiltIn kBuiltIn = BuiltIn::Text;
+    using BuiltInClass = Text;
     const std::string& text() const { return text_; }
     void setText(std::string text) { text_ = std::move(text); }
     float fontSize() const { return fontSize_; }

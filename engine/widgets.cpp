@@ -128,6 +128,14 @@ Vec2 Camera::screenToWorld(Vec2 screen) const {
             c.y - (screen.y - kReferenceHeight / 2) / k};
 }
 
+void Camera::awake() {
+    engine().addCamera(this);
+}
+
+void Camera::onDestroy() {
+    engine().removeCamera(this);
+}
+
 void Camera::readProperties(const Properties& p) {
     float size = orthographicSize_;
     if (p.read("orthographicSize", size) && size > 0) orthographicSize_ = size;

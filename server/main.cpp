@@ -6,6 +6,8 @@
 
 #include <pthread.h>
 #include <unistd.h>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -13,7 +15,9 @@
 
 #include "server/app/game_server_host.h"
 #include "server/app/server_app.h"
+#include "server/game/online_rules.h"
 #include "server/http/accept_failures.h"
+#include "server/service/kill_points.h"
 
 namespace {
 
@@ -28,6 +32,34 @@ sigset_t stopSignals() {
     return set;
 }
 
+// The stop that loses no battle: searches end and nobody is paired any more, while running
+// battles go on to their result (at most about a minute: the start's grace, the clock and its
+// freezes), then the caller stops the rest. A second signal, or the drain's time running out,
+// stops at once; what is left open then is settled by the next start.
+void drainGameServer(server::online::GameServer& game, const sigset_t& signals, double seconds,
+                     const std::atomic<bool>& running) {
+    game.drain();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const timespec poll{0, 100'000'000};
+    while (!game.drained()) {
+        if (!running) return;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            spdlog::warn("stopping with {} battles still running: the next start settles them",
+                         game.stats().battles);
+            return;
+        }
+        siginfo_t info;
+        if (sigtimedwait(&signals, &info, &poll) > 0) {
+            spdlog::warn(
+                "signal {} again: stopping at once; the next start settles the battles "
+                "still running",
+                info.si_signo);
+            return;
+        }
+    }
+    spdlog::info("every battle has ended");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,6 +68,8 @@ int main(int argc, char** argv) {
     bool fastHash = false;
     double botAfter = 10;
     int gameThreads = 1;
+    double drainSeconds = 60;
+    int battleSeconds = server::online::rules::battleSeconds;
 
     CLI::App cli{"quorvi-server: the Quorvi web API, web site and game server"};
     cli.add_option("--host", options.host, "Address to listen on")->capture_default_str();
@@ -86,7 +120,21 @@ int main(int argc, char** argv) {
                    "one per CPU this process may run on)")
         ->capture_default_str()
         ->check(CLI::Range(0, 256));
+    cli.add_option("--drain-seconds", drainSeconds,
+                   "On SIGTERM or SIGINT, how long running battles may take to finish before the "
+                   "server stops (0: at once; the next start settles what is left)")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 3600.0));
+    cli.add_option("--battle-seconds", battleSeconds, "The battle clock; shorter only for tests")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 300));
+    std::string killAt;
+    cli.add_option("--kill-at", killAt,
+                   "Test hook: SIGKILL at the first request that reaches this point "
+                   "(server/README.md)")
+        ->group("");
     CLI11_PARSE(cli, argc, argv);
+    server::kill_points::arm(killAt);
 
     // Standard output carries only the "listening on" line, for scripts that wait for it.
     // Every line names the node, so that the logs of a cluster's nodes can be read together.
@@ -116,18 +164,23 @@ int main(int argc, char** argv) {
         game.botRivalAfter = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(botAfter));
         game.threads = gameThreads;
+        game.battleSeconds = battleSeconds;
         server::online::GameServerHost gameServer(app, game);
         uint16_t port = app.start();
         std::cout << "listening on http://" << options.host << ":" << port << std::endl;
 
-        std::thread signalWaiter([&app, signals] {
+        std::atomic<bool> running{true};
+        std::thread signalWaiter([&app, &gameServer, &running, signals, drainSeconds] {
             int received = 0;
             sigwait(&signals, &received);
+            if (!running) return;
             spdlog::info("signal {}: stopping", received);
+            drainGameServer(gameServer.gameServer(), signals, drainSeconds, running);
             app.stop();
         });
         app.run();
         // run() also returns when the pool stops for another reason; wake the waiter then.
+        running = false;
         pthread_kill(signalWaiter.native_handle(), SIGTERM);
         signalWaiter.join();
         spdlog::info("stopped");

@@ -31,6 +31,12 @@ int main(int argc, char** argv) {
             throw CLI::Success();
         },
         "print the version and stop");
+    cli.footer(
+        "In the game: Space pulls, 1-4 use the boosters, Esc is Back, F3 shows the frame-time\n"
+        "overlay (frames per second, the frame's own work in ms without the wait for the\n"
+        "display, draw commands). A settings.json beside the executable overrides the\n"
+        "deployment settings; its \"frameTimeLog\": \"FILE\" writes every frame's times to FILE\n"
+        "as CSV (frame,frame_ms,work_ms,draw_commands).");
     CLI11_PARSE(cli, argc, argv);
     if (!dataDir.empty()) {
         std::error_code ec;

@@ -48,8 +48,10 @@ void TapThroughTheBattle(benchmark::State& state) {
         battle.tap(1, now);
         for (const auto& e : battle.takeEvents())
             benchmark::DoNotOptimize(e);
-        benchmark::DoNotOptimize(server::online::messages::inMatchFrame(battle.ropeFor(1)));
-        benchmark::DoNotOptimize(server::online::messages::inMatchFrame(battle.ropeFor(2)));
+        benchmark::DoNotOptimize(
+            server::online::messages::inMatchFrame(battle.ropeFor(1), battle.secondsLeft()));
+        benchmark::DoNotOptimize(
+            server::online::messages::inMatchFrame(battle.ropeFor(2), battle.secondsLeft()));
     }
 }
 BENCHMARK(TapThroughTheBattle);

@@ -55,6 +55,9 @@ ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 server_cap=$(awk -v l="$(ulimit -n)" 'BEGIN { r = l / 8; if (r < 64) r = 64; c = int((l - r) / 100) * 100; print (c < 40000 ? c : 40000) }')
 game_threads_option=
 "$server_bin" --help 2>/dev/null | grep -q -- --game-threads && game_threads_option=yes
+# A stopped run ends at once: its battles are not waited for (a build that drains them).
+drain_option=()
+"$server_bin" --help 2>/dev/null | grep -q -- --drain-seconds && drain_option=(--drain-seconds 0)
 # The process's user and system CPU time, in clock ticks.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
@@ -74,6 +77,7 @@ run_one() {  # CORES PLAYERS
   [ "$cores" -gt 1 ] && server_cpus=1-$cores
   local extra=()
   [ -z "$game_threads_option" ] || extra=(--game-threads "$cores")
+  extra+=("${drain_option[@]}")
   dir=$(mktemp -d)
   taskset -c "$server_cpus" "$server_bin" --port 0 --db "$dir/server.db" --fast-password-hash \
     --log-level warn "${extra[@]}" >"$dir/out" 2>"$dir/err" &

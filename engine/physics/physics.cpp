@@ -116,8 +116,13 @@ PhysicsWorld::PhysicsWorld()
 PhysicsWorld::~PhysicsWorld() = default;
 
 PhysicsWorld& PhysicsWorld::of(Engine& engine) {
-    if (auto* world = engine.findFirst<PhysicsWorld>(); world && !world->destroyed()) return *world;
-    return engine.createObject("PhysicsWorld").addComponent<PhysicsWorld>();
+    if (auto* world = engine.unique<PhysicsWorld>(); world && !world->destroyed()) return *world;
+    // A scene may carry its own world, not yet asked for.
+    PhysicsWorld* world = engine.findFirst<PhysicsWorld>();
+    if (!world || world->destroyed())
+        world = &engine.createObject("PhysicsWorld").addComponent<PhysicsWorld>();
+    engine.setUnique(world);
+    return *world;
 }
 
 void PhysicsWorld::setGravity(Vec2 gravity) {
@@ -177,6 +182,7 @@ void PhysicsWorld::step() {
 }
 
 void PhysicsWorld::onDestroy() {
+    engine().clearUnique(this);
     // Bodies and joints hold weak references: once this goes, they stop touching Box2D.
     world_.reset();
 }
@@ -480,7 +486,7 @@ bool VisibilityNotice::seenByAnyCamera() {
             half = {std::fabs(sprite->size().x * s.x) / 2, std::fabs(sprite->size().y * s.y) / 2};
         }
     }
-    for (Camera* camera : engine().findAll<Camera>()) {
+    for (Camera* camera : engine().cameras()) {
         if (!camera->isActiveAndEnabled()) continue;
         RectF view = camera->viewRect();
         if (p.x + half.x >= view.x && p.x - half.x <= view.x + view.w && p.y + half.y >= view.y &&

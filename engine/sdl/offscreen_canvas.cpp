@@ -34,6 +34,10 @@ OffscreenCanvas::OffscreenCanvas(ContentPaths content, const FontCache& fonts, i
 
 OffscreenCanvas::~OffscreenCanvas() = default;
 
+SdlCanvas::CacheUse OffscreenCanvas::cacheUse() const {
+    return impl_->canvas ? impl_->canvas->cacheUse() : SdlCanvas::CacheUse{};
+}
+
 bool OffscreenCanvas::ok() const {
     return impl_->canvas != nullptr;
 }

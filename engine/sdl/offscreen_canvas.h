@@ -7,6 +7,7 @@
 
 #include "engine/backend.h"
 #include "engine/content_paths.h"
+#include "engine/sdl/sdl_canvas.h"
 
 namespace engine::sdl {
 
@@ -28,6 +29,8 @@ public:
     bool savePng(const std::string& path) const;
     // The pixel at (x, y) as 0xAARRGGBB.
     unsigned pixel(int x, int y) const;
+    // The canvas's texture caches (empty when the canvas could not be made).
+    SdlCanvas::CacheUse cacheUse() const;
 
 private:
     struct Impl;

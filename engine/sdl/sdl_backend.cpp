@@ -92,6 +92,7 @@ struct SdlBackend::Impl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     bool vsync = false;
+    double presentWait = 0;  // seconds the last present spent waiting
     bool unpaced = false;
     std::unique_ptr<FontCache> fonts;
     std::unique_ptr<SdlCanvas> canvas;
@@ -300,16 +301,21 @@ double SdlBackend::frameDuration() {
 }
 
 void SdlBackend::present(const DrawList& list) {
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
     if (impl_->backgrounded) {
         // Nothing is seen (and a phone forbids drawing in the background); don't spin either,
         // unless someone else paces the frames.
+        const Uint64 before = SDL_GetPerformanceCounter();
         if (!impl_->unpaced) SDL_Delay(16);
+        impl_->presentWait = static_cast<double>(SDL_GetPerformanceCounter() - before) /
+                             static_cast<double>(frequency);
         return;
     }
     impl_->canvas->draw(list);
+    // From here on the frame waits: for its slot without vsync, for the display with it.
+    const Uint64 waitStart = SDL_GetPerformanceCounter();
     if (!impl_->vsync && !impl_->unpaced) {
         // Without vsync the loop would spin as fast as it can; hold it near 60 frames a second.
-        Uint64 frequency = SDL_GetPerformanceFrequency();
         Uint64 target = impl_->lastPresent + frequency / 60;
         Uint64 now = SDL_GetPerformanceCounter();
         if (impl_->lastPresent != 0 && now < target) {
@@ -318,6 +324,12 @@ void SdlBackend::present(const DrawList& list) {
         impl_->lastPresent = SDL_GetPerformanceCounter();
     }
     SDL_RenderPresent(impl_->renderer);
+    impl_->presentWait = static_cast<double>(SDL_GetPerformanceCounter() - waitStart) /
+                         static_cast<double>(frequency);
+}
+
+double SdlBackend::lastPresentWaitSeconds() const {
+    return impl_->presentWait;
 }
 
 AudioDevice& SdlBackend::audio() {

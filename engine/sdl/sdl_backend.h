@@ -38,6 +38,7 @@ public:
     void present(const DrawList& list) override;
     AudioDevice& audio() override;
     const TextMetrics& textMetrics() const override;
+    double lastPresentWaitSeconds() const override;
     void setClipboardText(const std::string& text) override;
     void openUrl(const std::string& url) override;
 

@@ -9,6 +9,10 @@
 #include <numbers>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "engine/sdl/font_cache.h"
 #include "engine/sdl/letterbox.h"
 #include "engine/sdl/sprite_cache.h"
@@ -98,11 +102,20 @@ void fillRoundedRect(SDL_Renderer* renderer, const SDL_FRect& r, float radius, S
 
 }  // namespace
 
+// The caches are sized by the output: a few screens' worth of sprites and about one of texts
+// hold every texture of one screen, with room for the next, at any window size. Bigger budgets
+// only let textures of sizes and strings long gone (an animation's steps, a counter's values)
+// pile up: measured by bench/memory, where the caches used to grow for many rounds.
+constexpr std::size_t kSpriteScreens = 6;
+constexpr std::size_t kTextScreens = 2;
+constexpr std::size_t kMinScreenBytes = 1920u * 1080u * 4u;
+
 struct SdlCanvas::Impl {
     SDL_Renderer* renderer;
     const FontCache& fonts;
     SpriteCache sprites;
-    TextureCache texts{48u << 20};
+    TextureCache texts{kTextScreens * kMinScreenBytes};
+    std::size_t screenBytes = 0;
     Letterbox box;
     std::vector<RectF> clips;  // target pixels, each already intersected with the one below
 
@@ -236,12 +249,34 @@ struct SdlCanvas::Impl {
     }
 };
 
+namespace {
+
+// Textures come and go as the caches turn over. glibc raises its mmap threshold after each
+// large block it frees, so that later blocks of that size come from the heap, which then
+// cannot shrink past whatever still sits above them: the process keeps the high-water mark of
+// every texture it ever made. A fixed threshold keeps texture-sized blocks in mappings of
+// their own, given back when freed (bench/memory shows the difference).
+void keepLargeBlocksReturnable() {
+#if defined(__GLIBC__)
+    static const bool once = mallopt(M_MMAP_THRESHOLD, 128 * 1024) != 0;
+    (void)once;
+#endif
+}
+
+}  // namespace
+
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, ContentPaths content, const FontCache& fonts)
     : impl_(std::make_unique<Impl>(renderer, std::move(content), fonts)) {
+    keepLargeBlocksReturnable();
     IMG_Init(IMG_INIT_PNG);
 }
 
 SdlCanvas::~SdlCanvas() = default;
+
+SdlCanvas::CacheUse SdlCanvas::cacheUse() const {
+    return {impl_->sprites.textures().bytes(), impl_->sprites.textures().size(),
+            impl_->texts.bytes(), impl_->texts.size()};
+}
 
 void SdlCanvas::draw(const DrawList& list) {
     Impl& im = *impl_;
@@ -249,6 +284,13 @@ void SdlCanvas::draw(const DrawList& list) {
     int height = 0;
     SDL_GetRendererOutputSize(im.renderer, &width, &height);
     im.box = Letterbox::fit(static_cast<float>(width), static_cast<float>(height));
+    const std::size_t screen = std::max(
+        kMinScreenBytes, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    if (screen != im.screenBytes) {
+        im.screenBytes = screen;
+        im.sprites.setBudget(kSpriteScreens * screen);
+        im.texts.setBudget(kTextScreens * screen);
+    }
 
     SDL_RenderSetClipRect(im.renderer, nullptr);
     SDL_SetRenderDrawBlendMode(im.renderer, SDL_BLENDMODE_NONE);

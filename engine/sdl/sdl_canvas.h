@@ -6,6 +6,7 @@
 // Not done here: presenting (the caller decides when the frame is shown).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "engine/backend.h"
@@ -26,6 +27,12 @@ public:
     SdlCanvas& operator=(const SdlCanvas&) = delete;
 
     void draw(const DrawList& list);
+
+    // What the texture caches hold now, for memory measurements.
+    struct CacheUse {
+        std::size_t spriteBytes = 0, spriteTextures = 0, textBytes = 0, textTextures = 0;
+    };
+    CacheUse cacheUse() const;
 
 private:
     struct Impl;

@@ -33,6 +33,7 @@ public:
     static bool isOpaque(SDL_Texture* texture);
 
     const TextureCache& textures() const { return textures_; }
+    void setBudget(std::size_t budgetBytes) { textures_.setBudget(budgetBytes); }
 
 private:
     enum class Kind { Missing, Svg, Png };

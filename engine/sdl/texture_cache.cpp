@@ -29,6 +29,11 @@ SDL_Texture* TextureCache::insert(const std::string& key, SDL_Texture* texture, 
     return texture;
 }
 
+void TextureCache::setBudget(std::size_t budgetBytes) {
+    budget_ = budgetBytes;
+    evictOverBudget();
+}
+
 void TextureCache::evictOverBudget() {
     // SDL flushes queued draws that still use a texture before destroying it, so evicting in
     // the middle of a frame is safe.

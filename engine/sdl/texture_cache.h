@@ -25,6 +25,8 @@ public:
     // entry itself always stays, even when it alone is larger than the budget.
     SDL_Texture* insert(const std::string& key, SDL_Texture* texture, std::size_t bytes);
     void clear();
+    // A new budget; evicts down to it at once when it shrank.
+    void setBudget(std::size_t budgetBytes);
 
     std::size_t bytes() const { return bytes_; }
     std::size_t size() const { return entries_.size(); }

@@ -24,12 +24,12 @@ void BalancePills::bind() {
     gem_.text = textOf("gemAmount");
 }
 
-void BalancePills::show(Count& c, int value) {
+void BalancePills::show(Count& c, std::int64_t value) {
     c.shown = value;
     if (c.text) c.text->setText(std::to_string(value));
 }
 
-void BalancePills::set(int coin, int gem) {
+void BalancePills::set(std::int64_t coin, std::int64_t gem) {
     bind();
     counting_.stop();
     coin_.from = coin_.to = coin;
@@ -42,7 +42,7 @@ void BalancePills::set(const Player& player) {
     set(player.coin, player.gem);
 }
 
-void BalancePills::countTo(int coin, int gem) {
+void BalancePills::countTo(std::int64_t coin, std::int64_t gem) {
     bind();
     counting_.stop();
     coin_.from = coin_.shown;
@@ -64,8 +64,9 @@ engine::Task BalancePills::count() {
         const double t = countSeconds_ > 0 ? std::min(1.0, elapsed / countSeconds_) : 1.0;
         const double eased = 1 - (1 - t) * (1 - t) * (1 - t);  // fast at first, settling
         for (Count* c : {&coin_, &gem_})
-            show(*c, c->from + static_cast<int>((c->to - c->from) * eased +
-                                                (c->to > c->from ? 0.5 : -0.5)));
+            show(*c,
+                 c->from + static_cast<std::int64_t>(static_cast<double>(c->to - c->from) * eased +
+                                                     (c->to > c->from ? 0.5 : -0.5)));
         if (t >= 1) {
             show(coin_, coin_.to);
             show(gem_, gem_.to);

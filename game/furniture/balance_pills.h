@@ -6,6 +6,8 @@
 // A count lasts `countSeconds` (0.6 s); a new set or countTo replaces a count under way.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/component.h"
 
 namespace engine {
@@ -20,12 +22,12 @@ namespace game::furniture {
 
 class BalancePills : public engine::Component {
 public:
-    void set(int coin, int gem);
+    void set(std::int64_t coin, std::int64_t gem);
     void set(const Player& player);
-    void countTo(int coin, int gem);
+    void countTo(std::int64_t coin, std::int64_t gem);
     void countTo(const Player& player);
-    int shownCoin() const { return coin_.shown; }
-    int shownGem() const { return gem_.shown; }
+    std::int64_t shownCoin() const { return coin_.shown; }
+    std::int64_t shownGem() const { return gem_.shown; }
 
     void readProperties(const engine::Properties& p) override;
     void awake() override { bind(); }
@@ -35,12 +37,12 @@ private:
     bool bound_ = false;
     struct Count {
         engine::Text* text = nullptr;
-        int from = 0;
-        int to = 0;
-        int shown = 0;
+        std::int64_t from = 0;
+        std::int64_t to = 0;
+        std::int64_t shown = 0;
     };
     engine::Task count();
-    static void show(Count& c, int value);
+    static void show(Count& c, std::int64_t value);
 
     Count coin_;
     Count gem_;

@@ -106,7 +106,12 @@ void WarningPopup::show(const std::string& title, const std::string& message,
                         std::function<void()> onOk) {
     bind();
     onOk_ = std::move(onOk);
+    onBack_ = nullptr;
     open(title, message);
+}
+
+void WarningPopup::onBack(std::function<void()> handler) {
+    onBack_ = std::move(handler);
 }
 
 void WarningPopup::setOkLabel(const std::string& label) {
@@ -115,6 +120,11 @@ void WarningPopup::setOkLabel(const std::string& label) {
 }
 
 void WarningPopup::onBackKey() {
+    if (onBack_) {
+        std::function<void()> run = onBack_;
+        run();
+        return;
+    }
     closeAndRun(std::function<void()>(onOk_));
 }
 

@@ -67,6 +67,9 @@ public:
               std::function<void()> onOk = {});
     // The label of the OK button until the next call ("OK" in the prefab).
     void setOkLabel(const std::string& label);
+    // What Back does while the popup is up, until the next show: by default the OK's action;
+    // a handler here runs instead and leaves the popup open (start-up offers the quit dialog).
+    void onBack(std::function<void()> handler);
     engine::Button* okButton() {
         bind();
         return ok_;
@@ -79,6 +82,7 @@ protected:
 private:
     engine::Button* ok_ = nullptr;
     std::function<void()> onOk_;
+    std::function<void()> onBack_;
 };
 
 // Title, message and two buttons (prefab "confirmPopup"): yes on the right, cancel on the left.

@@ -311,7 +311,7 @@ void GameConnectionWithBot::sendResult(std::int32_t winStatus) {
             // counters, which belong to the closed panel, are skipped.
             onResult(reply, reported, alive.expired() ? nullptr : this);
         },
-        [](WebApiError error) { engine::logError(error.message); }, kRetryThreeTimes);
+        [](WebApiError error) { engine::logError(error.detail); }, kRetryThreeTimes);
 }
 
 void GameConnectionWithBot::onResult(const MatchFinishedResponse& reply,
@@ -357,7 +357,7 @@ void GameConnectionWithBot::storeAnsweredProfile(const Player& answered,
             if (LocalStorage::readPlayerData() && !LocalStorage::savePlayerData({}, fresh.player))
                 engine::logError("refreshed profile not stored");
         },
-        [](WebApiError error) { engine::logError(error.message); });
+        [](WebApiError error) { engine::logError(error.detail); });
 }
 
 void GameConnectionWithBot::timer() {

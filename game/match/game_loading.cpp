@@ -16,6 +16,7 @@
 #include "game/state/records/hero_keys.h"
 #include "game/state/records/request_bodies.h"
 #include "game/state/records/responses.h"
+#include "game/state/web_api/paying_request.h"
 #include "game/state/web_api/web_api.h"
 
 namespace game {
@@ -44,9 +45,9 @@ void GameLoading::showPlayersHero() {
 
 void GameLoading::requestReplay() {
     const auto settings = LocalStorage::readSettingData();
-    GameStartedData body{{}, {}, settings && settings->isHardMode};
+    GameStartedData body{{}, {}, settings && settings->isHardMode, 0};
     std::weak_ptr<bool> alive = alive_;
-    WebApi::post<GameStartedResponse>(
+    WebApi::pay<GameStartedResponse>(
         endpoints::kGameStarted, body,
         [this, alive](GameStartedResponse reply) {
             if (!reply.ok()) {
@@ -59,8 +60,9 @@ void GameLoading::requestReplay() {
             if (!alive.expired()) load_ = startTask(loadTask());
         },
         [this, alive](WebApiError error) {
-            engine::logError(error.message);
-            if (!alive.expired()) backToMenu(error.message);
+            engine::logError(error.detail);
+            if (!alive.expired())
+                backToMenu(error.outcomeUnknown ? kNoAnswerMessage : error.message);
         });
 }
 

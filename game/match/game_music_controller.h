@@ -1,6 +1,6 @@
 // The match screens' sound desk (scene object "GameMusicController"): the music channel, the
 // effects channel and one voice channel per hero. Voices are asked for by the heroes'
-// animations through the side relays (PlayerScript, RivalScript).
+// animations through the side relays (VoiceRelay: PlayerScript, RivalScript).
 #pragma once
 
 #include <string>

@@ -8,9 +8,8 @@
 #include "game/match/game_music_controller.h"
 #include "game/match/hero_voice.h"
 #include "game/match/intro_game.h"
-#include "game/match/player_script.h"
-#include "game/match/rival_script.h"
 #include "game/match/scenery/scenery_registry.h"
+#include "game/match/voice_relay.h"
 #include "game/match/xp_timer.h"
 #include "game/state/navigation/scene_names.h"
 

@@ -23,8 +23,21 @@ struct HeroDef {
     std::int64_t maxUpgradeGemPrice;
 };
 
-// In hero key order (the portrait order).
-const std::array<HeroDef, 7>& heroes();
+// In hero key order (the portrait order). Strengths stay at 40 or below at every level: above
+// 40 the step falls to a quarter, so a stronger hero would pull weaker. Within that bound each
+// hero is ahead of the one before at every equal upgrade level.
+inline constexpr std::array<HeroDef, 7> kHeroes = {{
+    {"boy", 0, 10, 2.0f, 0, 1, 10, 0, 40},
+    {"zombie", 0, 12, 2.2f, 300, 2, 10, 30, 50},
+    {"pirate", 1, 15, 2.5f, 600, 4, 7, 45, 60},
+    {"robot", 1, 18, 2.8f, 1000, 6, 7, 60, 70},
+    {"witch", 2, 21, 3.5f, 1600, 8, 5, 80, 80},
+    {"ninja", 2, 24, 4.0f, 2400, 10, 5, 100, 90},
+    {"rostam", 3, 28, 6.0f, 3500, 12, 3, 130, 100},
+}};
+inline const std::array<HeroDef, 7>& heroes() {
+    return kHeroes;
+}
 const HeroDef* findHero(std::string_view key);
 // The web API's id of a hero; the same for every player.
 std::string heroId(const HeroDef& hero);

@@ -82,15 +82,28 @@ void SocialNetworkResumeReporter::ensure(engine::Engine& engine) {
     engine.createObject("SocialNetworkResumeReporter").addComponent<SocialNetworkResumeReporter>();
 }
 
+void ServiceWarnings::awake() {
+    keepAsSingleton<ServiceWarnings>();
+}
+
+void ServiceWarnings::warnOnce(engine::Engine& engine, const std::string& text) {
+    auto* warnings = engine.findKept<ServiceWarnings>();
+    if (!warnings)
+        warnings = &engine.createObject("ServiceWarnings").addComponent<ServiceWarnings>();
+    if (!warnings->logged_.insert(text).second) return;
+    engine::logWarning(text);
+}
+
 void AttributionStarter::start() {
     auto attribution = platform::OutsideServices::current().attribution;
     if (!attribution) return;
     const Config& config = Config::current();
     if (!isAttributionDevKey(config.attributionDevKey) || !isApplicationId(config.applicationId)) {
-        engine::logWarning(
+        ServiceWarnings::warnOnce(
+            engine(),
             "attribution not started: the developer key must be 22 letters or digits and the "
             "application id a reverse domain name (the key has " +
-            std::to_string(config.attributionDevKey.size()) + " characters)");
+                std::to_string(config.attributionDevKey.size()) + " characters)");
         return;
     }
     attribution->setDeveloperKey(config.attributionDevKey);
@@ -104,9 +117,10 @@ void AdNetworkStarter::start() {
     if (!network) return;
     const std::string& key = Config::current().adNetworkKey;
     if (!isAdNetworkKey(key)) {
-        engine::logWarning(
+        ServiceWarnings::warnOnce(
+            engine(),
             "ad network not started: the key must be 86 letters, digits, _ or - (it has " +
-            std::to_string(key.size()) + " characters)");
+                std::to_string(key.size()) + " characters)");
         return;
     }
     network->setKey(key);
@@ -129,6 +143,7 @@ void registerServiceStarters(engine::Engine& engine) {
     auto& r = engine.registry();
     r.add<SocialNetworkStarter>("SocialNetworkStarter");
     r.add<SocialNetworkResumeReporter>("SocialNetworkResumeReporter");
+    r.add<ServiceWarnings>("ServiceWarnings");
     r.add<AttributionStarter>("AttributionStarter");
     r.add<AdNetworkStarter>("AdNetworkStarter");
     r.add<UserReportingStarter>("UserReportingStarter");

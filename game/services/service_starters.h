@@ -11,9 +11,12 @@
 //   AspectFix              the object's camera shows 16:9 (the engine's cameras always do).
 //
 // Keys come from the deployment settings (Config) and are logged only by their length. A key
-// that is empty or malformed logs one warning and starts nothing.
+// that is empty or malformed starts nothing and logs one warning per run (the screens that
+// carry the starters open again and again; the settings do not change).
 #pragma once
 
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "engine/component.h"
@@ -36,6 +39,17 @@ public:
     void awake() override;
     void onApplicationPause(bool paused) override;
     static void ensure(engine::Engine& engine);
+};
+
+// What the starters have warned about in this run (a kept object): each warning once.
+class ServiceWarnings : public engine::Component {
+public:
+    void awake() override;
+    // Logs `text` as a warning unless it was logged before in this run.
+    static void warnOnce(engine::Engine& engine, const std::string& text);
+
+private:
+    std::set<std::string> logged_;
 };
 
 class AttributionStarter : public engine::Component {

@@ -169,8 +169,10 @@ private:
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                          static_cast<long>(options_.connectTimeoutSeconds * 1000));
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS,
-                         static_cast<long>(options_.totalTimeoutSeconds * 1000));
+        curl_easy_setopt(
+            e, CURLOPT_TIMEOUT_MS,
+            static_cast<long>(
+                t->request.totalTimeoutSeconds.value_or(options_.totalTimeoutSeconds) * 1000));
         curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &collect);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
@@ -212,7 +214,11 @@ private:
         } else if (result != CURLE_OK) {
             std::string why = t->errorText[0] ? t->errorText : curl_easy_strerror(result);
             t->endAttempt();
-            fail(std::move(t), HttpError{why, 0});
+            HttpError error{why, 0};
+            error.mayHaveArrived = result != CURLE_COULDNT_RESOLVE_HOST &&
+                                   result != CURLE_COULDNT_RESOLVE_PROXY &&
+                                   result != CURLE_COULDNT_CONNECT;
+            fail(std::move(t), std::move(error));
         } else if (status >= 400) {
             t->endAttempt();
             std::string body = std::move(t->reply);

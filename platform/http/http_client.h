@@ -31,12 +31,18 @@ struct HttpRequest {
     std::optional<std::string> body;  // sent as is; a POST without one sends an empty body
     int retries = 0;
     double retryDelaySeconds = 0;
+    // Each attempt's limit instead of the client's totalTimeoutSeconds (paying requests keep
+    // theirs short, so that several tries fit in the time a player will wait).
+    std::optional<double> totalTimeoutSeconds;
 };
 
 struct HttpError {
     std::string message;
     long status = 0;   // the HTTP status when there was a reply, 0 for a transport failure
     std::string body;  // the error reply's text, when there was one
+    // False only when the request cannot have left: the name did not resolve or the connection
+    // was refused. Then the server knows nothing of it.
+    bool mayHaveArrived = true;
 };
 
 struct HttpClientOptions {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "server/service/kill_points.h"
 #include "server/store/store.h"
 
 namespace server {
@@ -47,24 +48,25 @@ bool IdempotentReplies::validKey(std::string_view key) {
 
 HttpResponse IdempotentReplies::once(int64_t playerId, const std::string& key,
                                      const std::string& route, const HttpRequest& request,
-                                     const std::function<HttpResponse()>& handle,
+                                     const std::function<HttpResponse(const Keep&)>& handle,
                                      const std::function<HttpResponse()>& reused) {
+    kill_points::reach(kill_points::kPayingRequestRead);
     Running hold(mutex_, released_, running_, {playerId, key});
-    std::optional<IdempotentReplyRow> kept;
-    store_.read([&](StoreTx& tx) { kept = tx.idempotentReply(playerId, key); });
-    if (kept) {
-        if (kept->route != route || kept->requestBody != request.body) return reused();
+    auto answerKept = [&](const IdempotentReplyRow& kept) {
+        if (kept.route != route || kept.requestBody != request.body) return reused();
         HttpResponse again;
-        again.body = kept->reply;
-        again.apiStatus = kept->apiStatus;
+        again.body = kept.reply;
+        again.apiStatus = kept.apiStatus;
         return again;
-    }
-    HttpResponse response = handle();
-    // Only answers of the web API are kept; a body that was not even JSON changed nothing.
-    if (response.status != 200) return response;
+    };
+    auto keptNow = [&] {
+        std::optional<IdempotentReplyRow> kept;
+        store_.read([&](StoreTx& tx) { kept = tx.idempotentReply(playerId, key); });
+        return kept;
+    };
+    if (auto kept = keptNow()) return answerKept(*kept);
+
     const int64_t now = clock_();
-    IdempotentReplyRow row{playerId,           key, route, request.body, response.body,
-                           response.apiStatus, now};
     bool prune = false;
     {
         std::lock_guard lock(mutex_);
@@ -73,10 +75,31 @@ HttpResponse IdempotentReplies::once(int64_t playerId, const std::string& key,
             prune = true;
         }
     }
-    store_.write([&](StoreTx& tx) {
-        tx.addIdempotentReply(row);
+    auto write = [&](StoreTx& tx, const HttpResponse& response) {
+        tx.addIdempotentReply(
+            {playerId, key, route, request.body, response.body, response.apiStatus, now});
         if (prune) tx.deleteIdempotentRepliesBefore(now - kKeptMs);
-    });
+    };
+    bool kept = false;
+    const Keep keep = [&](StoreTx& tx, const HttpResponse& response) {
+        write(tx, response);
+        kept = true;
+        kill_points::reach(kill_points::kPayingChangeMade);
+    };
+    HttpResponse response;
+    try {
+        response = handle(keep);
+    } catch (...) {
+        // Another server of the same store ran the same key at the same moment: its reply
+        // went in first and ours, with the whole change, was rolled back.
+        if (auto first = keptNow()) return answerKept(*first);
+        throw;
+    }
+    // Only answers of the web API are kept; a body that was not even JSON changed nothing.
+    if (response.status != 200) return response;
+    // A refusal made before any transaction changed nothing either; it is kept on its own.
+    if (!kept) store_.write([&](StoreTx& tx) { write(tx, response); });
+    kill_points::reach(kill_points::kPayingChangeCommitted);
     return response;
 }
 

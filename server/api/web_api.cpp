@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <type_traits>
+#include <vector>
 #include "game/state/records/json_depth.h"
 #include "game/state/records/records_json.h"
 
@@ -42,8 +44,34 @@ HttpResponse notJson(const std::string& why) {
     return response;
 }
 
+// The fields a request means nothing without: absent or null, they would be read as their
+// defaults ({"heroId":"hero-boy"} alone would be the free tutorial upgrade), so they are
+// refused instead. The others keep their defaults when left out (server/README.md).
+template <class Body>
+std::vector<const char*> requiredFields() {
+    using namespace game;
+    if constexpr (std::is_same_v<Body, VersionCheckBody>) {
+        return {"version"};
+    } else if constexpr (std::is_same_v<Body, loggedUser> || std::is_same_v<Body, registeredUser>) {
+        return {"username", "password"};
+    } else if constexpr (std::is_same_v<Body, SelectHero> || std::is_same_v<Body, BuyHero>) {
+        return {"heroId"};
+    } else if constexpr (std::is_same_v<Body, UpgradeHero>) {
+        return {"heroId", "testMode"};
+    } else if constexpr (std::is_same_v<Body, BuyShopItem>) {
+        return {"shopItemId", "withAds"};
+    } else if constexpr (std::is_same_v<Body, GameStartedData>) {
+        return {"boosters", "freeBoosters", "hardMode"};
+    } else if constexpr (std::is_same_v<Body, GameResultData>) {
+        return {"battleId", "winStatus"};
+    } else {
+        return {};
+    }
+}
+
 // Parses the body as `Body`. A body that is not JSON (or not an object) is an HTTP 400; a
-// JSON object whose fields have the wrong types is an API refusal with status 400.
+// JSON object whose fields have the wrong types, or that lacks a required field, is an API
+// refusal with status 400.
 template <class Body, class Reply>
 std::optional<Body> parseBody(const HttpRequest& request, HttpResponse& failure) {
     if (auto nesting = game::jsonNestingProblem(request.body)) {
@@ -56,6 +84,11 @@ std::optional<Body> parseBody(const HttpRequest& request, HttpResponse& failure)
         return std::nullopt;
     }
     try {
+        for (const char* key : requiredFields<Body>()) {
+            auto it = j.find(key);
+            if (it == j.end() || it->is_null())
+                throw game::RecordFormatError(std::string(key) + " is missing");
+        }
         return j.get<Body>();
     } catch (const game::RecordFormatError& e) {
         Reply r{};
@@ -120,13 +153,15 @@ RouteHandler payingWithBody(AccountService& accounts,
     return authed<Reply>(
         accounts,
         [replies, route, action](int64_t playerId, const HttpRequest& request, const PathParams&) {
-            auto run = [&] {
+            auto run = [&](const IdempotentReplies::Keep& keep) {
                 HttpResponse failure;
                 auto body = parseBody<Body, Reply>(request, failure);
                 if (!body) return failure;
-                return reply(action(playerId, *body));
+                KeepReply<Reply> keepRecord;
+                if (keep) keepRecord = [&](StoreTx& tx, const Reply& r) { keep(tx, reply(r)); };
+                return reply(action(playerId, *body, keepRecord));
             };
-            if (request.idempotencyKey.empty()) return run();
+            if (request.idempotencyKey.empty()) return run(nullptr);
             auto refuse = [](const char* why) {
                 Reply r{};
                 r.status = 400;
@@ -210,11 +245,15 @@ void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& pl
     router.add("POST", "/api/hero/buy",
                payingWithBody<SelectHero, GeneralResponseWithPlayer>(
                    accounts, replies, "POST /api/hero/buy",
-                   [p](int64_t id, const SelectHero& b) { return p->buyHero(id, b); }));
+                   [p](int64_t id, const SelectHero& b, const auto& keep) {
+                       return p->buyHero(id, b, keep);
+                   }));
     router.add("POST", "/api/hero/upgrade",
                payingWithBody<UpgradeHero, GeneralResponseWithPlayer>(
                    accounts, replies, "POST /api/hero/upgrade",
-                   [p](int64_t id, const UpgradeHero& b) { return p->upgradeHero(id, b); }));
+                   [p](int64_t id, const UpgradeHero& b, const auto& keep) {
+                       return p->upgradeHero(id, b, keep);
+                   }));
     router.add(
         "GET", "/api/player/shop",
         authed<ShopResponse>(accounts, [p](int64_t id, const HttpRequest&, const PathParams&) {
@@ -223,7 +262,9 @@ void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& pl
     router.add("POST", "/api/player/shop/buy",
                payingWithBody<BuyShopItem, GeneralResponseWithPlayer>(
                    accounts, replies, "POST /api/player/shop/buy",
-                   [p](int64_t id, const BuyShopItem& b) { return p->buyShopItem(id, b); }));
+                   [p](int64_t id, const BuyShopItem& b, const auto& keep) {
+                       return p->buyShopItem(id, b, keep);
+                   }));
     router.add("GET", "/api/player/friends",
                authed<GetFriendsResponse>(accounts,
                                           [p](int64_t id, const HttpRequest&, const PathParams&) {
@@ -237,11 +278,15 @@ void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& pl
     router.add("POST", "/api/player/game/started",
                payingWithBody<GameStartedData, GameStartedResponse>(
                    accounts, replies, "POST /api/player/game/started",
-                   [p](int64_t id, const GameStartedData& b) { return p->startBotMatch(id, b); }));
+                   [p](int64_t id, const GameStartedData& b, const auto& keep) {
+                       return p->startBotMatch(id, b, keep);
+                   }));
     router.add("POST", "/api/player/game/ended",
                payingWithBody<GameResultData, MatchFinishedResponse>(
                    accounts, replies, "POST /api/player/game/ended",
-                   [p](int64_t id, const GameResultData& b) { return p->endBotMatch(id, b); }));
+                   [p](int64_t id, const GameResultData& b, const auto& keep) {
+                       return p->endBotMatch(id, b, keep);
+                   }));
 }
 
 }  // namespace server

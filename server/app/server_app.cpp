@@ -14,6 +14,7 @@
 #include "server/http/metrics.h"
 #include "server/http/router.h"
 #include "server/service/account_service.h"
+#include "server/service/invitation_limits.h"
 #include "server/service/player_service.h"
 #include "server/site/play_files.h"
 #include "server/site/web_site.h"
@@ -28,6 +29,7 @@ struct ServerApp::Parts {
     MetricsPage metrics;
     std::unique_ptr<AccountService> accounts;
     std::unique_ptr<PlayerService> players;
+    std::shared_ptr<InvitationLimits> invitations;
     Router router;
     std::unique_ptr<HttpServer> http;
 };
@@ -63,6 +65,7 @@ ServerApp::ServerApp(Options options)
     parts_->accounts =
         std::make_unique<AccountService>(*parts_->store, options_.clock, options_.hashCost,
                                          options_.registrationsPerAddress, counters);
+    parts_->invitations = std::make_shared<InvitationLimits>(options_.clock, counters);
     parts_->players = std::make_unique<PlayerService>(
         *parts_->store, options_.clock,
         PlayerService::Options{options_.maintenance, options_.minVersion});
@@ -134,7 +137,8 @@ uint16_t ServerApp::start() {
                     options_.clock);
     uint16_t port = parts_->http->start();
     std::string siteUrl = options_.siteUrl.empty() ? baseUrl() : options_.siteUrl;
-    addWebSiteRoutes(parts_->router, *parts_->accounts, *parts_->players, siteUrl);
+    addWebSiteRoutes(parts_->router, *parts_->accounts, *parts_->players, siteUrl,
+                     parts_->invitations);
     addPlayRoutes(parts_->router, options_.playDir.empty() ? std::string(QUORVI_DEFAULT_PLAY_DIR)
                                                            : options_.playDir);
     if (isPostgresAddress(options_.store)) {

@@ -17,7 +17,7 @@ namespace {
 Value byte(int v) {
     return Value(static_cast<std::uint8_t>(v));
 }
-Value number(int v) {
+Value number(std::int64_t v) {
     return Value(std::to_string(v));
 }
 
@@ -106,7 +106,27 @@ Value matchFinished(const Battle& battle, int team, const RecordedResult& mine, 
                   {"earnedCoin", number(earnedCoin)},
                   {"winnerTeam", byte(battle.winnerTeam())},
                   {"newLevel", number(mine.newLevel)},
-                  {"newHeros", std::move(heros)}};
+                  {"newHeros", std::move(heros)},
+                  {"battleId", battle.id()},
+                  {"myTeam", byte(team)},
+                  {"status", byte(resultPlayed)}};
+    return ValueMap{{"type", "match_finished"}, {"data", std::move(data)}};
+}
+
+Value matchCancelled(const CancelledBattle& b) {
+    const FighterProfile& me = b.player;
+    ValueMap player{{"heroName", me.heroName},   {"username", me.username},
+                    {"level", number(me.level)}, {"coin", number(me.coin)},
+                    {"gem", number(me.gem)},     {"xp", number(me.xp)}};
+    ValueMap rival{
+        {"heroName", b.rivalHero}, {"username", b.rivalName}, {"level", number(b.rivalLevel)}};
+    // What the battle earned, net of its entry: the entry came back, so nothing either way.
+    ValueMap data{
+        {"player", std::move(player)},     {"rival", std::move(rival)},
+        {"earnedXp", number(0)},           {"earnedCoin", number(0)},
+        {"winnerTeam", byte(noWinner)},    {"newLevel", number(-1)},
+        {"newHeros", ValueList{}},         {"battleId", b.battleId},
+        {"status", byte(resultCancelled)}, {"message", "Match cancelled, your gold was returned"}};
     return ValueMap{{"type", "match_finished"}, {"data", std::move(data)}};
 }
 
@@ -114,27 +134,31 @@ std::string msgFrame(const Value& message) {
     return platform::encodeValue(ValueMap{{"op", "msg"}, {"message", message}});
 }
 
-std::string_view inMatchFrame(double ropePosition, std::string& into) {
-    // The double is the frame's last value, written as float64 big-endian.
-    static const std::string prefix = [] {
-        std::string full =
-            msgFrame(ValueMap{{"type", "in_match"}, {"data", ValueMap{{"ropePosition", 0.0}}}});
-        return full.substr(0, full.size() - 8);
-    }();
-    into.assign(prefix);
+std::string_view inMatchFrame(double ropePosition, int secondsLeft, std::string& into) {
+    // The frame ends in the rope as float64 (8 bytes), the key "time" (5) and the seconds as a
+    // fixed int32 (0xd2 and 4 bytes), all big-endian: only those twelve bytes change.
+    constexpr std::size_t kTail = 8 + 5 + 1 + 4;
+    static const std::string frame = msgFrame(ValueMap{
+        {"type", "in_match"},
+        {"data", ValueMap{{"ropePosition", 0.0}, {"time", static_cast<std::int32_t>(0)}}}});
+    into.assign(frame);
+    char* tail = into.data() + into.size() - kTail;
     std::uint64_t bits = std::bit_cast<std::uint64_t>(ropePosition);
-    char bytes[8];
     for (int i = 7; i >= 0; --i) {
-        bytes[i] = static_cast<char>(bits & 0xff);
+        tail[i] = static_cast<char>(bits & 0xff);
         bits >>= 8;
     }
-    into.append(bytes, 8);
+    auto seconds = static_cast<std::uint32_t>(static_cast<std::int32_t>(secondsLeft));
+    for (int i = 3; i >= 0; --i) {
+        tail[14 + i] = static_cast<char>(seconds & 0xff);
+        seconds >>= 8;
+    }
     return into;
 }
 
-std::string inMatchFrame(double ropePosition) {
+std::string inMatchFrame(double ropePosition, int secondsLeft) {
     std::string frame;
-    inMatchFrame(ropePosition, frame);
+    inMatchFrame(ropePosition, secondsLeft, frame);
     return frame;
 }
 

@@ -26,16 +26,24 @@ platform::Value inMatchBooster(int booster, const std::string& playerId);
 platform::Value gameReady();
 platform::Value leftTheMatch();
 
+// "status" of "match_finished", and the "winnerTeam" of a battle that has no winner.
+inline constexpr int resultPlayed = 0;
+inline constexpr int resultCancelled = 1;
+inline constexpr int noWinner = 3;
+
 // The result as the given side sees it; rivalLevel is the rival's level after the battle.
 platform::Value matchFinished(const Battle& battle, int team, const RecordedResult& mine,
                               int rivalLevel, int earnedXp, int earnedCoin);
+// A battle settled without a result after a restart, told to one of its players.
+platform::Value matchCancelled(const CancelledBattle& battle);
 
 // Encoded frames.
 std::string msgFrame(const platform::Value& message);
-// The hot path: a tap's echo is the same bytes every time but for the rope's eight.
-std::string inMatchFrame(double ropePosition);
+// The hot path: a tap's echo is the same bytes every time but for the rope's eight and the
+// clock's four (the whole seconds left, which the clients' clocks follow).
+std::string inMatchFrame(double ropePosition, int secondsLeft);
 // The same into a buffer the caller keeps, so that a tap's echo allocates nothing.
-std::string_view inMatchFrame(double ropePosition, std::string& into);
+std::string_view inMatchFrame(double ropePosition, int secondsLeft, std::string& into);
 const std::string& gameReadyFrame();
 std::string joinedFrame(const std::string& sessionId, bool rejoined);
 std::string errorFrame(int code, std::string_view message);

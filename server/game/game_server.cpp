@@ -52,6 +52,7 @@ struct GameServer::Impl {
     std::atomic<bool> joined{false};
 
     Impl(GameStore& s, const Settings& st) : shared(s, st) {
+        settleLeftOpen();
         std::size_t n = st.threads > 0 ? static_cast<std::size_t>(st.threads) : usableCpus();
         for (std::size_t i = 0; i < n; ++i)
             shards.push_back(std::make_unique<Shard>(shared, i));
@@ -59,6 +60,49 @@ struct GameServer::Impl {
     }
 
     Shard& first() { return *shards[0]; }
+
+    // Before any connection: what the last run could not finish is ended, the entry given back.
+    void settleLeftOpen() {
+        std::vector<SettledEntry> settled;
+        try {
+            settled = shared.store.settleLeftOpen();
+        } catch (const std::exception& e) {
+            spdlog::error("the battles left open could not be settled: {}", e.what());
+            return;
+        }
+        for (const SettledEntry& e : settled)
+            spdlog::info("battle {} settled after a restart: account {}, {} gold returned",
+                         e.battleId, e.accountId, e.refund);
+        if (!settled.empty())
+            spdlog::info("{} battle rows left open by the last run were settled", settled.size());
+        shared.statSettled = settled.size();
+    }
+
+    void drain() {
+        std::vector<std::pair<Shard*, std::int64_t>> told;
+        {
+            std::lock_guard lock(shared.mutex);
+            if (shared.draining.exchange(true)) return;
+            // The searches waiting were not charged: they end now, told why.
+            for (const auto& [account, entrant] : shared.entrants) {
+                told.emplace_back(shared.homeFor(account, &first()), account);
+                shared.matchmaker.drop(account);
+            }
+            shared.entrants.clear();
+            shared.statSearching = 0;
+        }
+        spdlog::info("stopping: no new searches; {} battles running go on to their result",
+                     shared.liveBattles.load());
+        for (const auto& [at, account] : told)
+            asio::post(at->ioc, [at, account] {
+                at->refuse(account, rules::refusedMaintenance, kRestarting);
+            });
+    }
+
+    bool drained() {
+        std::lock_guard lock(shared.mutex);
+        return shared.liveBattles == 0 && shared.startingOf.empty();
+    }
 
     // The thread with the fewest connections.
     Shard& quietest() {
@@ -218,7 +262,19 @@ GameServer::Stats GameServer::stats() const {
     }
     s.searching = impl_->shared.statSearching;
     s.battlesFinished = impl_->shared.statFinished;
+    s.searches = impl_->shared.statSearches;
+    s.pairings = impl_->shared.statPairings;
+    s.battlesStarted = impl_->shared.statStarted;
+    s.battlesSettled = impl_->shared.statSettled;
     return s;
+}
+
+void GameServer::drain() {
+    impl_->drain();
+}
+
+bool GameServer::drained() const {
+    return impl_->drained();
 }
 
 void GameServer::stop() {

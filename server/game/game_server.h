@@ -43,6 +43,12 @@ public:
         std::size_t searching = 0;
         std::size_t battles = 0;
         std::uint64_t battlesFinished = 0;
+        // Since start: searches entered, pairings made, battles started, and battle rows a run
+        // before this one left open that this start settled.
+        std::uint64_t searches = 0;
+        std::uint64_t pairings = 0;
+        std::uint64_t battlesStarted = 0;
+        std::uint64_t battlesSettled = 0;
     };
 
     explicit GameServer(GameStore& store);
@@ -67,7 +73,14 @@ public:
     std::size_t openConnections() const;
     // The game threads running.
     std::size_t threads() const;
+    // The first half of a stop that loses no battle: from now on searches are refused and
+    // nobody is paired (the searches waiting are told so); running battles, and those being
+    // made, go on to their result. Any thread.
+    void drain();
+    // No battle is running or being made any more (after drain(), the moment to stop).
+    bool drained() const;
     // Closes every connection with 1001 and stops the game threads; also done by the destructor.
+    // A battle still running is left open in the store, for the next start to settle.
     void stop();
 
 private:

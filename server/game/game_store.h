@@ -1,6 +1,7 @@
 #pragma once
 // What the game server needs of storage: who a token belongs to, the side a player brings into
-// a battle, the entry charge when a battle is made, and the result written in one transaction.
+// a battle, the entry charge when a battle is made, the result written in one transaction, and
+// the settlement of battles that a stopped server left open.
 // quorvi-server's services stand behind it (ServiceGameStore); the calls may block, so the
 // game server makes them off its game thread.
 
@@ -18,9 +19,9 @@ struct FighterProfile {
     std::string username;
     std::string heroName;
     int level = 1;
-    int xp = 0;
-    int coin = 0;
-    int gem = 0;
+    std::int64_t xp = 0;
+    std::int64_t coin = 0;
+    std::int64_t gem = 0;
     double pullStep = 0.01;
 };
 
@@ -43,11 +44,27 @@ struct BattleRecord {
 // The profile after the result was written.
 struct RecordedResult {
     int level = 1;
-    int xp = 0;
-    int coin = 0;
-    int gem = 0;
+    std::int64_t xp = 0;
+    std::int64_t coin = 0;
+    std::int64_t gem = 0;
     int newLevel = -1;  // the level reached, or -1
     std::vector<std::string> newHeros;
+};
+
+// A battle row a stopped server left open, settled at the next start: what its player got back.
+struct SettledEntry {
+    std::string battleId;
+    std::int64_t accountId = 0;
+    std::int64_t refund = 0;
+};
+
+// Such a battle as its player is told of it at their next join.
+struct CancelledBattle {
+    std::string battleId;
+    FighterProfile player;  // as the player is now
+    std::string rivalName, rivalHero;
+    int rivalLevel = 0;
+    std::int64_t refund = 0;
 };
 
 class GameStore {
@@ -61,6 +78,11 @@ public:
     // Every human side of a battle, all or nothing, in the order given; empty when it failed.
     virtual std::optional<std::vector<RecordedResult>> recordBattle(
         std::string_view battleId, const std::vector<BattleRecord>& records) = 0;
+    // Settles, once, every battle of this game server that a run before it left open (called
+    // at start, before any connection): ended without a result, the entry given back.
+    virtual std::vector<SettledEntry> settleLeftOpen() { return {}; }
+    // The player's settled battles not told yet, marked told as they are taken.
+    virtual std::vector<CancelledBattle> takeCancelled(std::int64_t /*accountId*/) { return {}; }
 };
 
 }  // namespace server::online

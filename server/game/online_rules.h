@@ -69,10 +69,6 @@ inline constexpr int refusedExpired = 6;
 inline constexpr int refusedCooldown = 7;
 inline constexpr int refusedOther = 4;
 
-// Heroes a server-side bot may play (never the last, strongest one).
-inline constexpr std::array<std::string_view, 6> botHeroes{"boy",   "zombie", "pirate",
-                                                           "robot", "witch",  "ninja"};
-
 // What a side of the given outcome earns (winnerTeam 0 is a draw).
 Reward rewardFor(int winnerTeam, int myTeam, bool hardMode);
 

@@ -2,26 +2,16 @@
 
 #include <algorithm>
 
+#include "game/rules/bot_rules.h"
+#include "game/rules/heroes.h"
 #include "server/game/online_rules.h"
 
 namespace server::online {
 
 namespace {
 
-struct Answer {
-    int booster;
-    int earliest, latest;  // clock values, counting down
-};
-
-// Each booster the rival brought is answered by its counterpart: a freeze of the rival's
-// pulling for extra power and the other way round, a freeze of the clock for reverse time and
-// the other way round.
-constexpr std::array<Answer, 4> answers{{
-    {rules::freezePulling, 7, 11},
-    {rules::extraPower, 13, 17},
-    {rules::freezeTime, 19, 23},
-    {rules::reverseTime, 25, 28},
-}};
+// Each booster the rival brought is answered by its counterpart (the game's bot rules).
+constexpr const auto& answers = game::rules::kBotAnswers;
 
 constexpr std::array<const char*, 12> names{"Arya",  "Kian", "Nika", "Dara",  "Sami", "Rumi",
                                             "Leyla", "Omid", "Tara", "Navid", "Mina", "Babak"};
@@ -33,18 +23,20 @@ Fighter ServerBot::makeFighter(const Fighter& rival, bool hardMode, std::string 
     Fighter bot;
     bot.playerId = std::move(playerId);
     bot.isBot = true;
-    std::uniform_int_distribution<std::size_t> hero(0, rules::botHeroes.size() - 1);
-    bot.heroName = std::string(rules::botHeroes[hero(rng)]);
+    std::uniform_int_distribution<std::size_t> hero(0, game::rules::kBotHeroCount - 1);
+    bot.heroName = std::string(game::rules::kHeroes[hero(rng)].key);
     std::uniform_int_distribution<std::size_t> name(0, names.size() - 1);
     std::uniform_int_distribution<int> suffix(10, 99);
     bot.username = std::string(names[name(rng)]) + std::to_string(suffix(rng));
     std::uniform_int_distribution<int> levelOffset(-1, 2);
     bot.level = std::max(1, rival.level + levelOffset(rng));
-    std::uniform_real_distribution<double> factor(1.0, 1.5);
-    bot.pullStep = rival.pullStep * factor(rng) * (hardMode ? 2.0 : 1.0);
+    std::uniform_real_distribution<double> factor(game::rules::kBotStepFrom,
+                                                  game::rules::kBotStepTo);
+    bot.pullStep =
+        rival.pullStep * factor(rng) * (hardMode ? game::rules::kBotHardModeFactor : 1.0);
     for (int id : rival.boosters) {
         if (id < 0 || id >= rules::boosterKinds) continue;
-        const int answer = answers[id].booster;
+        const int answer = answers[static_cast<std::size_t>(id)].booster;
         if (std::find(bot.boosters.begin(), bot.boosters.end(), answer) == bot.boosters.end())
             bot.boosters.push_back(answer);
     }
@@ -54,7 +46,7 @@ Fighter ServerBot::makeFighter(const Fighter& rival, bool hardMode, std::string 
 ServerBot::ServerBot(int team, const Fighter& me, std::mt19937& rng, TimePoint now)
     : team_(team), rng_(rng) {
     for (int id : me.boosters) {
-        for (const Answer& a : answers) {
+        for (const game::rules::BotAnswer& a : answers) {
             if (a.booster != id) continue;
             std::uniform_int_distribution<int> at(a.earliest, a.latest);
             useAt_[id] = at(rng_);
@@ -64,7 +56,8 @@ ServerBot::ServerBot(int team, const Fighter& me, std::mt19937& rng, TimePoint n
 }
 
 void ServerBot::pause(TimePoint from) {
-    std::uniform_int_distribution<int> ms(100, 500);
+    std::uniform_int_distribution<int> ms(static_cast<int>(game::rules::kBotPauseFrom * 1000),
+                                          static_cast<int>(game::rules::kBotPauseTo * 1000));
     nextTap_ = from + std::chrono::milliseconds(ms(rng_));
 }
 

@@ -12,10 +12,8 @@ std::optional<std::int64_t> ServiceGameStore::accountForToken(std::string_view t
     return accounts_.authenticateToken(token);
 }
 
-std::optional<FighterProfile> ServiceGameStore::fighter(std::int64_t accountId) {
-    auto selected = players_.selectedHero(accountId);
-    if (!selected) return std::nullopt;
-    const ::game::Player& p = selected->player;
+namespace {
+FighterProfile profileOf(std::int64_t accountId, const ::game::Player& p) {
     FighterProfile f;
     f.accountId = accountId;
     f.username = p.username;
@@ -24,6 +22,14 @@ std::optional<FighterProfile> ServiceGameStore::fighter(std::int64_t accountId) 
     f.xp = p.xp;
     f.coin = p.coin;
     f.gem = p.gem;
+    return f;
+}
+}  // namespace
+
+std::optional<FighterProfile> ServiceGameStore::fighter(std::int64_t accountId) {
+    auto selected = players_.selectedHero(accountId);
+    if (!selected) return std::nullopt;
+    FighterProfile f = profileOf(accountId, selected->player);
     f.pullStep = selected->pullStep;
     return f;
 }
@@ -63,6 +69,29 @@ std::optional<std::vector<RecordedResult>> ServiceGameStore::recordBattle(
         result.newLevel = it->newLevel;
         result.newHeros = it->newHeros;
         out.push_back(std::move(result));
+    }
+    return out;
+}
+
+std::vector<SettledEntry> ServiceGameStore::settleLeftOpen() {
+    std::vector<SettledEntry> out;
+    // This server's own battles: those of its node.
+    for (const auto& s : players_.settleOpenOnlineBattles(players_.node()))
+        out.push_back({s.battleId, s.playerId, s.refund});
+    return out;
+}
+
+std::vector<CancelledBattle> ServiceGameStore::takeCancelled(std::int64_t accountId) {
+    std::vector<CancelledBattle> out;
+    for (auto& n : players_.takeBattleNotices(accountId)) {
+        CancelledBattle c;
+        c.battleId = n.battleId;
+        c.player = profileOf(accountId, n.player);
+        c.rivalName = n.rivalName;
+        c.rivalHero = n.rivalHero;
+        c.rivalLevel = n.rivalLevel;
+        c.refund = n.refund;
+        out.push_back(std::move(c));
     }
     return out;
 }

@@ -22,6 +22,8 @@ public:
                             bool hardMode) override;
     std::optional<std::vector<RecordedResult>> recordBattle(
         std::string_view battleId, const std::vector<BattleRecord>& records) override;
+    std::vector<SettledEntry> settleLeftOpen() override;
+    std::vector<CancelledBattle> takeCancelled(std::int64_t accountId) override;
 
 private:
     AccountService& accounts_;

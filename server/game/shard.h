@@ -77,6 +77,12 @@ struct Entrant {
 // A "match_making" request's data, or nothing when it is malformed.
 std::optional<Search> readSearch(const ValueMap* data);
 
+// The refusal of a search while the server stops.
+inline constexpr std::string_view kRestarting = "The server is restarting, try again in a minute";
+
+// The operator's line for a pairing.
+void logPairing(const Pairing& p);
+
 struct Shard;
 
 // What every game thread shares. The atomics are read anywhere; the rest is guarded by `mutex`
@@ -92,6 +98,12 @@ struct Shared {
     std::atomic<std::uint64_t> nextConnection{1};
     std::atomic<std::uint64_t> statFinished{0};
     std::atomic<std::size_t> statSearching{0};
+    // Counters for the operator, one step each of a battle's life.
+    std::atomic<std::uint64_t> statSearches{0}, statPairings{0}, statStarted{0}, statSettled{0};
+    // A stop under way: no new search, no pairing; running battles finish.
+    std::atomic<bool> draining{false};
+    // Battles made and not yet ended and stored, over every thread, up to date at once.
+    std::atomic<std::size_t> liveBattles{0};
 
     std::mutex mutex;
     // The thread that holds each account's game state: its session, battle and missed result.
@@ -269,6 +281,9 @@ struct Shard {
     // ---- room messages, searches and battle start (shard_searches.cpp) --------------------------
 
     void onRoomMessage(RoomConnection& c, Session& session, const ValueMap& message);
+    // "get_match_status": first what the player is still to be told (settled battles from the
+    // store, a missed result), then the status.
+    void askMatchStatus(RoomConnection& c, std::int64_t account);
     void matchStatus(std::int64_t account);
     void refuse(std::int64_t account, int code, std::string_view message);
     void search(RoomConnection& c, std::int64_t account, const ValueMap* data);

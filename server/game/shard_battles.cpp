@@ -18,6 +18,30 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr auto missedResultKept = 10min;
+
+std::string sideName(const Fighter& f) {
+    return f.accountId == 0 ? std::string("the server's bot")
+                            : "account " + std::to_string(f.accountId);
+}
+
+const char* outcomeWord(int outcome) {
+    return outcome > 0 ? "won" : outcome < 0 ? "lost" : "drew";
+}
+
+// One line for the operator per battle that ended: who, and how it went for each of them.
+void logResult(const Battle& b, const std::vector<BattleRecord>& records,
+               const std::vector<int>& teams, bool stored) {
+    std::string sides;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!sides.empty()) sides += ", ";
+        sides += "account " + std::to_string(records[i].accountId) + " (team " +
+                 std::to_string(teams[i]) + ") " + outcomeWord(records[i].outcome) + " +" +
+                 std::to_string(records[i].earnedCoin) + " gold +" +
+                 std::to_string(records[i].earnedXp) + " xp";
+    }
+    spdlog::info("battle {} finished: winner team {}, {}{}", b.id(), b.winnerTeam(), sides,
+                 stored ? "" : " (not stored)");
+}
 }  // namespace
 
 Shard::Seat* Shard::seatFor(const Session& session, const ValueMap* data) {
@@ -36,7 +60,8 @@ void Shard::ready(const Session& session, const ValueMap* data) {
     const TimePoint now = GameClock::now();
     slot.battle.advance(now);
     // The rope position attaches the client's match handler before "game_ready" comes.
-    sendTo(account, messages::inMatchFrame(slot.battle.ropeFor(team), scratch));
+    sendTo(account,
+           messages::inMatchFrame(slot.battle.ropeFor(team), slot.battle.secondsLeft(), scratch));
     const bool wasRunning = slot.battle.phase() == Battle::Phase::Running;
     slot.battle.ready(team, now);
     if (wasRunning) sendMessage(account, messages::gameReady());
@@ -74,6 +99,9 @@ void Shard::pump(Slot& slot, TimePoint now) {
     for (const BattleEvent& e : events) {
         switch (e.kind) {
             case BattleEvent::Kind::Started:
+                ++shared.statStarted;
+                spdlog::info("battle {} started: {} against {}", slot.battle.id(),
+                             sideName(slot.battle.side(1)), sideName(slot.battle.side(2)));
                 slot.ropeSent = now;
                 for (int team : {1, 2})
                     toTeam(slot, team, messages::gameReadyFrame());
@@ -104,7 +132,9 @@ void Shard::pump(Slot& slot, TimePoint now) {
 void Shard::sendRope(Slot& slot, TimePoint now) {
     slot.ropeSent = now;
     for (int team : {1, 2})
-        toTeam(slot, team, messages::inMatchFrame(slot.battle.ropeFor(team), scratch));
+        toTeam(
+            slot, team,
+            messages::inMatchFrame(slot.battle.ropeFor(team), slot.battle.secondsLeft(), scratch));
 }
 
 void Shard::finishBattle(Slot& slot) {
@@ -170,7 +200,9 @@ void Shard::deliverResults(const std::string& id, const std::vector<BattleRecord
                       messages::msgFrame(messages::matchFinished(
                           slot.battle, team, byTeam[team - 1], rivalLevel, xp, coin)));
     }
+    logResult(slot.battle, records, teams, stored);
     battles.erase(it);
+    --shared.liveBattles;
     ++shared.statFinished;
     for (const BattleRecord& r : records)
         releaseIfIdle(r.accountId);

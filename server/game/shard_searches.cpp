@@ -33,6 +33,14 @@ std::optional<std::vector<int>> boosterList(const platform::ValueList& list) {
 
 }  // namespace
 
+void logPairing(const Pairing& p) {
+    if (p.second == 0) {
+        spdlog::info("paired: battle {}, account {} with the server's bot", p.battleId, p.first);
+    } else {
+        spdlog::info("paired: battle {}, accounts {} and {}", p.battleId, p.first, p.second);
+    }
+}
+
 std::optional<Search> readSearch(const ValueMap* data) {
     if (!data) return std::nullopt;
     std::optional<std::int32_t> mode = data->intAt("mode");
@@ -60,7 +68,7 @@ void Shard::onRoomMessage(RoomConnection& c, Session& session, const ValueMap& m
     if (*type == "in_match") {
         tap(session, data);
     } else if (*type == "get_match_status") {
-        matchStatus(account);
+        askMatchStatus(c, account);
     } else if (*type == "match_making") {
         search(c, account, data);
     } else if (*type == "left_the_match") {
@@ -73,6 +81,21 @@ void Shard::onRoomMessage(RoomConnection& c, Session& session, const ValueMap& m
         // The client's clock ran out; the server's own clock decides.
         if (Seat* seat = seatFor(session, data)) pump(*seat->slot, GameClock::now());
     }
+}
+
+void Shard::askMatchStatus(RoomConnection& c, std::int64_t account) {
+    // Frames behind it wait, so that they are answered after the status, in order.
+    c.holdFrames();
+    viaStore([this, account]() { return store.takeCancelled(account); },
+             [this, account, weak = c.weak_from_this()](std::vector<CancelledBattle> told) {
+                 for (const CancelledBattle& b : told) {
+                     spdlog::info("battle {}: account {} told it was cancelled ({} gold returned)",
+                                  b.battleId, account, b.refund);
+                     sendMessage(account, messages::matchCancelled(b));
+                 }
+                 matchStatus(account);
+                 if (auto conn = weak.lock()) conn->resumeFrames();
+             });
 }
 
 void Shard::matchStatus(std::int64_t account) {
@@ -103,6 +126,7 @@ void Shard::search(RoomConnection& c, std::int64_t account, const ValueMap* data
     std::optional<Search> request = readSearch(data);
     if (!request) return refuse(account, rules::refusedOther, "Bad search request");
     if (shared.maintenance) return refuse(account, rules::refusedMaintenance, "Under maintenance");
+    if (shared.draining) return refuse(account, rules::refusedMaintenance, kRestarting);
     bool starting = false;
     bool pending = false;
     std::optional<std::string> waiting;
@@ -150,10 +174,14 @@ void Shard::enterSearch(std::int64_t account, const Search& request,
     Matchmaker::SearchResult r;
     std::vector<Entrant> humans;
     Shard* target = this;
+    bool draining = false;
     {
         std::lock_guard lock(shared.mutex);
-        r = shared.matchmaker.search(account, request.hardMode, std::move(newBattle), now);
-        if (!r.refusal) {
+        // Checked under the lock that the stop's drain takes: no search slips in behind it.
+        draining = shared.draining;
+        if (!draining)
+            r = shared.matchmaker.search(account, request.hardMode, std::move(newBattle), now);
+        if (!draining && !r.refusal) {
             shared.entrants[account] = Entrant{std::move(f), *profile, request};
             if (r.pairing) {
                 humans = shared.takeEntrants(*r.pairing);
@@ -167,9 +195,15 @@ void Shard::enterSearch(std::int64_t account, const Search& request,
             }
         }
     }
+    if (draining) return refuse(account, rules::refusedMaintenance, kRestarting);
     if (r.refusal) return refuse(account, r.refusal, "Too many cancelled searches, wait a minute");
+    ++shared.statSearches;
+    spdlog::info("search: account {}{}, battle {}", account, request.hardMode ? " (hard mode)" : "",
+                 r.battleId);
     sendMessage(account, messages::matchMakingWaiting(r.battleId));
     if (!r.pairing) return;
+    ++shared.statPairings;
+    logPairing(*r.pairing);
     if (target == this) return beginBattle(*r.pairing, std::move(humans));
     sendAccountTo(*target, account, [p = *r.pairing, humans = std::move(humans)](Shard& t) mutable {
         t.beginBattle(p, std::move(humans));
@@ -238,6 +272,7 @@ void Shard::createBattle(const Pairing& p, std::vector<Entrant> humans,
         sides.push_back(std::move(humans[i]));
     }
     if (sides.empty()) return;
+    ++shared.liveBattles;
     // A rival whose charge failed is replaced by a bot: the other side has paid already.
     Fighter f2;
     FighterProfile p2;

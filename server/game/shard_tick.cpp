@@ -41,8 +41,12 @@ void Shard::advanceMatchmaker(TimePoint now) {
     std::vector<std::pair<Shard*, std::int64_t>> expired;
     {
         std::lock_guard lock(shared.mutex);
+        // A stop's drain has emptied the search: nobody is paired any more.
+        if (shared.draining) return;
         Matchmaker::Tick t = shared.matchmaker.advance(now);
         for (const Pairing& p : t.pairings) {
+            ++shared.statPairings;
+            logPairing(p);
             std::vector<Entrant> humans = shared.takeEntrants(p);
             bots.push_back({shared.homeFor(p.first, this), p, std::move(humans)});
         }

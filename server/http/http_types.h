@@ -36,7 +36,8 @@ struct HttpResponse {
     int apiStatus = 0;
     // API replies and pages are never kept; the game's files are, until they change.
     std::string cacheControl = "no-store";
-    // Further header lines (ETag, Content-Encoding, Location), written as they are.
+    // Further header lines (ETag, Content-Encoding, Location, the pages' protections), written
+    // as they are; names and values are the server's own.
     std::vector<std::pair<std::string, std::string>> headers;
 };
 

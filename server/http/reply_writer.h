@@ -1,8 +1,8 @@
 #pragma once
 // An HTTP/1.1 reply as bytes, written into a buffer the connection keeps from one request to
 // the next. The head has the same fields in the same order as the listener always sent:
-// Content-Type, Cache-Control: no-store, Connection when it differs from the version's
-// default, Content-Length.
+// Content-Type, Cache-Control: no-store, the response's own header fields, Connection when it
+// differs from the version's default, Content-Length.
 
 #include <string>
 

@@ -38,6 +38,12 @@ inline constexpr int kFailedLoginsPerAddressWindowSeconds = 600;
 inline constexpr int kRegistrationsPerAddress = 10;
 inline constexpr int kRegistrationWindowSeconds = 3600;
 
+// Friends: a list is bounded, read a page at a time, and filled no faster than this.
+inline constexpr int kMaxFriends = 500;
+inline constexpr int kFriendsPage = 100;
+inline constexpr int kBefriendsPerHour = 20;          // per account and per address
+inline constexpr int kInvitationViewsPerMinute = 30;  // per address
+
 // --- Heroes ---------------------------------------------------------------------------
 // Heroes that become buyable on reaching `newLevel` from `oldLevel`.
 std::vector<std::string> heroesUnlockedBetween(int oldLevel, int newLevel);

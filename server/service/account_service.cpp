@@ -17,22 +17,6 @@ constexpr int64_t kDayMs = 24LL * 3600 * 1000;
 constexpr size_t kMaxThrottleKeys = 100000;
 constexpr const char* kWrongCredentials = "Wrong username or password";
 
-// Who a client is, for the counters: an IPv4 address as it is; an IPv6 address by its /64,
-// which one subscriber usually holds whole (an IPv4 address mapped into IPv6 is that IPv4
-// address); anything else as sent.
-std::string clientOf(std::string_view address) {
-    const std::string text(address);
-    in6_addr v6{};
-    if (inet_pton(AF_INET6, text.c_str(), &v6) == 1) {
-        if (IN6_IS_ADDR_V4MAPPED(&v6)) {
-            char v4[INET_ADDRSTRLEN];
-            if (inet_ntop(AF_INET, &v6.s6_addr[12], v4, sizeof v4)) return v4;
-        }
-        return std::string("v6/64:") + std::string(reinterpret_cast<const char*>(v6.s6_addr), 8);
-    }
-    return text;
-}
-
 // Names are unique regardless of case, so a name is counted regardless of case too.
 std::string fold(std::string_view name) {
     std::string out(name);
@@ -119,7 +103,7 @@ game::LoginResponse AccountService::registerAccount(const game::registeredUser& 
     }
 
     // Each registration costs a slow hash: one address may not make accounts without end.
-    const std::string client = clientOf(address);
+    const std::string client = clientKeyOf(address);
     int64_t nowMs = clock_();
     if (registrationsPerAddress_ > 0) {
         if (registrations_->full({client}, nowMs)) {
@@ -175,7 +159,7 @@ AccountService::Verified AccountService::verify(std::string_view username,
     // A name that could never have been registered needs no hash and no count: it is no guess
     // at anyone's password, and counting it would let a flood of made-up names fill memory.
     if (!validUsername(username)) return {401, kWrongCredentials, 0};
-    const std::string client = clientOf(address);
+    const std::string client = clientKeyOf(address);
     const std::string name = fold(username);
     int64_t nowMs = clock_();
     if (failedByAddress_->full({client}, nowMs)) {

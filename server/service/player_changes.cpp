@@ -56,7 +56,7 @@ std::optional<std::vector<int>> takeBoosters(StoreTx& tx, AccountRow& a,
     a.coin -= price;
     std::vector<int> granted = bought;
     int freeLeft =
-        rules::kFreeBoostersPerHour - tx.countGrants(a.id, kFreeBoosterGrant, nowMs - kHourMs);
+        rules::kFreeBoostersPerHour - grantsWithin(tx, a.id, kFreeBoosterGrant, nowMs, kHourMs);
     for (int id : free) {
         if (freeLeft <= 0) {
             spdlog::info("free booster {} of player {} over the hourly limit", id, a.id);
@@ -81,8 +81,8 @@ Payout pay(AccountRow& a, int winStatus, int coin, int xp, int gem, double secon
     rules::LevelUp up = rules::addExperience(a.level, a.xp, xp);
     a.level = up.level;
     a.xp = up.xp;
-    a.coin = std::max(0, a.coin + coin);
-    a.gem = std::max(0, a.gem + gem);
+    a.coin = std::max<int64_t>(0, addAmounts(a.coin, coin));
+    a.gem = std::max<int64_t>(0, addAmounts(a.gem, gem));
     a.secondsPlayed += std::clamp(seconds, 0.0, double(rules::kMaxCountedMatchSeconds));
     Payout p;
     if (a.level > oldLevel) {
@@ -90,6 +90,20 @@ Payout pay(AccountRow& a, int winStatus, int coin, int xp, int gem, double secon
         p.newHeros = rules::heroesUnlockedBetween(oldLevel, a.level);
     }
     return p;
+}
+
+bool freeGoldTakenAhead(const AccountRow& a, int64_t nowMs) {
+    return a.freeGoldTakenAt > nowMs / 1000;
+}
+
+void clampFreeGold(AccountRow& a, int64_t nowMs) {
+    if (freeGoldTakenAhead(a, nowMs)) a.freeGoldTakenAt = nowMs / 1000;
+}
+
+int grantsWithin(StoreTx& tx, int64_t playerId, std::string_view kind, int64_t nowMs,
+                 int64_t windowMs) {
+    return tx.countGrants(playerId, kind, nowMs - windowMs) -
+           tx.countGrants(playerId, kind, nowMs + 1);
 }
 
 bool freeGoldReady(const AccountRow& a, int64_t nowMs) {

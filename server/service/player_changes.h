@@ -4,6 +4,7 @@
 // files (player_*.cpp) include this.
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -42,21 +43,28 @@ struct Refusal {
 using Outcome = std::optional<Refusal>;  // nothing: go ahead
 
 // One change to a player's row in one write transaction: `change` edits the row (and whatever
-// else it writes) or refuses; the changed row is stored and answered with the new profile.
+// else it writes) or refuses; the changed row is stored and answered with the new profile and
+// `message` (which `change` may still change). `keep` sees the reply inside the transaction.
 template <class Change>
-game::GeneralResponseWithPlayer changePlayer(Store& store, int64_t playerId, std::string message,
-                                             Change change) {
+game::GeneralResponseWithPlayer changePlayer(
+    Store& store, int64_t playerId, const std::string& message, Change change,
+    const KeepReply<game::GeneralResponseWithPlayer>& keep = {}) {
     using R = game::GeneralResponseWithPlayer;
     R r;
     store.write([&](StoreTx& tx) {
-        auto a = tx.account(playerId);
-        if (!a) return void(r = refusal<R>(401, kLoggedOut));
-        if (Outcome refused = change(tx, *a))
-            return void(r = refusal<R>(refused->status, refused->message));
-        tx.updateAccount(*a);
-        r.status = 200;
-        r.message = std::move(message);
-        r.player = PlayerService::toPlayer(tx, *a);
+        r = [&] {
+            auto a = tx.account(playerId);
+            if (!a) return refusal<R>(401, kLoggedOut);
+            if (Outcome refused = change(tx, *a))
+                return refusal<R>(refused->status, refused->message);
+            tx.updateAccount(*a);
+            R done;
+            done.status = 200;
+            done.message = message;
+            done.player = PlayerService::toPlayer(tx, *a);
+            return done;
+        }();
+        if (keep) keep(tx, r);
     });
     return r;
 }
@@ -85,5 +93,23 @@ struct Payout {
 Payout pay(AccountRow& a, int winStatus, int coin, int xp, int gem, double seconds);
 
 bool freeGoldReady(const AccountRow& a, int64_t nowMs);
+// True when the free gold was taken at a time the clock has not reached: the clock was turned
+// back since, or had run ahead then. Its timer then counts from now, so that no wait is ever
+// longer than the rule's four hours; the caller stores the row with clampFreeGold's change.
+bool freeGoldTakenAhead(const AccountRow& a, int64_t nowMs);
+void clampFreeGold(AccountRow& a, int64_t nowMs);
+
+// Gifts of a kind in the window of `windowMs` up to now. Gifts stamped later than now (the
+// clock was turned back since) are left out rather than counted for longer than the window.
+int grantsWithin(StoreTx& tx, int64_t playerId, std::string_view kind, int64_t nowMs,
+                 int64_t windowMs);
+
+// A balance plus an amount, held at the ends of the 64-bit range instead of wrapping: a ledger
+// that overflowed would turn a fortune into a debt.
+constexpr int64_t addAmounts(int64_t balance, int64_t amount) {
+    int64_t sum = 0;
+    if (!__builtin_add_overflow(balance, amount, &sum)) return sum;
+    return amount > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
 
 }  // namespace server::player_changes

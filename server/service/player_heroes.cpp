@@ -49,8 +49,9 @@ game::GeneralResponseWithPlayer PlayerService::selectHero(int64_t playerId,
                         });
 }
 
-game::GeneralResponseWithPlayer PlayerService::buyHero(int64_t playerId,
-                                                       const game::SelectHero& body) {
+game::GeneralResponseWithPlayer PlayerService::buyHero(
+    int64_t playerId, const game::SelectHero& body,
+    const KeepReply<game::GeneralResponseWithPlayer>& keep) {
     const rules::HeroDef* def = rules::findHeroById(body.heroId);
     if (!def) return refusal<game::GeneralResponseWithPlayer>(404, "Unknown hero");
     return changePlayer(
@@ -67,48 +68,48 @@ game::GeneralResponseWithPlayer PlayerService::buyHero(int64_t playerId,
             a.coin -= def->costAmount;
             tx.setHeroLevel(a.id, def->key, 1);
             return std::nullopt;
-        });
+        },
+        keep);
 }
 
-game::GeneralResponseWithPlayer PlayerService::upgradeHero(int64_t playerId,
-                                                           const game::UpgradeHero& body) {
+game::GeneralResponseWithPlayer PlayerService::upgradeHero(
+    int64_t playerId, const game::UpgradeHero& body,
+    const KeepReply<game::GeneralResponseWithPlayer>& keep) {
     const rules::HeroDef* def = rules::findHeroById(body.heroId);
     if (!def) return refusal<game::GeneralResponseWithPlayer>(404, "Unknown hero");
-    bool replayedTutorial = false;
-    auto reply =
-        changePlayer(store_, playerId, game::heroDisplayName(def->key) + " upgraded",
-                     [&](StoreTx& tx, AccountRow& a) -> Outcome {
-                         auto owned = ownedLevels(tx, a.id);
-                         auto it = owned.find(std::string(def->key));
-                         if (it == owned.end()) return Refusal{403, "You do not own this hero yet"};
-                         // A tutorial replayed on the same account (its start-up begins it
-                         // again while the profile looks new) must be able to finish: its
-                         // upgrade is answered as done and changes nothing.
-                         if (!body.testMode && a.tutorialUpgradeUsed) {
-                             replayedTutorial = true;
-                             return std::nullopt;
-                         }
-                         int level = it->second;
-                         if (level >= def->maxUpgrade)
-                             return Refusal{409, "This hero is fully upgraded"};
-                         // The tutorial's upgrade (testMode false) is a gift, once per account.
-                         if (!body.testMode) {
-                             a.tutorialUpgradeUsed = true;
-                         } else {
-                             int needed = rules::upgradeLevelNeeded(level);
-                             if (a.level < needed) {
-                                 return Refusal{403, "Reach level " + std::to_string(needed) +
-                                                         " to upgrade this hero"};
-                             }
-                             int price = rules::upgradePrice(def->type, level);
-                             if (a.coin < price) return Refusal{403, "Not enough gold"};
-                             a.coin -= price;
-                         }
-                         tx.setHeroLevel(a.id, def->key, level + 1);
-                         return std::nullopt;
-                     });
-    if (replayedTutorial && reply.ok()) reply.message = "The tutorial upgrade was already used";
-    return reply;
+    std::string message = game::heroDisplayName(def->key) + " upgraded";
+    return changePlayer(
+        store_, playerId, message,
+        [&](StoreTx& tx, AccountRow& a) -> Outcome {
+            auto owned = ownedLevels(tx, a.id);
+            auto it = owned.find(std::string(def->key));
+            if (it == owned.end()) return Refusal{403, "You do not own this hero yet"};
+            // A tutorial replayed on the same account (its start-up begins it again while the
+            // profile looks new) must be able to finish: its upgrade is answered as done and
+            // changes nothing.
+            if (!body.testMode && a.tutorialUpgradeUsed) {
+                message = "The tutorial upgrade was already used";
+                return std::nullopt;
+            }
+            int level = it->second;
+            if (level >= def->maxUpgrade) return Refusal{409, "This hero is fully upgraded"};
+            // The tutorial's upgrade (testMode false) is a gift, once per account.
+            if (!body.testMode) {
+                a.tutorialUpgradeUsed = true;
+            } else {
+                int needed = rules::upgradeLevelNeeded(level);
+                if (a.level < needed) {
+                    return Refusal{
+                        403, "Reach level " + std::to_string(needed) + " to upgrade this hero"};
+                }
+                int price = rules::upgradePrice(def->type, level);
+                if (a.coin < price) return Refusal{403, "Not enough gold"};
+                a.coin -= price;
+            }
+            tx.setHeroLevel(a.id, def->key, level + 1);
+            return std::nullopt;
+        },
+        keep);
 }
 
 }  // namespace server

@@ -12,6 +12,7 @@
 #include "game/state/records/hero_keys.h"
 #include "server/rules/game_rules.h"
 #include "server/service/credentials.h"
+#include "server/service/kill_points.h"
 #include "server/service/player_changes.h"
 #include "server/store/store.h"
 
@@ -48,6 +49,15 @@ PlayerService::OnlineEntry PlayerService::chargeOnlineEntry(int64_t playerId,
     store_.write([&](StoreTx& tx) {
         auto a = tx.account(playerId);
         if (!a) return void(e = {401, kLoggedOut, {}, {}});
+        // The player's row of the battle is the charge's kept answer, written with it: a charge
+        // asked again for the same battle (a retry after a lost answer or a restart) gets the
+        // boosters it already paid for and pays nothing more.
+        if (auto charged = tx.battle(battleId, playerId)) {
+            e.status = 200;
+            e.boosters = charged->boosters;
+            e.player = toPlayer(tx, *a);
+            return;
+        }
         auto granted = takeBoosters(tx, *a, boosters, freeBoosters, rules::kOnlineEntryFee, now);
         if (!granted) return void(e = {403, "Not enough gold for this match", {}, {}});
         tx.updateAccount(*a);
@@ -58,11 +68,16 @@ PlayerService::OnlineEntry PlayerService::chargeOnlineEntry(int64_t playerId,
         battle.hardMode = hardMode;
         battle.boosters = *granted;
         battle.startedAtMs = now;
+        battle.paidCoin =
+            rules::kOnlineEntryFee + rules::kBoosterPrice * static_cast<int64_t>(boosters.size());
+        battle.node = options_.node;
         tx.addBattle(battle);
         e.status = 200;
         e.boosters = *granted;
         e.player = toPlayer(tx, *a);
+        kill_points::reach(kill_points::kOnlineChargeMade);
     });
+    if (e.status == 200) kill_points::reach(kill_points::kOnlineChargeCommitted);
     return e;
 }
 
@@ -103,6 +118,55 @@ std::vector<PlayerService::OnlineOutcome> PlayerService::recordOnlineResults(
         }
     });
     return outcomes;
+}
+
+std::vector<PlayerService::SettledBattle> PlayerService::settleOpenOnlineBattles(
+    std::string_view node) {
+    std::vector<SettledBattle> settled;
+    const int64_t now = nowMs();
+    store_.write([&](StoreTx& tx) {
+        settled.clear();
+        for (const BattleRow& row : tx.openBattlesOfNode(BattleKind::online, node)) {
+            if (!tx.settleBattle(row.id, row.playerId, now)) continue;
+            const int64_t refund = row.paidCoin >= 0 ? row.paidCoin : rules::kOnlineEntryFee;
+            if (auto a = tx.account(row.playerId)) {
+                a->coin = static_cast<decltype(a->coin)>(a->coin + refund);
+                tx.updateAccount(*a);
+            }
+            settled.push_back({row.id, row.playerId, refund});
+        }
+    });
+    return settled;
+}
+
+std::vector<PlayerService::BattleNotice> PlayerService::takeBattleNotices(int64_t playerId) {
+    bool any = false;
+    store_.read([&](StoreTx& tx) { any = !tx.battlesToTell(playerId).empty(); });
+    if (!any) return {};
+    std::vector<BattleNotice> notices;
+    store_.write([&](StoreTx& tx) {
+        notices.clear();
+        auto a = tx.account(playerId);
+        if (!a) return;
+        const game::Player player = toPlayer(tx, *a);
+        for (const BattleRow& row : tx.battlesToTell(playerId)) {
+            tx.markTold(row.id, playerId);
+            BattleNotice n;
+            n.battleId = row.id;
+            n.refund = row.paidCoin >= 0 ? row.paidCoin : rules::kOnlineEntryFee;
+            n.player = player;
+            for (const BattleRow& side : tx.battleSides(row.id)) {
+                if (side.playerId == playerId) continue;
+                if (auto rival = tx.account(side.playerId)) {
+                    n.rivalName = rival->username;
+                    n.rivalHero = rival->heroName;
+                    n.rivalLevel = rival->level;
+                }
+            }
+            notices.push_back(std::move(n));
+        }
+    });
+    return notices;
 }
 
 }  // namespace server

@@ -21,9 +21,12 @@ using namespace player_changes;
 game::ShopResponse PlayerService::shop(int64_t playerId) {
     game::ShopResponse r;
     int64_t now = nowMs();
+    bool takenAhead = false;
     store_.read([&](StoreTx& tx) {
         auto a = tx.account(playerId);
         if (!a) return void(r = refusal<game::ShopResponse>(401, kLoggedOut));
+        takenAhead = freeGoldTakenAhead(*a, now);
+        clampFreeGold(*a, now);
         auto owned = ownedLevels(tx, playerId);
         r.status = 200;
 
@@ -51,7 +54,8 @@ game::ShopResponse PlayerService::shop(int64_t playerId) {
             if (offer.id == rules::kFreeGoldId && !freeGoldReady(*a, now)) {
                 item.isAvailable = false;
                 int64_t readyAt = a->freeGoldTakenAt + rules::kFreeGoldHours * 3600LL;
-                item.expireTime = static_cast<int32_t>(std::max<int64_t>(1, readyAt - now / 1000));
+                item.expireTime = static_cast<int32_t>(
+                    std::clamp<int64_t>(readyAt - now / 1000, 1, rules::kFreeGoldHours * 3600LL));
             }
             r.golds.push_back(item);
         }
@@ -69,11 +73,21 @@ game::ShopResponse PlayerService::shop(int64_t playerId) {
             r.packs.push_back({std::string(offer.id), std::string(offer.name), offer.cost, true});
         }
     });
+    // The timer counts from now from here on, not from the next look.
+    if (takenAhead) {
+        store_.write([&](StoreTx& tx) {
+            auto a = tx.account(playerId);
+            if (!a || !freeGoldTakenAhead(*a, now)) return;
+            clampFreeGold(*a, now);
+            tx.updateAccount(*a);
+        });
+    }
     return r;
 }
 
-game::GeneralResponseWithPlayer PlayerService::buyShopItem(int64_t playerId,
-                                                           const game::BuyShopItem& body) {
+game::GeneralResponseWithPlayer PlayerService::buyShopItem(
+    int64_t playerId, const game::BuyShopItem& body,
+    const KeepReply<game::GeneralResponseWithPlayer>& keep) {
     using R = game::GeneralResponseWithPlayer;
     const std::string& id = body.shopItemId;
     const rules::GoldOffer* gold = nullptr;
@@ -97,39 +111,46 @@ game::GeneralResponseWithPlayer PlayerService::buyShopItem(int64_t playerId,
     }
 
     int64_t now = nowMs();
-    return changePlayer(store_, playerId, "Thank you", [&](StoreTx& tx, AccountRow& a) -> Outcome {
-        auto owned = ownedLevels(tx, a.id);
-        if (freeGold && body.withAds) {
-            if (tx.countGrants(a.id, kAdGoldGrant, now - kDayMs) >= rules::kAdGoldPerDay) {
-                return Refusal{429, "No more free gold by video today"};
+    return changePlayer(
+        store_, playerId, "Thank you",
+        [&](StoreTx& tx, AccountRow& a) -> Outcome {
+            auto owned = ownedLevels(tx, a.id);
+            if (freeGold && body.withAds) {
+                if (grantsWithin(tx, a.id, kAdGoldGrant, now, kDayMs) >= rules::kAdGoldPerDay) {
+                    return Refusal{429, "No more free gold by video today"};
+                }
+                tx.addGrant(a.id, kAdGoldGrant, now);
+                a.coin = addAmounts(a.coin, gold->amount);
+            } else if (freeGold) {
+                if (freeGoldTakenAhead(a, now)) {
+                    clampFreeGold(a, now);
+                    tx.updateAccount(a);  // kept with the refusal below
+                }
+                if (!freeGoldReady(a, now)) return Refusal{429, "The free gold is not ready yet"};
+                a.freeGoldTakenAt = now / 1000;
+                a.coin = addAmounts(a.coin, gold->amount);
+            } else if (gold) {
+                if (a.gem < gold->gemPrice) return Refusal{403, "Not enough gems"};
+                a.gem -= gold->gemPrice;
+                a.coin = addAmounts(a.coin, gold->amount);
+            } else if (hero) {
+                if (owned.count(std::string(hero->key)))
+                    return Refusal{409, "You already own this hero"};
+                if (a.gem < hero->gemPrice) return Refusal{403, "Not enough gems"};
+                a.gem -= hero->gemPrice;
+                tx.setHeroLevel(a.id, hero->key, 1);
+            } else {
+                auto it = owned.find(std::string(maxHero->key));
+                if (it == owned.end()) return Refusal{403, "Buy this hero first"};
+                if (it->second >= maxHero->maxUpgrade)
+                    return Refusal{409, "This hero is fully upgraded"};
+                if (a.gem < maxHero->maxUpgradeGemPrice) return Refusal{403, "Not enough gems"};
+                a.gem -= maxHero->maxUpgradeGemPrice;
+                tx.setHeroLevel(a.id, maxHero->key, maxHero->maxUpgrade);
             }
-            tx.addGrant(a.id, kAdGoldGrant, now);
-            a.coin += gold->amount;
-        } else if (freeGold) {
-            if (!freeGoldReady(a, now)) return Refusal{429, "The free gold is not ready yet"};
-            a.freeGoldTakenAt = now / 1000;
-            a.coin += gold->amount;
-        } else if (gold) {
-            if (a.gem < gold->gemPrice) return Refusal{403, "Not enough gems"};
-            a.gem -= gold->gemPrice;
-            a.coin += gold->amount;
-        } else if (hero) {
-            if (owned.count(std::string(hero->key)))
-                return Refusal{409, "You already own this hero"};
-            if (a.gem < hero->gemPrice) return Refusal{403, "Not enough gems"};
-            a.gem -= hero->gemPrice;
-            tx.setHeroLevel(a.id, hero->key, 1);
-        } else {
-            auto it = owned.find(std::string(maxHero->key));
-            if (it == owned.end()) return Refusal{403, "Buy this hero first"};
-            if (it->second >= maxHero->maxUpgrade)
-                return Refusal{409, "This hero is fully upgraded"};
-            if (a.gem < maxHero->maxUpgradeGemPrice) return Refusal{403, "Not enough gems"};
-            a.gem -= maxHero->maxUpgradeGemPrice;
-            tx.setHeroLevel(a.id, maxHero->key, maxHero->maxUpgrade);
-        }
-        return std::nullopt;
-    });
+            return std::nullopt;
+        },
+        keep);
 }
 
 }  // namespace server

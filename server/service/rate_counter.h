@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "server/service/rate_windows.h"
@@ -41,6 +42,11 @@ public:
 private:
     RateWindows windows_;
 };
+
+// Who a client is, for the counters: an IPv4 address as it is; an IPv6 address by its /64,
+// which one subscriber usually holds whole (an IPv4 address mapped into IPv6 is that IPv4
+// address); anything else as sent.
+std::string clientKeyOf(std::string_view address);
 
 // Makes the counter of one limit: its name ("failed-logins"), its limit and window.
 using RateCounterFactory = std::function<std::unique_ptr<RateCounter>(

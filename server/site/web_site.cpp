@@ -3,11 +3,18 @@
 #include "game/state/records/request_bodies.h"
 #include "server/http/router.h"
 #include "server/service/account_service.h"
+#include "server/service/invitation_limits.h"
 #include "server/service/player_service.h"
 #include "server/site/site_art.h"
 
+#include <memory>
+
 namespace server {
 namespace {
+
+constexpr const char* kTooManyViews =
+    "Too many invitations opened from this address. Try again in a minute";
+constexpr const char* kTooManyFriendships = "Too many new friends for now. Try again later";
 
 // The game's look on a phone's browser: its sky, its cream panels with dark outlines, its
 // chunky green and blue buttons. Everything is inline or served by this server.
@@ -42,10 +49,23 @@ constexpr const char* kStyle =
     "border:4px solid #2b1b2f;border-radius:26px;background:linear-gradient(#fff08a,#ffb81a);"
     "box-shadow:0 5px 0 #c2780e;color:#5a2e0c;font-weight:bold;text-decoration:none}";
 
+// The pages hold password forms: no other site may frame them (clickjacking), they load and
+// post to nothing but this server, and no browser guesses another type for what it serves.
+void secure(HttpResponse& response) {
+    response.headers = {
+        {"Content-Security-Policy",
+         "default-src 'none'; img-src 'self'; style-src 'unsafe-inline'; form-action 'self'; "
+         "frame-ancestors 'none'; base-uri 'none'"},
+        {"X-Frame-Options", "DENY"},
+        {"X-Content-Type-Options", "nosniff"},
+    };
+}
+
 HttpResponse page(int status, const std::string& title, const std::string& body) {
     HttpResponse response;
     response.status = status;
     response.contentType = "text/html; charset=utf-8";
+    secure(response);
     // The schema.org type stays within the first 80 characters: the game's internet check
     // looks for it there.
     response.body =
@@ -173,6 +193,10 @@ HttpResponse noSuchPlayer(const std::string& ref) {
                      "again from the game.</p><a class=\"btn\" href=\"/\">To Quorvi</a>"));
 }
 
+HttpResponse tooMany(const std::string& message) {
+    return page(429, "Quorvi - Invitation", card("<h1>Invitation</h1>" + notice(message)));
+}
+
 HttpResponse friendsNow(const std::string& visitor, const std::string& message) {
     return page(200, "Quorvi - Friends",
                 card(hero() + "<h1>Friends!</h1>" + notice(message, true) + "<p>Open Quorvi" +
@@ -183,6 +207,7 @@ HttpResponse friendsNow(const std::string& visitor, const std::string& message) 
 HttpResponse svg(std::string_view text) {
     HttpResponse response;
     response.contentType = "image/svg+xml";
+    secure(response);
     response.body = std::string(text);
     return response;
 }
@@ -217,7 +242,7 @@ std::string escapeHtml(std::string_view text) {
 }
 
 void addWebSiteRoutes(Router& router, AccountService& accounts, PlayerService& players,
-                      std::string siteUrl) {
+                      std::string siteUrl, std::shared_ptr<InvitationLimits> limits) {
     router.add("GET", "/",
                [siteUrl](const HttpRequest&, const PathParams&) { return homePage(siteUrl); });
     for (const char* path : {"/terms", "/terms/"}) {
@@ -237,22 +262,26 @@ void addWebSiteRoutes(Router& router, AccountService& accounts, PlayerService& p
         auto reply = players.profileByName(name);
         return reply.status == 200 ? reply.player.username : std::string();
     };
-    router.add("GET", "/friends/add", [inviter](const HttpRequest& request, const PathParams&) {
+    // The invitation looks the same for a name with an account and one without, so that the
+    // page tells nobody which names exist; whether the inviter exists shows only once the
+    // visitor signs in or makes an account.
+    router.add("GET", "/friends/add", [limits](const HttpRequest& request, const PathParams&) {
         std::string ref = request.queryValue("ref");
         if (ref.empty()) return incompleteInvitation();
-        std::string name = inviter(ref);
-        if (name.empty()) return noSuchPlayer(ref);
-        return invitationPage(name);
+        if (!limits->view(request.remoteAddress)) return tooMany(kTooManyViews);
+        return invitationPage(ref);
     });
     router.add(
         "POST", "/friends/add",
-        [&accounts, &players](const HttpRequest& request, const PathParams&) {
+        [&accounts, &players, limits](const HttpRequest& request, const PathParams&) {
             std::string ref = formValue(request.body, "ref");
             std::string username = formValue(request.body, "username");
             std::string password = formValue(request.body, "password");
             if (ref.empty()) return incompleteInvitation();
             auto verified = accounts.verify(username, password, request.remoteAddress);
             if (verified.status != 200) return invitationPage(ref, "", verified.message);
+            if (!limits->befriend(verified.playerId, request.remoteAddress))
+                return tooMany(kTooManyFriendships);
             auto result = players.befriend(verified.playerId, ref);
             if (result.status == 404) return noSuchPlayer(ref);
             if (result.status != 200) return invitationPage(ref, "", result.message);
@@ -263,10 +292,11 @@ void addWebSiteRoutes(Router& router, AccountService& accounts, PlayerService& p
     // two friends as the registration does for a referrer typed in the game.
     router.add(
         "POST", "/friends/register",
-        [&accounts, inviter](const HttpRequest& request, const PathParams&) {
+        [&accounts, inviter, limits](const HttpRequest& request, const PathParams&) {
             std::string sent = formValue(request.body, "ref");
             Typed typed{formValue(request.body, "username"), formValue(request.body, "email")};
             if (sent.empty()) return incompleteInvitation();
+            if (!limits->view(request.remoteAddress)) return tooMany(kTooManyViews);
             std::string ref = inviter(sent);
             if (ref.empty()) return noSuchPlayer(sent);
             game::registeredUser body;

@@ -3,6 +3,7 @@
 // characters), the terms and privacy pages, and the friend invitation page, where a visitor
 // signs in with their own name and password to become the inviting player's friend.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,9 +12,10 @@ namespace server {
 class Router;
 class AccountService;
 class PlayerService;
+class InvitationLimits;
 
 void addWebSiteRoutes(Router& router, AccountService& accounts, PlayerService& players,
-                      std::string siteUrl);
+                      std::string siteUrl, std::shared_ptr<InvitationLimits> limits);
 
 // Escapes text for HTML element content and attribute values.
 std::string escapeHtml(std::string_view text);

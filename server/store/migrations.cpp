@@ -81,6 +81,15 @@ CREATE TABLE idempotent_replies (
 ) WITHOUT ROWID;
 CREATE INDEX idempotent_replies_age ON idempotent_replies (created_at);
 )sql",
+        // 3: what an online battle's entry cost, the node that runs it, and a settlement after
+        // a restart that its player is still to be told.
+        R"sql(
+ALTER TABLE battles ADD COLUMN paid_coin INTEGER NOT NULL DEFAULT -1;
+ALTER TABLE battles ADD COLUMN node TEXT NOT NULL DEFAULT '';
+ALTER TABLE battles ADD COLUMN to_tell INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX battles_open_by_node ON battles (node, kind) WHERE ended_at_ms IS NULL;
+CREATE INDEX battles_to_tell ON battles (player_id) WHERE to_tell = 1;
+)sql",
     };
     return steps;
 }

@@ -80,6 +80,15 @@ CREATE TABLE idempotent_replies (
 );
 CREATE INDEX idempotent_replies_age ON idempotent_replies (created_at);
 )sql",
+        // 2: what an online battle's entry cost, the node that runs it, and a settlement after
+        // a restart that its player is still to be told.
+        R"sql(
+ALTER TABLE battles ADD COLUMN paid_coin BIGINT NOT NULL DEFAULT -1,
+    ADD COLUMN node TEXT NOT NULL DEFAULT '',
+    ADD COLUMN to_tell BOOLEAN NOT NULL DEFAULT false;
+CREATE INDEX battles_open_by_node ON battles (node, kind) WHERE ended_at_ms IS NULL;
+CREATE INDEX battles_to_tell ON battles (player_id) WHERE to_tell;
+)sql",
     };
     return steps;
 }

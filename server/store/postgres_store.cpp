@@ -261,21 +261,35 @@ const AccountQueries& accountQueries() {
 }
 
 constexpr const char* kBattleColumns =
-    "SELECT id, player_id, kind, hard_mode, boosters, started_at_ms, ended_at_ms, win_status "
-    "FROM battles ";
+    "SELECT id, player_id, kind, hard_mode, boosters, started_at_ms, ended_at_ms, win_status, "
+    "paid_coin, node, to_tell FROM battles ";
+
+BattleRow battleAt(const Result& r, int row) {
+    BattleRow b;
+    b.id = r.text(row, 0);
+    b.playerId = r.int64(row, 1);
+    b.kind = static_cast<BattleKind>(r.int64(row, 2));
+    b.hardMode = r.boolean(row, 3);
+    b.boosters = splitBoosters(r.text(row, 4));
+    b.startedAtMs = r.int64(row, 5);
+    if (!r.null(row, 6)) b.endedAtMs = r.int64(row, 6);
+    assign(b.winStatus, r.int64(row, 7));
+    b.paidCoin = r.int64(row, 8);
+    b.node = r.text(row, 9);
+    b.toTell = r.boolean(row, 10);
+    return b;
+}
 
 std::optional<BattleRow> readBattle(const Result& r) {
     if (r.rows() == 0) return std::nullopt;
-    BattleRow b;
-    b.id = r.text(0, 0);
-    b.playerId = r.int64(0, 1);
-    b.kind = static_cast<BattleKind>(r.int64(0, 2));
-    b.hardMode = r.boolean(0, 3);
-    b.boosters = splitBoosters(r.text(0, 4));
-    b.startedAtMs = r.int64(0, 5);
-    if (!r.null(0, 6)) b.endedAtMs = r.int64(0, 6);
-    assign(b.winStatus, r.int64(0, 7));
-    return b;
+    return battleAt(r, 0);
+}
+
+std::vector<BattleRow> readBattles(const Result& r) {
+    std::vector<BattleRow> rows;
+    for (int i = 0; i < r.rows(); ++i)
+        rows.push_back(battleAt(r, i));
+    return rows;
 }
 
 class PostgresTx final : public StoreTx {
@@ -400,15 +414,17 @@ public:
     void addBattle(const BattleRow& b) override {
         mustWrite();
         c_.run(
-            "INSERT INTO battles (id, player_id, kind, hard_mode, boosters, started_at_ms) "
-            "VALUES ($1, $2, $3, $4, $5, $6)",
+            "INSERT INTO battles (id, player_id, kind, hard_mode, boosters, started_at_ms, "
+            "paid_coin, node) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
             Params()
                 .add(b.id)
                 .add(b.playerId)
                 .add(static_cast<int>(b.kind))
                 .add(b.hardMode)
                 .add(joinBoosters(b.boosters))
-                .add(b.startedAtMs));
+                .add(b.startedAtMs)
+                .add(b.paidCoin)
+                .add(b.node));
     }
 
     std::optional<BattleRow> battle(std::string_view id, int64_t playerId) override {
@@ -431,6 +447,39 @@ public:
             "UPDATE battles SET ended_at_ms = $1, win_status = $2 WHERE id = $3 AND "
             "player_id = $4",
             Params().add(endedAtMs).add(winStatus).add(id).add(playerId));
+    }
+
+    std::vector<BattleRow> openBattlesOfNode(BattleKind kind, std::string_view node) override {
+        static const std::string sql =
+            std::string(kBattleColumns) +
+            "WHERE node = $1 AND kind = $2 AND ended_at_ms IS NULL ORDER BY started_at_ms, id";
+        return readBattles(c_.run(sql.c_str(), Params().add(node).add(static_cast<int>(kind))));
+    }
+
+    std::vector<BattleRow> battleSides(std::string_view id) override {
+        static const std::string sql = std::string(kBattleColumns) + "WHERE id = $1";
+        return readBattles(c_.run(sql.c_str(), Params().add(id)));
+    }
+
+    bool settleBattle(std::string_view id, int64_t playerId, int64_t endedAtMs) override {
+        mustWrite();
+        return c_.run(
+                     "UPDATE battles SET ended_at_ms = $1, win_status = $2, to_tell = true "
+                     "WHERE id = $3 AND player_id = $4 AND ended_at_ms IS NULL",
+                     Params().add(endedAtMs).add(kBattleAbandoned).add(id).add(playerId))
+                   .changed() > 0;
+    }
+
+    std::vector<BattleRow> battlesToTell(int64_t playerId) override {
+        static const std::string sql = std::string(kBattleColumns) +
+                                       "WHERE player_id = $1 AND to_tell ORDER BY ended_at_ms, id";
+        return readBattles(c_.run(sql.c_str(), Params().add(playerId)));
+    }
+
+    void markTold(std::string_view id, int64_t playerId) override {
+        mustWrite();
+        c_.run("UPDATE battles SET to_tell = false WHERE id = $1 AND player_id = $2",
+               Params().add(id).add(playerId));
     }
 
     void abandonOpenBattles(int64_t playerId, BattleKind kind, int64_t nowMs) override {

@@ -40,9 +40,9 @@ AccountRow readAccount(Statement& s) {
     a.email = s.textAt(3);
     a.deviceId = s.textAt(4);
     a.level = s.intAt(5);
-    a.xp = s.intAt(6);
-    a.coin = s.intAt(7);
-    a.gem = s.intAt(8);
+    a.xp = s.int64At(6);
+    a.coin = s.int64At(7);
+    a.gem = s.int64At(8);
     a.heroName = s.textAt(9);
     a.totalVictory = s.intAt(10);
     a.totalDefeat = s.intAt(11);
@@ -220,38 +220,43 @@ public:
     void addBattle(const BattleRow& b) override {
         mustWrite();
         auto& s = c_.prepare(
-            "INSERT INTO battles (id, player_id, kind, hard_mode, boosters, started_at_ms) "
-            "VALUES (?, ?, ?, ?, ?, ?)");
+            "INSERT INTO battles (id, player_id, kind, hard_mode, boosters, started_at_ms, "
+            "paid_coin, node) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         s.bind(1, b.id);
         s.bind(2, b.playerId);
         s.bind(3, static_cast<int>(b.kind));
         s.bind(4, b.hardMode ? 1 : 0);
         s.bind(5, joinBoosters(b.boosters));
         s.bind(6, b.startedAtMs);
+        s.bind(7, b.paidCoin);
+        s.bind(8, b.node);
         s.exec();
     }
 
+    static constexpr const char* kBattleColumns =
+        "SELECT id, player_id, kind, hard_mode, boosters, started_at_ms, ended_at_ms, "
+        "win_status, paid_coin, node, to_tell FROM battles ";
+
     std::optional<BattleRow> battle(std::string_view id, int64_t playerId) override {
-        auto& s = c_.prepare(
-            "SELECT id, player_id, kind, hard_mode, boosters, started_at_ms, ended_at_ms, "
-            "win_status FROM battles WHERE id = ? AND player_id = ?");
+        static const std::string sql =
+            std::string(kBattleColumns) + "WHERE id = ? AND player_id = ?";
+        auto& s = c_.prepare(sql.c_str());
         s.bind(1, std::string(id));
         s.bind(2, playerId);
         return readBattle(s);
     }
 
     std::optional<BattleRow> latestOpenBattle(int64_t playerId, BattleKind kind) override {
-        auto& s = c_.prepare(
-            "SELECT id, player_id, kind, hard_mode, boosters, started_at_ms, ended_at_ms, "
-            "win_status FROM battles WHERE player_id = ? AND kind = ? AND ended_at_ms IS NULL "
-            "ORDER BY started_at_ms DESC LIMIT 1");
+        static const std::string sql = std::string(kBattleColumns) +
+                                       "WHERE player_id = ? AND kind = ? AND ended_at_ms IS NULL "
+                                       "ORDER BY started_at_ms DESC LIMIT 1";
+        auto& s = c_.prepare(sql.c_str());
         s.bind(1, playerId);
         s.bind(2, static_cast<int>(kind));
         return readBattle(s);
     }
 
-    static std::optional<BattleRow> readBattle(Statement& s) {
-        if (!s.executeStep()) return std::nullopt;
+    static BattleRow battleAt(Statement& s) {
         BattleRow b;
         b.id = s.textAt(0);
         b.playerId = s.int64At(1);
@@ -261,8 +266,71 @@ public:
         b.startedAtMs = s.int64At(5);
         if (!s.nullAt(6)) b.endedAtMs = s.int64At(6);
         b.winStatus = s.intAt(7);
+        b.paidCoin = s.int64At(8);
+        b.node = s.textAt(9);
+        b.toTell = s.intAt(10) != 0;
+        return b;
+    }
+
+    static std::optional<BattleRow> readBattle(Statement& s) {
+        if (!s.executeStep()) return std::nullopt;
+        BattleRow b = battleAt(s);
         s.reset();
         return b;
+    }
+
+    static std::vector<BattleRow> readBattles(Statement& s) {
+        std::vector<BattleRow> rows;
+        while (s.executeStep())
+            rows.push_back(battleAt(s));
+        s.reset();
+        return rows;
+    }
+
+    std::vector<BattleRow> openBattlesOfNode(BattleKind kind, std::string_view node) override {
+        static const std::string sql =
+            std::string(kBattleColumns) +
+            "WHERE node = ? AND kind = ? AND ended_at_ms IS NULL ORDER BY started_at_ms, id";
+        auto& s = c_.prepare(sql.c_str());
+        s.bind(1, std::string(node));
+        s.bind(2, static_cast<int>(kind));
+        return readBattles(s);
+    }
+
+    std::vector<BattleRow> battleSides(std::string_view id) override {
+        static const std::string sql = std::string(kBattleColumns) + "WHERE id = ?";
+        auto& s = c_.prepare(sql.c_str());
+        s.bind(1, std::string(id));
+        return readBattles(s);
+    }
+
+    bool settleBattle(std::string_view id, int64_t playerId, int64_t endedAtMs) override {
+        mustWrite();
+        auto& s = c_.prepare(
+            "UPDATE battles SET ended_at_ms = ?, win_status = ?, to_tell = 1 "
+            "WHERE id = ? AND player_id = ? AND ended_at_ms IS NULL");
+        s.bind(1, endedAtMs);
+        s.bind(2, kBattleAbandoned);
+        s.bind(3, std::string(id));
+        s.bind(4, playerId);
+        return s.exec() > 0;
+    }
+
+    std::vector<BattleRow> battlesToTell(int64_t playerId) override {
+        static const std::string sql =
+            std::string(kBattleColumns) +
+            "WHERE player_id = ? AND to_tell = 1 ORDER BY ended_at_ms, id";
+        auto& s = c_.prepare(sql.c_str());
+        s.bind(1, playerId);
+        return readBattles(s);
+    }
+
+    void markTold(std::string_view id, int64_t playerId) override {
+        mustWrite();
+        auto& s = c_.prepare("UPDATE battles SET to_tell = 0 WHERE id = ? AND player_id = ?");
+        s.bind(1, std::string(id));
+        s.bind(2, playerId);
+        s.exec();
     }
 
     void finishBattle(std::string_view id, int64_t playerId, int64_t endedAtMs,

@@ -52,6 +52,16 @@ public:
     virtual std::optional<BattleRow> latestOpenBattle(int64_t playerId, BattleKind kind) = 0;
     // Closes, unpaid, every battle of the kind that the player left open.
     virtual void abandonOpenBattles(int64_t playerId, BattleKind kind, int64_t nowMs) = 0;
+    // Every row of the kind still open on the node, oldest first.
+    virtual std::vector<BattleRow> openBattlesOfNode(BattleKind kind, std::string_view node) = 0;
+    // Every player's row of one battle.
+    virtual std::vector<BattleRow> battleSides(std::string_view id) = 0;
+    // Ends an open row without a result (kBattleAbandoned) and marks it to be told; false when
+    // the row was not open (it ended meanwhile), and then nothing changes.
+    virtual bool settleBattle(std::string_view id, int64_t playerId, int64_t endedAtMs) = 0;
+    // The player's settled rows not told yet, oldest first; markTold clears one.
+    virtual std::vector<BattleRow> battlesToTell(int64_t playerId) = 0;
+    virtual void markTold(std::string_view id, int64_t playerId) = 0;
 
     // Rate-limited gifts (free boosters, free gold by video): one row per gift.
     virtual void addGrant(int64_t playerId, std::string_view kind, int64_t at) = 0;

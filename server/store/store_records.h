@@ -16,9 +16,10 @@ struct AccountRow {
     std::string email;
     std::string deviceId;
     int level = 1;
-    int xp = 0;
-    int coin = 0;
-    int gem = 0;
+    // Amounts are 64-bit from the store to the client's records, so that no balance wraps.
+    int64_t xp = 0;
+    int64_t coin = 0;
+    int64_t gem = 0;
     std::string heroName;
     int totalVictory = 0;
     int totalDefeat = 0;
@@ -52,6 +53,13 @@ struct BattleRow {
     int64_t startedAtMs = 0;
     std::optional<int64_t> endedAtMs;  // empty while the battle is open
     int winStatus = 0;                 // once ended: 1 won, 0 draw, -1 lost, or kBattleAbandoned
+    // The gold the battle's entry cost this player (fee and bought boosters), given back when
+    // the battle is settled without a result; -1 for rows from before it was kept.
+    int64_t paidCoin = -1;
+    // The game server node that runs the battle ("" for a single server).
+    std::string node;
+    // A settlement the player has not been told of yet (told at their next join).
+    bool toTell = false;
 };
 
 // The result of a battle that closed without one (left open, or reported too late).

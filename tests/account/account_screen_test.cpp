@@ -2,9 +2,14 @@
 // is sent and when, and how answers and failures come back to the player.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "account_fixture.h"
+#include "engine/audio_source.h"
 
 namespace game::testing {
 namespace {
@@ -56,6 +61,19 @@ TEST_F(AccountScreen, OpeningLogsOutAndDeletesEverySaveFile) {
     for (const char* field :
          {"signInCard/passwordInput", "signUpCard/passwordInput", "signUpCard/rePasswordInput"})
         EXPECT_TRUE(game_.find<engine::InputField>(field)->masked()) << field;
+}
+
+// A login file that cannot be read brings the player here too, but it was damage, not a
+// logout: the damaged login goes, the device's settings stay.
+TEST_F(AccountScreen, ADamagedLoginFileKeepsTheSettings) {
+    storeEverySaveFile();
+    LocalStorage::saveSettingData([] {}, true, true);
+    std::ofstream(LocalStorage::pathOf(LocalStorage::kAuthFile), std::ios::binary) << "garbage";
+    ASSERT_TRUE(LocalStorage::authFileDamaged());
+    ASSERT_TRUE(game_.open("Auth"));
+    EXPECT_FALSE(std::filesystem::exists(LocalStorage::pathOf(LocalStorage::kAuthFile)));
+    EXPECT_FALSE(LocalStorage::readPlayerData());
+    EXPECT_EQ(LocalStorage::readSettingData(), (LocalSettingData{true, true}));
 }
 
 TEST_F(AccountScreen, AfterTheTrainingMatchRegistrationComesFirstOnce) {
@@ -143,10 +161,19 @@ TEST_F(AccountScreen, TabWalksThePageAndEnterSendsIt) {
     game_.type("ann");
     const char* order[] = {"emailInput", "passwordInput", "rePasswordInput"};
     const char* typed[] = {"ann@example.org", "pw-s3cret-77", "pw-s3cret-77"};
+    std::vector<engine::RectF> walked = {game_.rect(inPage(true, "usernameInput"))};
     for (int i = 0; i < 3; ++i) {
         game_.key(engine::Key::Tab);
         EXPECT_TRUE(game_.find<engine::InputField>(inPage(true, order[i]))->focused()) << order[i];
+        walked.push_back(game_.rect(inPage(true, order[i])));
         game_.type(typed[i]);
+    }
+    // Tab follows what is drawn, along a row and then down to the next, so that a password
+    // typed after a Tab never lands beside the one it was meant for, in plain text.
+    for (std::size_t i = 1; i < walked.size(); ++i) {
+        const bool sameRow = std::abs(walked[i].y - walked[i - 1].y) < 10;
+        EXPECT_TRUE(sameRow ? walked[i].x > walked[i - 1].x : walked[i].y > walked[i - 1].y)
+            << "field " << i << " of the walk";
     }
     // The glow follows the focus.
     EXPECT_TRUE(game_.active("signUpCard/rePasswordInputGlow"));
@@ -169,6 +196,19 @@ TEST_F(AccountScreen, TabWalksThePageAndEnterSendsIt) {
     EXPECT_EQ(*auth, (LocalAuthData{"tok-6f1d9a", true, true, false}));
     EXPECT_FALSE(log_.contains("pw-s3cret-77"));
     EXPECT_FALSE(log_.contains("tok-6f1d9a"));
+}
+
+// The "or play with" buttons do nothing more, but they sound like buttons.
+TEST_F(AccountScreen, TheSocialButtonsClick) {
+    ASSERT_TRUE(openOn(false));
+    auto* click = game_.find<engine::AudioSource>("buttonClickSound");
+    ASSERT_NE(click, nullptr);
+    for (const char* button : {"socialBtnA", "socialBtnB"}) {
+        click->stop();
+        ASSERT_TRUE(game_.press(button)) << button;
+        EXPECT_TRUE(click->isPlaying()) << button;
+    }
+    EXPECT_TRUE(api_.server.requests().empty());
 }
 
 TEST_F(AccountScreen, EmptyFieldsAreSentAsTyped) {

@@ -95,5 +95,26 @@ TEST_F(TwoNodes, ADatabaseRestartIsRefusedCleanlyAndOutlived) {
     EXPECT_EQ(b->get("/api/player/profile", token).status(), 401);
 }
 
+// Redis away: logins go on, each node counting the limits alone, and once it is back the
+// nodes count together there again.
+TEST_F(TwoNodes, ARedisRestartLeavesLoginsWorkingAndLimited) {
+    a->registerPlayer("fay");
+    auto login = [](TestServer& node, const char* password) {
+        return node.post("/api/auth/login", json(game::loggedUser{"fay", password, "d"})).status();
+    };
+    auto& redis = fixtures::LocalRedis::shared();
+    redis.kill();
+    EXPECT_EQ(login(*a, "secret1"), 200);
+    for (int i = 0; i < rules::kFailedLoginLimit; ++i)
+        EXPECT_EQ(login(*a, "wrong-1"), 401) << i;
+    EXPECT_EQ(login(*a, "wrong-1"), 429);
+    EXPECT_EQ(b->get("/health").json()["redis"], "down");
+    redis.start();
+    for (int i = 0; i < rules::kFailedLoginLimit; ++i)
+        EXPECT_EQ(login(i % 2 ? *a : *b, "wrong-2"), 401) << i;
+    EXPECT_EQ(login(*b, "wrong-2"), 429);
+    EXPECT_EQ(b->get("/health").json()["redis"], "up");
+}
+
 }  // namespace
 }  // namespace server::testing

@@ -130,9 +130,15 @@ TEST_F(Friends, ANewPlayerSignsUpOnTheInvitationPageAndPlaysAsTheInvitersFriend)
     useLogin(login.token);
     EXPECT_EQ(friendNames(), std::vector<std::string>{"ann"});
 
+    // A link to nobody looks like any invitation; only acting on it says there is no such
+    // player, and makes no account.
     auto [missing, missingError] = visit("/friends/add?ref=nobody");
-    ASSERT_TRUE(missingError);
-    EXPECT_EQ(missingError->status, 404);
+    ASSERT_FALSE(missingError) << missingError->message;
+    EXPECT_NE(missing.find("nobody invited you"), std::string::npos);
+    auto [refused, refusedError] =
+        visit("/friends/register", std::string("ref=nobody&username=eve&password=") + kPassword);
+    ASSERT_TRUE(refusedError);
+    EXPECT_EQ(refusedError->status, 404);
 }
 
 TEST_F(Friends, AReferrerAtRegistrationBecomesAFriend) {

@@ -97,6 +97,28 @@ TEST_F(Animators, TimelinesMoveChildrenAndCallOperationsAtTheirKeyFrames) {
         << "a looping state fires on every loop";
 }
 
+// Track targets are looked up once, not every frame: a child destroyed, replaced or renamed
+// mid-state must still be what the track moves (and a freed one never touched).
+TEST_F(Animators, TracksFollowTheChildThatNowHasTheirTargetsName) {
+    ASSERT_TRUE(animator->setAnimationSet("hero"));
+    game.runSeconds(0.25);
+    body->destroy();
+    game.runFrames(1);  // frees it
+    auto* second = &game.engine().createObject("Body", hero);
+    second->addComponent<engine::SpriteRenderer>();
+    game.runSeconds(0.25);
+    EXPECT_NEAR(second->x(), 1, 0.05) << "the new child takes the track";
+
+    second->setName("Elsewhere");
+    float keptX = second->x();
+    auto* third = &game.engine().createObject("Other", hero);
+    game.runSeconds(0.2);
+    EXPECT_FLOAT_EQ(second->x(), keptX) << "a renamed child is no longer the target";
+    third->setName("Body");
+    game.runSeconds(0.2);
+    EXPECT_GT(third->x(), 1.5f) << "the renamed one is";
+}
+
 TEST_F(Animators, FlagsChooseStates) {
     ASSERT_TRUE(animator->setAnimationSet("hero"));
     animator->play("idle");

@@ -259,6 +259,37 @@ TEST_F(Scenes, ALayoutExtendsAnotherByItsDifferences) {
     }
 }
 
+TEST_F(Scenes, AnExtensionPlacesItsObjectsNamesThemByPathAndDropsKeys) {
+    content.scene("Base", R"({ "keys": { "Enter": "A", "Back": "B" }, "objects": [
+        { "name": "Canvas", "rect": { "stretch": true }, "children": [
+            { "name": "A", "children": [ { "name": "label", "components": [ { "type": "Text", "text": "a" } ] } ] },
+            { "name": "B", "children": [ { "name": "label", "components": [ { "type": "Text", "text": "b" } ] } ] } ] } ] })");
+    content.scene("Ext", R"({ "extends": "Base",
+        "set": { "B/label": { "Text": { "text": "second" } } },
+        "objects": [ { "parent": "Canvas", "name": "First", "before": "A" },
+                     { "parent": "Canvas", "name": "Last" },
+                     { "name": "Root", "before": "Canvas" } ],
+        "keys": { "Back": null } })");
+    ASSERT_TRUE(game.open("Ext"));
+    EXPECT_EQ(game.text("Canvas/A/label"), "a");
+    EXPECT_EQ(game.text("Canvas/B/label"), "second");
+    engine::GameObject* canvas = game.object("Canvas");
+    ASSERT_EQ(canvas->childCount(), 4u);
+    EXPECT_EQ(canvas->child(0)->name(), "First");
+    EXPECT_EQ(canvas->child(3)->name(), "Last");
+    EXPECT_EQ(game.engine().activeScene().root(0)->name(), "Root");
+    ASSERT_EQ(game.engine().activeScene().keyMappings().size(), 1u);
+
+    content.scene("BadBefore", R"({ "extends": "Base",
+        "objects": [ { "parent": "Canvas", "name": "X", "before": "Ghost" } ] })");
+    content.scene("BadPath", R"({ "extends": "Base", "set": { "A/Ghost": { "Text": {} } } })");
+    for (const char* name : {"BadBefore", "BadPath"}) {
+        game.log().clear();
+        EXPECT_FALSE(game.engine().scenes().load(name));
+        EXPECT_EQ(game.log().count(engine::LogLevel::Error), 1u) << name;
+    }
+}
+
 TEST_F(Scenes, PrefabsAreSharedObjectsWithTheNodeLaidOver) {
     content.write("prefabs/badge.json",
                   R"({ "name": "badge", "rect": { "size": [200, 80], "position": [5, 5] },

@@ -2,10 +2,13 @@
 // fields, scroll views, key mappings and what the draw list shows.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -453,6 +456,30 @@ TEST(FrameStats, TheOverlayTogglesWithF3AndTheLogHasALineAFrame) {
     EXPECT_EQ(lines[0], "frame,frame_ms,work_ms,draw_commands");
     EXPECT_NE(lines[1].find(",16.667,"), std::string::npos) << lines[1];
     EXPECT_EQ(lines[3].substr(lines[3].rfind(',') + 1), "1");
+}
+
+// The overlay's milliseconds are the frame's work: a present that waits for the display (here
+// a tenth of a second) is not counted in them.
+class WaitingBackend : public engine::HeadlessBackend {
+public:
+    bool draws() const override { return true; }
+    void present(const engine::DrawList& list) override {
+        HeadlessBackend::present(list);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    double lastPresentWaitSeconds() const override { return 0.1; }
+};
+
+TEST(FrameStats, TheWorkLeavesOutThePresentsWait) {
+    engine::Engine e(std::make_unique<WaitingBackend>());
+    e.createUiObject("label").addComponent<engine::Text>().setText("Hi");
+    const auto start = std::chrono::steady_clock::now();
+    e.runFrame();
+    const double wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_GE(wallMs, 100);
+    EXPECT_LT(e.frameStats().lastWorkMs(), wallMs - 99);
+    EXPECT_GE(e.frameStats().lastWorkMs(), 0);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST_F(HeroList, TheBuyPopupBuysTheHeroItWasLastOpenedFor) {
     settle();
     auto buys = requestsTo("/hero/buy");
     ASSERT_EQ(buys.size(), 1u);
-    EXPECT_EQ(buys[0].body, R"({"heroId":"hero-witch"})");
+    EXPECT_EQ(buys[0].body, R"({"heroId":"hero-witch","expectedCost":1600})");
     EXPECT_EQ(buys[0].header("authorization"), "Bearer hero-token");
 
     // Built again from the new profile: the witch can be selected, the balance is the new one.

@@ -67,8 +67,17 @@ TEST_F(HeroPageOpen, BelowTheLevelTheUnlockBarNamesItAndTheButtonDoesNothing) {
     EXPECT_EQ(game.text("unlockBarImage/unlockLevel"), "5");
     EXPECT_EQ(upgradeLook(), "heroes_ui/button_grey");
     EXPECT_EQ(game.text("upgradeBtn/price"), "");
+    // The tap opens nothing, but it is heard, and the bar it waits for jumps.
+    auto* warning = game.find<engine::AudioSource>("warningSound");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_FALSE(warning->isPlaying());
     game.press("upgradeBtn");
     EXPECT_FALSE(shown("popUpUpgradeHeroObj"));
+    EXPECT_TRUE(warning->isPlaying());
+    game.runFrames(4);
+    EXPECT_GT(game.object("unlockBarImage")->scale().x, 1.01f);
+    game.runSeconds(0.4);
+    EXPECT_EQ(game.object("unlockBarImage")->scale().x, 1.0f);
 }
 
 TEST_F(HeroPageOpen, AtTheLevelTheUpgradeIsOffered) {
@@ -120,7 +129,7 @@ TEST_F(HeroPageOpen, AnUpgradePaysStoresRefreshesAndBuildsThePageAgain) {
     EXPECT_EQ(game.text("unlockBarImage/unlockLevel"), "7");
     auto upgrades = requestsTo("/hero/upgrade");
     ASSERT_EQ(upgrades.size(), 1u);
-    EXPECT_EQ(upgrades[0].body, R"({"heroId":"hero-boy","testMode":true})");
+    EXPECT_EQ(upgrades[0].body, R"({"heroId":"hero-boy","testMode":true,"fromLevel":2})");
     EXPECT_EQ(SceneController::Instance()->getEffectAudioSource()->clip(), "heroUpgrade");
     EXPECT_TRUE(game.log().contains(engine::LogLevel::Info, "CHARACTER UPGRADED"));
 }
@@ -170,7 +179,7 @@ TEST_F(HeroPageOpen, BuyingAHeroForSaleRefreshesAndOffersItsSelection) {
     EXPECT_EQ(game.text("popUpBuyHeroBuyBtn/price"), "300");
     ASSERT_TRUE(game.press("popUpBuyHeroBuyBtn"));
     ASSERT_TRUE(runUntil([&] { return game.exists("Canvas/InfoPanel/UIBtn/selectImage"); }));
-    EXPECT_EQ(requestsTo("/hero/buy").at(0).body, R"({"heroId":"hero-zombie"})");
+    EXPECT_EQ(requestsTo("/hero/buy").at(0).body, R"({"heroId":"hero-zombie","expectedCost":300})");
     EXPECT_EQ(storedPlayer(), after);
     EXPECT_TRUE(game.log().contains(engine::LogLevel::Info, "CHARACTER BOUGTH"));
     // Owned now at level 1, player level 2: the upgrade waits for level 3.
@@ -246,7 +255,12 @@ TEST_F(HeroPageOpen, TheTutorialOffersTheFreeUpgradeBelowTheLevelAndEndsInTheMai
     EXPECT_EQ(game.text("generalSpeech/speechText"), kUpgradeSpeech);
     EXPECT_TRUE(shown("tutorialPanelImg"));
     EXPECT_FALSE(shown("unlockBarImage"));
-    EXPECT_EQ(game.text("upgradeBtn/price"), "50");
+    // The tutorial's upgrade is free, and says so on both buttons, with no coin.
+    EXPECT_EQ(game.text("upgradeBtn/price"), "FREE");
+    EXPECT_FALSE(shown("upgradeBtn/coinIcon"));
+    EXPECT_EQ(game.text("popUpUpgradeHeroBuyBtn/price"), "FREE");
+    EXPECT_FALSE(shown("popUpUpgradeHeroBuyBtn/coinIcon"));
+    EXPECT_EQ(game.text("heroPowerText"), "Lv 1");
 
     // Cancelling brings the speech back.
     ASSERT_TRUE(game.press("upgradeBtn"));
@@ -262,8 +276,12 @@ TEST_F(HeroPageOpen, TheTutorialOffersTheFreeUpgradeBelowTheLevelAndEndsInTheMai
     // However the refresh ends, the step is stored and the menu opens.
     api.server.reply("/api/hero", {.status = 500, .body = "{}"});
     openUpgradeAndConfirm();
+    // The page shows the level reached before the menu opens.
+    ASSERT_TRUE(runUntil([&] { return game.text("heroPowerText") == "Lv 2"; }));
+    EXPECT_EQ(game.sceneName(), "Character");
     ASSERT_TRUE(runUntil([&] { return game.sceneName() == "MainMenu"; }));
-    EXPECT_EQ(requestsTo("/hero/upgrade").at(0).body, R"({"heroId":"hero-boy","testMode":false})");
+    EXPECT_EQ(requestsTo("/hero/upgrade").at(0).body,
+              R"({"heroId":"hero-boy","testMode":false,"fromLevel":1})");
     EXPECT_EQ(storedPlayer(), after);
     auto flags = LocalStorage::readTutorialStateData();
     ASSERT_TRUE(flags);

@@ -65,7 +65,8 @@ TEST(GameLoading, PlayAgainAsksForANewBattleWithoutBoosters) {
     ASSERT_EQ(game.sceneName(), "GameWithBot");
     const auto requests = api.server.requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].body, R"({"boosters":[],"freeBoosters":[],"hardMode":true})");
+    EXPECT_EQ(requests[0].body,
+              R"({"boosters":[],"freeBoosters":[],"hardMode":true,"expectedCost":0})");
     EXPECT_EQ(requests[0].header("authorization"), "Bearer match-token");
     EXPECT_EQ(LocalTempBattleData::BattleId(), "b-2");
     EXPECT_EQ(LocalTempBattleData::Boosters(), std::vector<std::int32_t>{});

@@ -163,5 +163,68 @@ TEST_F(OnlineMatchScreen, AResultThatDoesNotReadStopsTheMatchAndAppliesNothing) 
     EXPECT_EQ(game_->x("Rope"), 0.0f);
 }
 
+ValueMap resultSide(const char* name, int coin) {
+    ValueMap m{{"heroName", Value("boy")}, {"username", Value(name)}, {"level", Value("3")}};
+    if (coin >= 0) {
+        m.set("coin", Value(std::to_string(coin)));
+        m.set("gem", Value("4"));
+        m.set("xp", Value("30"));
+    }
+    return m;
+}
+
+// A "match_finished" of the given battle: played (won by team 1) or cancelled.
+ValueMap result(const char* battleId, bool cancelled, int coin) {
+    ValueMap data{{"player", Value(resultSide("me", coin))},
+                  {"rival", Value(resultSide("you", -1))},
+                  {"earnedXp", Value(cancelled ? "0" : "20")},
+                  {"earnedCoin", Value(cancelled ? "0" : "40")},
+                  {"winnerTeam", u8(cancelled ? 3 : 1)},
+                  {"newLevel", Value("-1")},
+                  {"newHeros", Value(ValueList{})},
+                  {"battleId", Value(battleId)},
+                  {"myTeam", u8(1)},
+                  {"status", u8(cancelled ? 1 : 0)}};
+    if (cancelled) data.set("message", Value("Match cancelled, your gold was returned"));
+    return data;
+}
+
+TEST_F(OnlineMatchScreen, ASilentServerIsSaidAndBackLeadsToTheMenu) {
+    startMatch();
+    auto lost = [this] {
+        return game_->active("warningPopup") && game_->text("warningTitle") == "Connection Lost!";
+    };
+    ASSERT_TRUE(game_->runUntilWall(lost, 10));
+    EXPECT_TRUE(match()->isServerLost());
+    // It speaks again: the notice goes, the match goes on.
+    server_.send(msg("in_match", {{"ropePosition", Value(0.2)}}));
+    ASSERT_TRUE(game_->runUntilWall([this] { return !game_->active("warningPopup"); }, 5));
+    EXPECT_TRUE(match()->isGameStarted());
+    // Silent again, and the player leaves by Back.
+    ASSERT_TRUE(game_->runUntilWall(lost, 10));
+    game_->back();
+    ASSERT_TRUE(game_->runUntilWall([this] { return game_->sceneName() == "MainMenu"; }, 5));
+    EXPECT_FALSE(LocalTempBattleData::BattleId().has_value());
+}
+
+TEST_F(OnlineMatchScreen, ACancelledBattleIsToldWithItsGoldBackAndAnotherBattlesResultIsNotShown) {
+    LocalStorage::savePlayerData([] {}, Player{.username = "me", .coin = 100});
+    startMatch();
+    // A result kept for an earlier battle is not this screen's.
+    server_.send(msg("match_finished", result("b-0", false, 77)));
+    game_->runWallSeconds(0.5);
+    EXPECT_FALSE(match()->isMatchFinished());
+    EXPECT_FALSE(game_->active("GameResultImage"));
+    server_.send(msg("match_finished", result("b-1", true, 154)));
+    ASSERT_TRUE(game_->runUntilWall([this] { return match()->isMatchFinished(); }, 5));
+    EXPECT_TRUE(game_->active("warningPopup"));
+    EXPECT_EQ(game_->text("warningTitle"), "Match Cancelled!");
+    EXPECT_EQ(game_->text("warningMessage"), "Match cancelled, your gold was returned");
+    EXPECT_FALSE(game_->active("GameResultImage"));
+    EXPECT_EQ(LocalStorage::readPlayerData()->player.coin, 154);
+    ASSERT_TRUE(game_->press("warningOkBtn"));
+    ASSERT_TRUE(game_->runUntilWall([this] { return game_->sceneName() == "MainMenu"; }, 5));
+}
+
 }  // namespace
 }  // namespace game

@@ -209,7 +209,8 @@ TEST_P(OnlineMatch, PlaysToTheServersResult) {
     Rival kim = rival("kim");
     const Player before = web_->profile(token_);
     meet(kim, {0, 1, 2, 3}, {0, 1, 2, 3});
-    EXPECT_EQ(game_->text("countDownText"), "00:30");
+    // The server's battle clock (ten seconds here), not a clock of the screen's own.
+    EXPECT_EQ(game_->text("countDownText"), "00:10");
 
     // Each side plays boosters: the winner's own effects show here, the rival's as well.
     if (c.iTap) {

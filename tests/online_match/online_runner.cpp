@@ -162,6 +162,19 @@ int main(int argc, char** argv) {
     bool frozen = false;
     int taps = 0;
     bool shotMatch = false;
+    // The wall-clock moment (ms since the epoch, shared by both runners' processes) of the
+    // frame in which the clock first showed 00:00, and whether the time-out was reported by the
+    // result's frame: the two windows' clocks follow the server's and meet it within a frame.
+    std::int64_t clockZeroAtMs = -1;
+    bool timesUpBeforeResult = false;
+    // The server's last second and its result may come in one frame.
+    auto watchClock = [&] {
+        if (clockZeroAtMs < 0 && game.text("countDownText") == "00:00")
+            clockZeroAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+        timesUpBeforeResult = timesUpBeforeResult || match()->isTimesUp();
+    };
     while (!game.active("GameResultImage")) {
         if (!shotMatch && match()->time() <= 17) {
             shot("match");
@@ -174,9 +187,18 @@ int main(int argc, char** argv) {
             if (!p.done && match()->time() <= p.atClock) {
                 p.done = game.press("booster" + std::to_string(p.id + 1));
             }
-        game.runWallSeconds(0.12);
+        // About eight taps a second, the clock watched in every frame between them.
+        const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(120);
+        game.runUntilWall(
+            [&] {
+                watchClock();
+                return std::chrono::steady_clock::now() >= next;
+            },
+            1);
     }
     report["taps"] = taps;
+    report["clockZeroAtMs"] = clockZeroAtMs;
+    report["timesUp"] = timesUpBeforeResult;
     report["frozen"] = frozen;
     report["finalRope"] = game.x("Rope");
     report["victory"] = game.active("victoryTitle");

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -121,6 +123,16 @@ TEST(TwoClients, PlayOneMatchAgainstEachOther) {
         EXPECT_TRUE(b["victory"]);
     }
     EXPECT_EQ(double(a["finalRope"]), -double(b["finalRope"]));
+    // No rope reached a line: the server's clock ended the match, and both windows' clocks
+    // reached 00:00 with it (each follows the server's seconds, so they meet within a frame or
+    // two of scheduling; a clock of its own used to end a second apart), and both reported it.
+    ASSERT_LE(std::abs(double(a["finalRope"])), 2.2);
+    EXPECT_TRUE(a["timesUp"]);
+    EXPECT_TRUE(b["timesUp"]);
+    const std::int64_t annZero = a["clockZeroAtMs"], bobZero = b["clockZeroAtMs"];
+    EXPECT_GT(annZero, 0);
+    EXPECT_GT(bobZero, 0);
+    EXPECT_LE(std::abs(annZero - bobZero), 150);
     // Freeze pulling froze only its rival.
     EXPECT_FALSE(a["frozen"]);
     EXPECT_TRUE(b["frozen"]);

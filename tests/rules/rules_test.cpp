@@ -2,6 +2,8 @@
 // same functions, so a case here holds on both ends.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game/rules/heroes.h"
 #include "game/rules/levels.h"
 #include "game/rules/match_rules.h"
@@ -109,6 +111,17 @@ TEST(Rules, LevelsFillAtFortyTimesTheLevelAndCarryOver) {
     }
     // Amounts are 64-bit: a large reward neither wraps nor stalls.
     EXPECT_GT(addExperience(1, 0, 5'000'000'000LL).level, 400);
+    // At the very end of the range the sum holds there: a high level with its remainder, at
+    // once, and never a negative or wrapped amount.
+    constexpr std::int64_t kTop = std::numeric_limits<std::int64_t>::max();
+    for (const LevelUp up : {addExperience(1, kTop - 5, 12), addExperience(1, kTop, kTop),
+                             addExperience(1000, kTop, 1)}) {
+        EXPECT_GT(up.level, 600'000'000);
+        EXPECT_GE(up.xp, 0);
+        EXPECT_LT(up.xp, levelFullXp(up.level));
+    }
+    EXPECT_EQ(addExperience(5, 0, std::numeric_limits<std::int64_t>::min()).xp, 0);
+    EXPECT_EQ(addExperience(5, 0, std::numeric_limits<std::int64_t>::min()).level, 5);
 }
 
 TEST(Rules, StartingProfileIsExactlyLevelOneXpTwentyCoin250) {

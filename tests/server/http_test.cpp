@@ -34,11 +34,45 @@ TEST(Http, WhatIsNotAnApiCallGetsAnHttpError) {
     Reply wrongType = server.post("/api/hero/select", std::string(R"({"heroId": 5})"), token);
     EXPECT_EQ(wrongType.httpStatus, 200);
     EXPECT_EQ(wrongType.status(), 400);
-    // Unknown keys are ignored and missing ones keep their defaults.
+    // Unknown keys are ignored; the optional ones (an expected price) keep their defaults.
     Reply extra = server.post("/api/hero/select",
                               std::string(R"({"heroId":"hero-boy","colour":"red"})"), token);
     EXPECT_EQ(extra.status(), 200);
-    EXPECT_EQ(server.post("/api/player/game/started", std::string("{}"), token).status(), 200);
+    EXPECT_EQ(server
+                  .post("/api/player/game/started",
+                        std::string(R"({"boosters":[],"freeBoosters":[],"hardMode":false})"), token)
+                  .status(),
+              200);
+    // A required field left out or null is refused, never read as its default: the upgrade
+    // without "testMode" would otherwise be the free tutorial upgrade.
+    struct Missing {
+        const char* path;
+        const char* body;
+        const char* field;
+    };
+    for (const Missing& m : {
+             Missing{"/api/hero/upgrade", R"({"heroId":"hero-boy"})", "testMode"},
+             Missing{"/api/hero/upgrade", R"({"heroId":"hero-boy","testMode":null})", "testMode"},
+             Missing{"/api/hero/buy", R"({})", "heroId"},
+             Missing{"/api/hero/select", R"({"heroId":null})", "heroId"},
+             Missing{"/api/player/shop/buy", R"({"shopItemId":"gold-free"})", "withAds"},
+             Missing{"/api/player/game/started", "{}", "boosters"},
+             Missing{"/api/player/game/started", R"({"boosters":[],"freeBoosters":[]})",
+                     "hardMode"},
+             Missing{"/api/player/game/ended", R"({"battleId":"b"})", "winStatus"},
+             Missing{"/api/auth/login", R"({"username":"ann"})", "password"},
+             Missing{"/api/auth/register", R"({"password":"secret1"})", "username"},
+             Missing{"/api/app/version/check", R"({"deviceId":"d"})", "version"},
+         }) {
+        Reply refused = server.post(m.path, std::string(m.body), token);
+        EXPECT_EQ(refused.httpStatus, 200) << m.path << " " << m.body;
+        EXPECT_EQ(refused.status(), 400) << m.path << " " << m.body;
+        EXPECT_NE(refused.json().value("message", "").find(std::string(m.field) + " is missing"),
+                  std::string::npos)
+            << m.path << " " << refused.body;
+    }
+    auto heroes = as<game::HeroResponse>(server.get("/api/hero", token)).heros;
+    EXPECT_EQ(heroes.at(0).playerLevel, 1);  // no upgrade was given
     // The server keeps answering after all that.
     EXPECT_EQ(server.get("/api/player/profile", token).status(), 200);
 }

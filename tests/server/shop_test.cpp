@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "server/store/store_records.h"
 #include "test_server.h"
 
 namespace server::testing {
@@ -76,6 +79,44 @@ TEST_F(Shop, FreeGoldByVideoAFewTimesADayAndOnlyForTheFreeGold) {
     EXPECT_EQ(buy(catalogue().golds[1].id, true).status(), 400);
 }
 
+// A server clock that jumps never makes a timer longer than its rule: the free gold's four
+// hours count from now once the clock stands before the taking (turned back a day, or set
+// right after running a year ahead), and the video gold's day leaves out what the clock has
+// not reached.
+TEST_F(Shop, AfterAClockJumpNoTimerRunsLongerThanItsRule) {
+    struct Jump {
+        const char* what;
+        int64_t aheadWhenTaken, thenMoved;
+    };
+    constexpr int64_t kDayMs = 24 * kHourMs;
+    for (const Jump& jump : {Jump{"back a day", 0, -kDayMs},
+                             Jump{"a year ahead, then set right", 365 * kDayMs, -365 * kDayMs}}) {
+        SCOPED_TRACE(jump.what);
+        server.advance(jump.aheadWhenTaken);
+        // A login made while the clock is ahead (the first would have run out by then).
+        token = server.registerPlayer(jump.aheadWhenTaken ? "ahead" : "back");
+        const std::string freeId = catalogue().golds[0].id;
+        ASSERT_EQ(buy(freeId).status(), 200);
+        server.advance(jump.thenMoved);
+        auto locked = catalogue().golds[0];
+        EXPECT_FALSE(locked.isAvailable);
+        EXPECT_LE(locked.expireTime, 4 * 3600);
+        EXPECT_EQ(buy(freeId).status(), 429);
+        server.advance(2 * kHourMs);
+        EXPECT_LE(catalogue().golds[0].expireTime, 2 * 3600);
+        server.advance(2 * kHourMs);
+        EXPECT_TRUE(catalogue().golds[0].isAvailable);
+        EXPECT_EQ(buy(freeId).status(), 200);
+    }
+
+    const std::string freeId = catalogue().golds[0].id;
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(buy(freeId, true).status(), 200) << i;
+    EXPECT_EQ(buy(freeId, true).status(), 429);
+    server.advance(-kDayMs);
+    EXPECT_EQ(buy(freeId, true).status(), 200);
+}
+
 TEST_F(Shop, GoldHeroesAndMaximumUpgradesArePaidInGems) {
     auto shop = catalogue();
     const auto& gold = shop.golds[1];
@@ -127,6 +168,57 @@ TEST_F(Shop, StorePurchasesChangeNothingAndUnknownItemsAreRefused) {
     EXPECT_EQ(buy("no-such-item").status(), 404);
     EXPECT_EQ(buy("").status(), 404);
     EXPECT_EQ(server.profile(token), before);
+}
+
+}  // namespace
+}  // namespace server::testing
+
+namespace server::testing {
+namespace {
+
+// A ledger never wraps: balances past 32 bits are stored and read back whole, and gains at
+// the very end of the 64-bit range stop there (a purchase, a bot win, a reward's experience).
+TEST_F(Shop, AmountsPast32BitsAreKeptWholeAndGainsStopAtTheEndOfTheRange) {
+    constexpr int64_t kTop = std::numeric_limits<int64_t>::max();
+    server.editAccount("ann", [](AccountRow& a) {
+        a.coin = 5'000'000'000LL;
+        a.gem = 3'000'000'000LL;
+        a.xp = 4'000'000'000LL;
+        a.level = 20'000;
+    });
+    game::Player read = server.profile(token);
+    EXPECT_EQ(read.coin, 5'000'000'000LL);
+    EXPECT_EQ(read.gem, 3'000'000'000LL);
+    EXPECT_EQ(read.xp, 4'000'000'000LL);
+
+    server.editAccount("ann", [&](AccountRow& a) { a.coin = kTop - 50; });
+    auto bought = as<game::GeneralResponseWithPlayer>(buy("gold-free"));
+    ASSERT_EQ(bought.status, 200) << bought.message;
+    EXPECT_EQ(bought.player.coin, kTop);
+    auto gold = as<game::GeneralResponseWithPlayer>(buy("gold-500"));
+    ASSERT_EQ(gold.status, 200) << gold.message;
+    EXPECT_EQ(gold.player.coin, kTop);
+    EXPECT_EQ(gold.player.gem, 3'000'000'000LL - 10);
+
+    server.editAccount("ann", [&](AccountRow& a) {
+        a.coin = kTop - 10;
+        a.xp = kTop - 5;
+        a.level = 1;
+    });
+    Reply started = server.post("/api/player/game/started", json(game::GameStartedData{}), token);
+    ASSERT_EQ(started.status(), 200) << started.body;
+    server.advance(10000);
+    auto won = as<game::MatchFinishedResponse>(server.post(
+        "/api/player/game/ended",
+        json(game::GameResultData{started.json()["battleId"].get<std::string>(), 1}), token));
+    ASSERT_EQ(won.status, 200) << won.message;
+    EXPECT_EQ(won.player.coin, kTop);
+    EXPECT_GE(won.player.xp, 0);
+    EXPECT_GT(won.player.level, 1);
+
+    auto ranking = as<game::GetRankingResponse>(server.get("/api/player/ranking", token));
+    EXPECT_EQ(ranking.myXp, won.player.xp);
+    EXPECT_EQ(server.profile(token).coin, kTop);
 }
 
 }  // namespace

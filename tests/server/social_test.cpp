@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "server/rules/game_rules.h"
 #include "server/store/store.h"
 #include "test_server.h"
 
@@ -106,13 +107,12 @@ TEST(Friends, TheInvitationPageSignsTheVisitorInAndEscapesWhatItShows) {
 
     Reply form = server.get("/friends/add?ref=ANN");
     EXPECT_EQ(form.httpStatus, 200);
-    EXPECT_NE(form.body.find("ann invited you"), std::string::npos);  // as the account spells it
+    EXPECT_NE(form.body.find("ANN invited you"), std::string::npos);  // as the link spells it
     // The invitation leads straight into the game in the browser, on this same server.
     EXPECT_NE(form.body.find("<a class=\"btn\" href=\"/play/\">Play now in your browser</a>"),
               std::string::npos);
     Reply hostile = server.get("/friends/add?ref=%3Cscript%3Ex%22");
-    EXPECT_EQ(hostile.httpStatus, 404);
-    EXPECT_NE(hostile.body.find("No such player"), std::string::npos);
+    EXPECT_EQ(hostile.httpStatus, 200);
     EXPECT_EQ(hostile.body.find("<script>"), std::string::npos);
     EXPECT_NE(hostile.body.find("&lt;script&gt;x&quot;"), std::string::npos);
     EXPECT_EQ(
@@ -133,6 +133,55 @@ TEST(Friends, TheInvitationPageSignsTheVisitorInAndEscapesWhatItShows) {
               1u);
     EXPECT_EQ(as<game::GetFriendsResponse>(server.get("/api/player/friends", bob)).friends.size(),
               1u);
+}
+
+// The invitation tells nobody which names exist: a real name and an unknown one get the same
+// page but for the name itself, until the visitor signs in or makes an account. An address
+// opens at most 30 invitations a minute; another address is not held back.
+TEST(Friends, TheInvitationAnswersAlikeForRealAndUnknownNamesAndIsThrottledPerAddress) {
+    TestServer server;
+    server.registerPlayer("annabel");
+    Reply real = server.get("/friends/add?ref=annabel");
+    Reply unknown = server.get("/friends/add?ref=nobody_x");
+    EXPECT_EQ(real.httpStatus, 200);
+    EXPECT_EQ(unknown.httpStatus, real.httpStatus);
+    auto without = [](std::string body, const std::string& name) {
+        for (size_t at; (at = body.find(name)) != std::string::npos;)
+            body.replace(at, name.size(), "NAME");
+        return body;
+    };
+    EXPECT_EQ(without(real.body, "annabel"), without(unknown.body, "nobody_x"));
+
+    for (int i = 2; i < rules::kInvitationViewsPerMinute; ++i)
+        ASSERT_EQ(server.get("/friends/add?ref=n" + std::to_string(i)).httpStatus, 200) << i;
+    Reply held = server.get("/friends/add?ref=annabel");
+    EXPECT_EQ(held.httpStatus, 429);
+    EXPECT_NE(held.body.find("Too many invitations opened from this address"), std::string::npos);
+    // The look-up behind the invitation's registration counts too.
+    EXPECT_EQ(server.postForm("/friends/register", "ref=annabel&username=dan&password=secret1")
+                  .httpStatus,
+              429);
+    EXPECT_EQ(server.from("127.0.0.2").get("/friends/add?ref=annabel").httpStatus, 200);
+    server.advance(61 * 1000);
+    EXPECT_EQ(server.get("/friends/add?ref=annabel").httpStatus, 200);
+}
+
+// The pages hold password forms: framed by nobody, loading and posting only to this server,
+// never sniffed as another type.
+TEST(Site, PagesSendTheirSecurityHeaders) {
+    TestServer server;
+    for (const char* path :
+         {"/", "/terms/", "/privacy/", "/friends/add?ref=ann", "/friends/add", "/art/logo.svg"}) {
+        Reply page = server.get(path);
+        EXPECT_EQ(page.header("X-Frame-Options"), "DENY") << path;
+        EXPECT_EQ(page.header("X-Content-Type-Options"), "nosniff") << path;
+        const std::string policy = page.header("Content-Security-Policy");
+        for (const char* part : {"default-src 'none'", "frame-ancestors 'none'",
+                                 "form-action 'self'", "img-src 'self'"})
+            EXPECT_NE(policy.find(part), std::string::npos) << path << ": " << part;
+    }
+    Reply posted = server.postForm("/friends/add", "ref=ann&username=x&password=y");
+    EXPECT_EQ(posted.header("X-Frame-Options"), "DENY");
 }
 
 TEST(Friends, TheInvitationPageMakesANewAccountWithTheInviterAsReferrer) {

@@ -215,6 +215,58 @@ TEST_P(StoreSuite, RowsComeBackAsWritten) {
     });
 }
 
+// The settlement of battles a stopped server left open: found by node, ended once (a second
+// settlement or one after a result changes nothing), and told once.
+TEST_P(StoreSuite, OpenBattlesOfANodeAreSettledOnceAndToldOnce) {
+    auto store = backend->open();
+    int64_t ann = 0, bob = 0;
+    auto row = [](std::string id, int64_t player, std::string node, int64_t paid) {
+        BattleRow b;
+        b.id = std::move(id);
+        b.playerId = player;
+        b.kind = BattleKind::online;
+        b.boosters = {1};
+        b.startedAtMs = 1000;
+        b.paidCoin = paid;
+        b.node = std::move(node);
+        return b;
+    };
+    store->write([&](StoreTx& tx) {
+        ann = *tx.createAccount(account("ann"));
+        bob = *tx.createAccount(account("bob"));
+        tx.addBattle(row("b1", ann, "n1", 54));
+        tx.addBattle(row("b1", bob, "n1", 20));
+        tx.addBattle(row("b2", ann, "n2", 20));
+        tx.addBattle(row("b3", bob, "n1", 20));
+        tx.finishBattle("b3", bob, 1500, 1);
+    });
+    store->write([&](StoreTx& tx) {
+        const auto open = tx.openBattlesOfNode(BattleKind::online, "n1");
+        ASSERT_EQ(open.size(), 2u);
+        EXPECT_EQ(open[0].id, "b1");
+        EXPECT_EQ(open[0].paidCoin + open[1].paidCoin, 74);
+        EXPECT_EQ(open[0].node, "n1");
+        EXPECT_TRUE(tx.openBattlesOfNode(BattleKind::bot, "n1").empty());
+        EXPECT_EQ(tx.battleSides("b1").size(), 2u);
+        EXPECT_TRUE(tx.settleBattle("b1", ann, 2000));
+        EXPECT_FALSE(tx.settleBattle("b1", ann, 2100));  // already ended
+        EXPECT_FALSE(tx.settleBattle("b3", bob, 2100));  // ended with its result
+    });
+    store->read([&](StoreTx& tx) {
+        const auto b1 = tx.battle("b1", ann);
+        EXPECT_EQ(b1->endedAtMs, 2000);
+        EXPECT_EQ(b1->winStatus, kBattleAbandoned);
+        EXPECT_TRUE(b1->toTell);
+        EXPECT_EQ(tx.battle("b3", bob)->winStatus, 1);
+        ASSERT_EQ(tx.battlesToTell(ann).size(), 1u);
+        EXPECT_TRUE(tx.battlesToTell(bob).empty());
+        EXPECT_EQ(tx.openBattlesOfNode(BattleKind::online, "n1").size(), 1u);
+        EXPECT_EQ(tx.openBattlesOfNode(BattleKind::online, "n2").size(), 1u);
+    });
+    store->write([&](StoreTx& tx) { tx.markTold("b1", ann); });
+    store->read([&](StoreTx& tx) { EXPECT_TRUE(tx.battlesToTell(ann).empty()); });
+}
+
 // Changes made from what a write read: none may be lost when many run at once, and a change
 // guarded by a kept reply runs once however many copies arrive together.
 TEST_P(StoreSuite, ParallelWritesLoseNothingAndPayOnce) {

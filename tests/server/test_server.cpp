@@ -1,5 +1,7 @@
 #include "test_server.h"
 
+#include <cctype>
+
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -41,6 +43,8 @@ Reply perform(const std::string& from, const std::string& url, const std::string
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.head);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     if (!from.empty()) curl_easy_setopt(curl, CURLOPT_INTERFACE, ("host!" + from).c_str());
@@ -111,6 +115,29 @@ int64_t TestServer::nowMs() const {
                std::chrono::system_clock::now().time_since_epoch())
                .count() +
            offsetMs_.load();
+}
+
+std::string Reply::header(const std::string& name) const {
+    auto lower = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const std::string wanted = lower(name) + ":";
+    size_t at = 0;
+    while (at < head.size()) {
+        size_t end = head.find("\r\n", at);
+        if (end == std::string::npos) end = head.size();
+        const std::string line = head.substr(at, end - at);
+        if (lower(line.substr(0, wanted.size())) == wanted) {
+            size_t from = wanted.size();
+            while (from < line.size() && line[from] == ' ')
+                ++from;
+            return line.substr(from);
+        }
+        at = end + 2;
+    }
+    return "";
 }
 
 Reply HttpClient::get(const std::string& path, const std::string& token) const {

@@ -24,8 +24,11 @@ namespace server::testing {
 struct Reply {
     long httpStatus = 0;
     std::string body;
+    std::string head;  // the status line and header fields as received
     nlohmann::json json() const;
     int status() const;  // the envelope's status; -1 when the body is not a JSON object
+    // The value of a header field (its name in any case); "" when it was not sent.
+    std::string header(const std::string& name) const;
 };
 
 // Blocking requests to one server; safe to use from many threads at once.

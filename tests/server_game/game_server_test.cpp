@@ -156,6 +156,32 @@ TEST_F(GameServerTest, EveryBoosterThenTheTimeOut) {
     EXPECT_EQ(store.profile(2).coin, 250 - paidB + rules::rewardFor(1, 2, false).coin);
 }
 
+TEST_F(GameServerTest, EveryRopeCarriesTheSecondsLeftDownToNoughtRightBeforeTheResult) {
+    GameServer::Settings settings = quick();
+    settings.battleSeconds = 3;
+    start(settings);
+    Player a = join(profile(1, "alice", 250));
+    Player b = join(profile(2, "bob", 250));
+    startBattle(a, b);
+    // From the start on both clocks follow these: each whole second, the last one 0, then the
+    // result.
+    for (Player* p : {&a, &b}) {
+        std::vector<std::int32_t> seconds;
+        for (;;) {
+            std::optional<ValueMap> frame = p->c().next(5s);
+            ASSERT_TRUE(frame);
+            const ValueMap* m = messageOf(*frame);
+            if (!m || !m->stringAt("type")) continue;
+            if (*m->stringAt("type") == "match_finished") break;
+            if (*m->stringAt("type") != "in_match") continue;
+            const auto time = dataOf(*frame)->intAt("time");
+            ASSERT_TRUE(time);
+            if (seconds.empty() || seconds.back() != *time) seconds.push_back(*time);
+        }
+        EXPECT_EQ(seconds, (std::vector<std::int32_t>{2, 1, 0})) << p->team;
+    }
+}
+
 TEST_P(GameServerThreadsTest, ADroppedPlayerComesBackToTheRunningBattle) {
     start();
     Player a = join(strong(1, "alice"));

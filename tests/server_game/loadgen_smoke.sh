@@ -11,7 +11,7 @@ cleanup() {
   rm -rf "$dir"
 }
 trap cleanup EXIT
-"$server_bin" --port 0 --db "$dir/server.db" --fast-password-hash --log-level warn >"$dir/out" 2>"$dir/err" &
+"$server_bin" --port 0 --db "$dir/server.db" --fast-password-hash --log-level warn --drain-seconds 0 >"$dir/out" 2>"$dir/err" &
 server_pid=$!
 for _ in $(seq 1 100); do
   grep -q "listening on" "$dir/out" 2>/dev/null && break

@@ -69,7 +69,7 @@ public:
         for (const BattleRecord& r : records) {
             FighterProfile& p = profiles_.at(r.accountId);
             p.xp += r.earnedXp;
-            p.coin = std::max(0, p.coin + r.earnedCoin);
+            p.coin = std::max<std::int64_t>(0, p.coin + r.earnedCoin);
             RecordedResult result;
             while (p.xp >= p.level * 40) {
                 p.xp -= p.level * 40;

@@ -128,6 +128,19 @@ TEST_F(ServiceStart, AnEmptyOrMalformedKeyLogsOneWarningAndStartsNothing) {
     }
 }
 
+// The screens that carry the starters open again and again in a run; the settings stay as they
+// are, and so does the one warning about each.
+TEST_F(ServiceStart, AMissingKeyIsWarnedAboutOncePerRun) {
+    withKeys("", "");
+    for (int visit = 0; visit < 3; ++visit) {
+        PlayerGameData::IsFirstTime() = true;
+        ASSERT_TRUE(game_.open("ServiceStart"));
+        game_.runFrames(2);
+    }
+    EXPECT_EQ(lines("attribution not started"), 1u);
+    EXPECT_EQ(lines("ad network not started"), 1u);
+}
+
 TEST(ServiceSettings, TheShapesOfKeysAndApplicationIds) {
     EXPECT_TRUE(isAttributionDevKey(kDevKey));
     EXPECT_FALSE(isAttributionDevKey(kDevKey + "a"));

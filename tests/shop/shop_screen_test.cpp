@@ -36,10 +36,19 @@ protected:
         return nav && nav->getEffectAudioSource() && nav->getEffectAudioSource()->isPlaying();
     }
 
+    // The countdowns' wall clock: the harness's game time plus whatever the test adds without
+    // running a frame (a pause, the background).
+    double now() { return game.engine().time() + away; }
+    void SetUp() override {
+        WallClock::install([this] { return now(); });
+    }
+    void TearDown() override { WallClock::install({}); }
+
     TempDataDir dir;
     engine::LogCapture log;
     engine::Harness game{{.setup = registerShopForTests}};
     ShopVideo video{game.engine()};
+    double away = 0;
 };
 
 TEST_F(ShopScreen, EachSectionShowsItsEntriesAndLocksWhatIsNotForSale) {
@@ -199,9 +208,33 @@ TEST_F(ShopScreen, FreeGoldCountdownRunsFromTheStoreAcrossLeavingAndComingBack) 
     game.runSeconds(600);
     SceneController::Instance()->loadShopScene();
     game.runUntil([&] { return game.sceneName() == "Shop"; });
-    const int left = 3600 - LocalShopTimer::TimePlayed() + *LocalShopTimer::CatalogueStoredAt();
+    const int left = 3600 - static_cast<int>(now() - *LocalShopTimer::CatalogueStoredAt());
     EXPECT_NEAR(left, 2998, 1);
     EXPECT_EQ(game.text("coinTimerTxt"), shop::coinTimerText(left));
+}
+
+// A pause of the process, or the phone in the background: no frames run, the wall clock moves,
+// and both countdowns are where the server's are when the frames come back.
+TEST_F(ShopScreen, TimeWithoutFramesCountsOnBothCountdowns) {
+    ShopResponse c = sampleCatalogue();
+    c.golds[0] = {"gold-free", 100, 0, false, 3600};
+    c.specialItems[0].countDownTimestamp = 90;
+    ASSERT_TRUE(open(c));
+    game.runFrames(1);
+    EXPECT_EQ(game.text("coinTimerTxt"), "01 : 00 : 00");
+    EXPECT_EQ(game.text("heroNGemCountDownText"), "0d : 0h : 1m");
+    EXPECT_FALSE(game.active("heroNGemLocked"));
+
+    away += 62;  // one long frame's worth of nothing
+    game.runFrames(1);
+    EXPECT_EQ(game.text("coinTimerTxt"), "00 : 58 : 58");
+    EXPECT_EQ(game.text("heroNGemCountDownText"), "0d : 0h : 0m");
+    EXPECT_FALSE(game.active("heroNGemLocked"));  // 28 seconds left
+
+    away += 3600;  // an hour away: the offer is over and the free gold is asked for again
+    game.runFrames(1);
+    EXPECT_EQ(game.text("coinTimerTxt"), "00 : 00 : 00");
+    EXPECT_TRUE(game.active("heroNGemLocked"));
 }
 
 TEST_F(ShopScreen, FreeGoldWithoutACountdownStaysLockedWithNoTimer) {

@@ -248,6 +248,24 @@ TEST_F(Friends, FriendsAreListedWithoutFlagsAndTheInvitationGoesToTheClipboard) 
     EXPECT_FALSE(game_.exists("shareNotice"));
 }
 
+// A list that could not be loaded says so instead of passing for a player without friends:
+// a dropped connection, and a reply the game cannot read (a proxy's page, a cut-off list).
+TEST_F(Friends, ALoadThatFailedSaysSo) {
+    const fixtures::ScriptedReply failures[] = {
+        {.dropConnection = true},
+        {.body = "<html>502 Bad Gateway</html>"},
+        {.body = R"({"status":200,"message":"","friends":[{"username":"bob","le)"},
+    };
+    for (const auto& failure : failures) {
+        storeLogin();
+        api_.server.reply("/api/player/friends", failure);
+        ASSERT_TRUE(game_.open("Friends"));
+        ASSERT_TRUE(waitFor([&] { return popupSays(kFriendsLoadFailed); })) << failure.body;
+        EXPECT_EQ(rows("scrollRect"), 0u);
+        EXPECT_FALSE(game_.active("noFriendText"));
+    }
+}
+
 TEST_F(Friends, NoInvitationWithoutAUserName) {
     storeLogin("");
     api_.server.reply("/api/player/friends",

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -164,6 +165,47 @@ TEST_F(LocalStorageTest, WrongFieldTypeIsNoRecordButMissingFieldKeepsDefault) {
     ASSERT_TRUE(p);
     EXPECT_EQ(p->player.username, "x");
     EXPECT_EQ(p->player.level, 0);
+}
+
+// A balance past 32 bits survives the save file, and a file written while the amounts were
+// 32-bit (msgpack int32, here a coin of 2147483647) still reads.
+TEST_F(LocalStorageTest, AmountsPast32BitsAndOld32BitFilesBothRead) {
+    Player rich = samplePlayer();
+    rich.coin = INT64_MAX;
+    rich.gem = 5000000000LL;
+    rich.xp = -5000000000LL;
+    ASSERT_TRUE(LocalStorage::savePlayerData({}, rich));
+    EXPECT_EQ(LocalStorage::readPlayerData()->player, rich);
+
+    const std::string head = "\x94\xabquorvi.save\xafLocalPlayerData\x01\x81\xa6player";
+    writeRaw(LocalStorage::kPlayerFile, head +
+                                            "\x81\xa4"
+                                            "coin"
+                                            "\xd2\x7f\xff\xff\xff");
+    auto old = LocalStorage::readPlayerData();
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->player.coin, 2147483647);
+    // 2^64 - 1 fits no signed field: the file reads as no record.
+    writeRaw(LocalStorage::kPlayerFile, head +
+                                            "\x81\xa4"
+                                            "coin" +
+                                            std::string("\xcf\xff\xff\xff\xff\xff\xff\xff\xff", 9));
+    EXPECT_FALSE(LocalStorage::readPlayerData());
+}
+
+// A damaged settings file reads as the defaults and is replaced by them at once, however
+// large the garbage; a missing one is not created by reading.
+TEST_F(LocalStorageTest, ADamagedSettingsFileIsRewrittenWithTheDefaults) {
+    const std::string path = LocalStorage::pathOf(LocalStorage::kSettingFile);
+    EXPECT_FALSE(LocalStorage::readSettingData());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    writeRaw(LocalStorage::kSettingFile, std::string(8 << 20, '\x7f'));
+    EXPECT_FALSE(LocalStorage::readSettingData());
+    EXPECT_LT(std::filesystem::file_size(path), 100u);
+    EXPECT_EQ(LocalStorage::readSettingData(), (LocalSettingData{false, false}));
+    EXPECT_FALSE(LocalStorage::authFileDamaged());
+    writeRaw(LocalStorage::kAuthFile, encodeSaveFile(LocalSettingData{}));
+    EXPECT_TRUE(LocalStorage::authFileDamaged());
 }
 
 TEST_F(LocalStorageTest, AsyncReadsOnAFreshInstallCallOnceWithNoRecord) {

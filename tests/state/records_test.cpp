@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include "game/state/records/json_depth.h"
 #include "game/state/records/json_text.h"
 #include "game/state/records/records_json.h"
@@ -52,12 +56,43 @@ TEST(RecordJson, WrongShapesAreErrorsNotGuesses) {
     EXPECT_EQ(fromJsonText<ProfileResponse>(R"({"status":200.0})")->status, 200);
 }
 
+// Balances and experience are 64-bit: a ledger past 2^31 reads as it is, the edges of the
+// 64-bit range are kept exactly, and anything beyond is refused rather than wrapped.
+TEST(RecordJson, AmountsReadTheWhole64BitRangeAndNothingBeyond) {
+    struct Case {
+        const char* coin;
+        std::optional<std::int64_t> read;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"2147483648", 2147483648LL},
+             {"-2147483649", -2147483649LL},
+             {"9223372036854775807", INT64_MAX},
+             {"-9223372036854775808", INT64_MIN},
+             {"4294967296.0", 4294967296LL},
+             {"9223372036854775808", std::nullopt},
+             {"18446744073709551615", std::nullopt},
+             {"9.3e18", std::nullopt},
+             {"5000000000.5", std::nullopt},
+         }) {
+        auto p = fromJsonText<Player>(std::string(R"({"coin":)") + c.coin + "}");
+        ASSERT_EQ(p.has_value(), c.read.has_value()) << c.coin;
+        if (p) EXPECT_EQ(p->coin, *c.read) << c.coin;
+    }
+    Player big{.xp = 5000000000LL, .coin = INT64_MAX, .gem = 3000000000LL};
+    auto back = fromJsonText<Player>(toJsonText(big));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, big);
+    EXPECT_EQ(fromJsonText<GetRankingResponse>(R"({"myXp":6000000000})")->myXp, 6000000000LL);
+    // Fields that stay 32-bit still refuse what does not fit them.
+    EXPECT_FALSE(fromJsonText<Player>(R"({"level":2147483648})"));
+}
+
 TEST(RecordJson, BodiesCarryEveryFieldInRecordOrder) {
     EXPECT_EQ(toJsonText(SelectHero{.heroId = "h1"}), R"({"heroId":"h1"})");
     EXPECT_EQ(toJsonText(registeredUser{}),
               R"({"deviceId":"","username":"","password":"","email":"","referrer":""})");
     EXPECT_EQ(toJsonText(GameStartedData{.boosters = {0, 3}, .hardMode = true}),
-              R"({"boosters":[0,3],"freeBoosters":[],"hardMode":true})");
+              R"({"boosters":[0,3],"freeBoosters":[],"hardMode":true,"expectedCost":-1})");
     EXPECT_EQ(toJsonText(GemItem{.id = "g", .amount = 5, .cost = 0.99f}),
               R"({"id":"g","amount":5,"cost":0.99,"isAvailable":false})");
 }
@@ -138,8 +173,8 @@ TEST(RecordJson, WireNamesInOrder) {
     EXPECT_EQ(keysOf<LoginResponse>(), withEnvelope({"token"}));
     EXPECT_EQ(keysOf<ProfileResponse>(), withEnvelope({"player"}));
     EXPECT_EQ(keysOf<HeroResponse>(), withEnvelope({"heros"}));
-    EXPECT_EQ(keysOf<ShopResponse>(),
-              withEnvelope({"specialItems", "gems", "golds", "heros", "maxHeros", "packs"}));
+    EXPECT_EQ(keysOf<ShopResponse>(), withEnvelope({"specialItems", "gems", "golds", "heros",
+                                                    "maxHeros", "packs", "freeGoldVideosLeft"}));
     EXPECT_EQ(keysOf<MatchFinishedResponse>(),
               withEnvelope({"player", "newLevel", "earnedCoin", "earnedXp", "newHeros"}));
     EXPECT_EQ(keysOf<GameStartedResponse>(),
@@ -159,8 +194,11 @@ TEST(RecordJson, WireNamesInOrder) {
     }
     EXPECT_EQ(keysOf<VersionCheckBody>(), (Keys{"version", "deviceId"}));
     EXPECT_EQ(keysOf<loggedUser>(), (Keys{"username", "password", "deviceId"}));
-    EXPECT_EQ(keysOf<UpgradeHero>(), (Keys{"heroId", "testMode"}));
-    EXPECT_EQ(keysOf<BuyShopItem>(), (Keys{"shopItemId", "withAds"}));
+    EXPECT_EQ(keysOf<BuyHero>(), (Keys{"heroId", "expectedCost"}));
+    EXPECT_EQ(keysOf<UpgradeHero>(), (Keys{"heroId", "testMode", "fromLevel"}));
+    EXPECT_EQ(keysOf<BuyShopItem>(), (Keys{"shopItemId", "withAds", "expectedCost"}));
+    EXPECT_EQ(keysOf<GameStartedData>(),
+              (Keys{"boosters", "freeBoosters", "hardMode", "expectedCost"}));
     EXPECT_EQ(keysOf<GameResultData>(), (Keys{"battleId", "winStatus"}));
 }
 

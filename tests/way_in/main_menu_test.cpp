@@ -228,7 +228,8 @@ TEST_F(MainMenu, TheBotMatchStartsOnlyOnARealBattle) {
         EXPECT_FALSE(LocalTempBattleData::BattleId().has_value());
     }
     const auto requests = api.requests();
-    EXPECT_EQ(requests.back().body, R"({"boosters":[2],"freeBoosters":[],"hardMode":false})");
+    EXPECT_EQ(requests.back().body,
+              R"({"boosters":[2],"freeBoosters":[],"hardMode":false,"expectedCost":34})");
     EXPECT_EQ(requests.back().header("authorization"), "Bearer token-1");
 
     api.reply("/api/player/game/started",

@@ -145,6 +145,53 @@ TEST_F(Startup, AFailedRequestShowsTheErrorPopupWithTheSupportAddress) {
     EXPECT_TRUE(LocalStorage::readAuthData());
 }
 
+TEST_F(Startup, ThePopupTriesAgainByItselfBackAsksToQuitAndTheStoredProfileShowsMeanwhile) {
+    signedIn({.username = "ann", .level = 3, .xp = 40, .heroName = "boy", .coin = 290, .gem = 7});
+    PlayerGameData::IsFirstTime() = true;
+    api.reply("/", {.body = "<html>captive portal</html>", .contentType = "text/html"});
+    start();
+    game.runFrames(1);
+    EXPECT_EQ(game.text("coinAmount"), "290");
+    EXPECT_EQ(game.text("gemAmount"), "7");
+    EXPECT_EQ(game.text("username"), "ann");
+    ASSERT_TRUE(popupUp("No Internet Connection!"));
+    // Back asks whether to quit; "No" leaves the popup up, still trying.
+    game.back();
+    ASSERT_TRUE(popupSays("errorPopup", "Do You Want To Quit Quorvi?"));
+    EXPECT_TRUE(game.active("startupWarningPopup"));
+    game.back();
+    EXPECT_FALSE(game.active("errorPopup"));
+    EXPECT_TRUE(game.active("startupWarningPopup"));
+    EXPECT_FALSE(game.engine().quitRequested());
+    // The network comes back: the next round by itself gets through, without an OK.
+    api.reply("/", {.body = kInternetPage, .contentType = "text/html"});
+    ASSERT_TRUE(until([&] { return menuFilled(); }, 20));
+    EXPECT_FALSE(game.active("startupWarningPopup"));
+    EXPECT_TRUE(game.active("mainCharacter"));
+    EXPECT_FALSE(PlayerGameData::IsStartupUnfinished());
+}
+
+TEST_F(Startup, AMenuAfterAStartUpCutShortCompletesItFromTheLoginOn) {
+    // The version check passed, then the connection took the run into a battle: the files it
+    // cleared are still missing, the mute was never applied.
+    signedIn();
+    PlayerGameData::IsStartupUnfinished() = true;
+    LocalStorage::saveSettingData([] {}, true, false);
+    game.engine().setAudioPaused(false);
+    start();
+    ASSERT_TRUE(until([&] { return menuFilled(); }));
+    EXPECT_TRUE(game.engine().audioPaused());
+    EXPECT_TRUE(LocalStorage::readShopData());
+    EXPECT_TRUE(LocalStorage::readHerosData());
+    EXPECT_FALSE(PlayerGameData::IsStartupUnfinished());
+    for (const auto& r : api.requests())
+        EXPECT_NE(r.target, "/api/app/version/check");
+    // The next menu of the run fills at once, asking nothing.
+    const auto asked = api.requests().size();
+    ASSERT_TRUE(openFilledMenu());
+    EXPECT_EQ(api.requests().size(), asked);
+}
+
 TEST_F(Startup, TheMuteSettingIsAppliedBothWays) {
     for (bool muted : {true, false}) {
         signedIn();
@@ -155,6 +202,14 @@ TEST_F(Startup, TheMuteSettingIsAppliedBothWays) {
         ASSERT_TRUE(until([&] { return menuFilled(); })) << muted;
         EXPECT_EQ(game.engine().audioPaused(), muted);
     }
+}
+
+TEST_F(Startup, TheStoredMuteHoldsFromTheLoadingScreenOn) {
+    LocalStorage::saveSettingData([] {}, true, false);
+    game.engine().setAudioPaused(false);
+    ASSERT_TRUE(game.open("FirstLoading"));
+    game.runFrames(1);
+    EXPECT_TRUE(game.engine().audioPaused());
 }
 
 TEST_F(Startup, ANewAccountsStartingProfileBeginsTheTutorialAtItsFirstHint) {

@@ -36,6 +36,7 @@ public:
         WebApi::setClient(nullptr);
         Connection::setMainRoom(nullptr);
         PlayerGameData::IsFirstTime() = true;
+        PlayerGameData::IsStartupUnfinished() = false;
         PlayerSelectedHero::ClearData();
         PlayerRewarsPopup::ClearData();
         PlayerBattleStatus::ClearData();

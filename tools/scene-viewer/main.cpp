@@ -1,11 +1,10 @@
 // scene-viewer SCENE [--data-dir DIR] [--boosters 0,1,2,3] [--heroes KEY[,tutorial]]
 //              [--frame-log FILE]
 //
-// F3 shows the frame-time overlay (fps, frame ms, draw commands); --frame-log writes every
-// frame's times to a CSV file for a closer look.
-// Opens one scene of the game in a window, for looking at a layout while the screens that lead
-// to it do not exist yet. The scene reloads by itself when its layout file changes, so a
-// layout can be edited with the window open.
+// F3 shows the frame-time overlay (fps, the frame's work in ms, draw commands); --frame-log writes
+// every frame's times to a CSV file for a closer look. Opens one scene of the game in a window, for
+// looking at a layout while the screens that lead to it do not exist yet. The scene reloads by
+// itself when its layout file changes, so a layout can be edited with the window open.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>

@@ -12,11 +12,13 @@
 #include "engine/properties.h"
 #include "engine/scene_manager.h"
 #include "engine/text.h"
+#include "game/furniture/back_key.h"
 #include "game/match/game_music_controller.h"
 #include "game/match/match_outcome.h"
 #include "game/match/scenery/strength_icon.h"
 #include "game/online/connection/connection.h"
 #include "game/online/connection/profile_refresh.h"
+#include "game/online/connection/result_notice.h"
 #include "game/rules/match_rules.h"
 #include "game/rules/prices.h"
 #include "game/state/local_state/local_state.h"
@@ -37,6 +39,9 @@ constexpr double kSilenceSeconds = 2.0;
 constexpr double kRopeEaseRate = 40.0;
 // A room error about a dropped frame names no frame: it answers a booster sent this recently.
 constexpr double kDropAnswerSeconds = 2.0;
+// Silence this long (the server speaks at least once a second in a running battle, and at once
+// after "game_ready") means the server is gone for now: the screen offers the way out.
+constexpr double kLostSeconds = 6.0;
 
 void setActive(engine::GameObject* object, bool active) {
     if (object) object->setActive(active);
@@ -132,8 +137,8 @@ void GameConnection::start() {
     if (isResumed_) {
         stage_.setHeroFlag(MatchSide::Player, "isHappy", false);
         stage_.setHeroFlag(MatchSide::Rival, "isHappy", false);
-        time_ = LocalTempBattleData::Time();
-        stage_.writeClock(time_);
+        clock_.setSeconds(LocalTempBattleData::Time());
+        clock_.show();
         waitForOthers();
     } else {
         readyTask_ = startTask(readyWait());
@@ -169,7 +174,12 @@ void GameConnection::setAlwayOnMessageListener() {
     attachHandler();
 }
 
+bool GameConnection::showsBattle(const std::string& battleId) const {
+    return battleId.empty() || battleId_.empty() || battleId == battleId_;
+}
+
 void GameConnection::waitForOthers() {
+    introOver_ = true;
     if (mainRoom_ && !isMatchFinished_) mainRoom_->send(gameReadyMessage(battleId_));
     PlayerBattleStatus::IsResumeGame() = false;
 }
@@ -182,10 +192,16 @@ void GameConnection::onMessage(const platform::ValueMap& message) {
     const std::string* type = messageType(message);
     if (!type) return;
     lastHeard_ = now();
+    if (serverLost_) {
+        // Back before the player left: the battle goes on, or its result comes.
+        serverLost_ = false;
+        hideWarning();
+    }
     if (*type == room_message_types::kGameReady) {
         if (!isGameStarted_ && !isMatchFinished_) startGame();
     } else if (*type == room_message_types::kInMatch) {
         if (auto x = readRopePosition(message)) onRope(*x);
+        if (auto seconds = readSecondsLeft(message)) onServerClock(*seconds);
     } else if (*type == room_message_types::kInMatchBooster) {
         if (auto played = readInMatchBooster(message)) onBooster(played->booster, played->playerId);
     } else if (*type == room_message_types::kMatchFinished) {
@@ -210,8 +226,11 @@ engine::Task GameConnection::readyWait() {
         co_await engine::wait(1.0);
         if (isGameStarted_ || isMatchFinished_) co_return;
         const std::int32_t shown = gameReadyTime_;
+        // The intro's 3-2-1 has the middle of the screen to itself; the wait speaks after it.
         if (waitingText_)
-            waitingText_->setText("Wait For Rival To Be Ready (" + std::to_string(shown) + "s)");
+            waitingText_->setText(introOver_ ? "Wait For Rival To Be Ready (" +
+                                                   std::to_string(shown) + "s)"
+                                             : std::string());
         --gameReadyTime_;
         // The match itself starts on the server's "game_ready", which comes at the latest a
         // second after this side said it is ready.
@@ -356,8 +375,12 @@ void GameConnection::onBooster(std::uint8_t booster, const std::string& by) {
             setActive(pullIce_, true);
             break;
         case kReverseTime:
-            time_ -= rules::kReverseTimeSeconds;
-            stage_.writeClock(std::max(time_, 0));
+            // The server's clock says the same at once; a server that does not send its clock
+            // leaves it to this one.
+            if (!followsServer_) {
+                clock_.takeOff(rules::kReverseTimeSeconds);
+                clock_.show();
+            }
             isReverseActive_ = true;
             if (reverseTask_.done()) {
                 reverseTime_ = 5;
@@ -395,7 +418,7 @@ engine::Task GameConnection::freezeCountDown() {
     while (freezeTime_ >= 0) {
         co_await engine::wait(1.0);
         const std::int32_t before = freezeTime_--;
-        if (before == 1 && isGameStarted_ && !isTimesUp_) startMatchClock();
+        if (before == 1 && isGameStarted_ && !isTimesUp_ && !followsServer_) startMatchClock();
     }
 }
 
@@ -403,42 +426,91 @@ engine::Task GameConnection::freezeCountDown() {
 // The clock and every frame
 
 void GameConnection::startMatchClock() {
-    clockTask_.stop();
-    clockTask_ = startTask(gameCountDown());
+    if (!followsServer_) clock_.start(*this);
 }
 
 void GameConnection::stopMatchClock() {
-    clockTask_.stop();
+    clock_.stop();
 }
 
-engine::Task GameConnection::gameCountDown() {
-    for (;;) {
-        co_await engine::wait(1.0);
-        --time_;
-        stage_.writeClock(std::max(time_, 0));
-        if (time_ < 0) co_return;
-    }
+void GameConnection::onServerClock(std::int32_t secondsLeft) {
+    // Ticking here as well would run ahead of the server by up to a second and end the match
+    // early on one screen: the server's word is the clock, frozen or reversed.
+    followsServer_ = true;
+    clock_.stop();
+    if (isTimesUp_) return;
+    clock_.setSeconds(secondsLeft);
+    clock_.show();
+    // In the frame the server's clock ends, also when its result comes in the same frame.
+    if (clock_.ranOut()) timeOut();
 }
 
 void GameConnection::update() {
     stepFrame();
     feel();
+    watchServer();
+}
+
+void GameConnection::watchServer() {
+    // Back on the screen's warning is its OK.
+    if (warningOk_) {
+        if (furniture::takeBackKey(engine())) {
+            auto ok = std::move(warningOk_);
+            warningOk_ = nullptr;
+            ok();
+        }
+        return;
+    }
+    if (isMatchFinished_ || now() - lastHeard_ < kLostSeconds) return;
+    serverLost_ = true;
+    engine::logWarning("The game server is silent: offering the way back to the menu");
+    showWarning("Connection Lost!",
+                "The server does not answer. Your match is settled when it is back.",
+                [this] { backToMenu(); });
+}
+
+void GameConnection::showWarning(const std::string& title, const std::string& message,
+                                 std::function<void()> ok) {
+    warningOk_ = ok;
+    stage_.showWarning(title, message, [this] {
+        if (!warningOk_) return;
+        auto run = std::move(warningOk_);
+        warningOk_ = nullptr;
+        run();
+    });
+}
+
+void GameConnection::hideWarning() {
+    warningOk_ = nullptr;
+    stage_.hideWarning();
+}
+
+void GameConnection::backToMenu() {
+    stage_.playClick();
+    hideWarning();
+    serverLost_ = false;
+    isMatchFinished_ = true;
+    handler_.detach();
+    stopGame();
+    LocalTempBattleData::ClearData();
+    if (SceneController* nav = SceneController::Instance()) nav->loadMainScene();
+}
+
+void GameConnection::timeOut() {
+    stopMatchClock();
+    clock_.setSeconds(0);
+    if (isTimesUp_ || !isGameStarted_) return;
+    isTimesUp_ = true;
+    clock_.show();
+    if (mainRoom_) {
+        mainRoom_->send(matchFinishedMessage(battleId_));
+    } else {
+        engine::logInfo("Room is not connected!");
+    }
 }
 
 void GameConnection::stepFrame() {
-    if (time_ <= 0) {
-        stopMatchClock();
-        time_ = 0;
-        if (!isTimesUp_ && isGameStarted_) {
-            isTimesUp_ = true;
-            stage_.writeClock(0);
-            if (mainRoom_) {
-                mainRoom_->send(matchFinishedMessage(battleId_));
-            } else {
-                engine::logInfo("Room is not connected!");
-            }
-        }
-    }
+    if (clock_.ranOut()) timeOut();
     if (freezePullTime_ == -1) {
         freezePullTask_.stop();
         if (isGameStarted_ && !isTimesUp_) stage_.setPullButtonActive(true);
@@ -474,7 +546,8 @@ void GameConnection::feel() {
         ropeParts_[i]->setPosition(ropePartsX_[i] + static_cast<float>(ropeEase_),
                                    ropeParts_[i]->position().y);
     const bool silent = isGameStarted_ && !isMatchFinished_ && now() - lastHeard_ > kSilenceSeconds;
-    setActive(reconnectingBadge_, silent);
+    // Under the screen's own warning the badge would only repeat it.
+    setActive(reconnectingBadge_, silent && !warningOk_);
     setActive(timeBanner_, isTimesUp_ && !isMatchFinished_);
     stage_.spinReverseMark(static_cast<float>(-360 * deltaTime()));
 }
@@ -484,27 +557,45 @@ void GameConnection::feel() {
 
 void GameConnection::matchFinished(const platform::ValueMap& message) {
     if (isMatchFinished_) return;
+    const auto result = readMatchFinished(message);
+    // Another battle's result (kept for this player while they were away) is the connection's
+    // to tell; this screen waits for its own.
+    if (result && !showsBattle(result->battleId)) return;
     isMatchFinished_ = true;
     handler_.detach();
     stopGame();
-    stage_.showResultPanel();
-    // Only a result that reads as a whole is applied; the match stops either way.
-    if (const auto result = readMatchFinished(message)) {
-        applyResult(*result);
+    hideWarning();
+    if (result) Connection::firstTellingOf(result->battleId);
+    if (result && result->status == kResultCancelled) {
+        matchCancelled(*result);
     } else {
-        engine::logWarning("The match result could not be read");
+        stage_.showResultPanel();
+        // Only a result that reads as a whole is applied; the match stops either way.
+        if (result) {
+            applyResult(*result);
+        } else {
+            engine::logWarning("The match result could not be read");
+        }
     }
     LocalTempBattleData::ClearData();
     refreshStoredProfile();
 }
 
+void GameConnection::matchCancelled(const MatchResult& result) {
+    applyResultTotals(localPlayerData_, result);
+    LocalStorage::savePlayerData([] {}, localPlayerData_);
+    const ResultNotice notice = resultNotice(result);
+    showWarning(notice.title, notice.message, [this] {
+        stage_.playClick();
+        hideWarning();
+        if (SceneController* nav = SceneController::Instance()) nav->loadMainScene();
+    });
+}
+
 void GameConnection::applyResult(const MatchResult& result) {
     stage_.fillResultSides({result.player.heroName, result.player.username, result.player.levelText,
                             result.rival.heroName, result.rival.username, result.rival.levelText});
-    if (result.player.coin) localPlayerData_.coin = *result.player.coin;
-    if (result.player.gem) localPlayerData_.gem = *result.player.gem;
-    if (result.player.xp) localPlayerData_.xp = *result.player.xp;
-    localPlayerData_.level = result.player.level;
+    applyResultTotals(localPlayerData_, result);
     LocalStorage::savePlayerData([] {}, localPlayerData_);
     earnedXpValue_ = result.earnedXp;
     earnedCoinValue_ = result.earnedCoin;

@@ -6,16 +6,21 @@
 //
 // It sets itself up from the hand-over whatever the room, takes the room whenever the
 // main-room connection gives it one, and keeps one message handler attached from set-up to
-// the result. What it shares with the bot match (the stage: heroes, rope, buttons, clock
+// the result. When the server stays silent for several seconds (stopped, or the network gone)
+// it says so and offers the way back to the menu, where the battle's settlement is told once
+// the server is back; a server that speaks again before that takes the notice away. What it
+// shares with the bot match (the stage: heroes, rope, buttons, clock
 // marks, result panel, counters) is MatchStage.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/component.h"
+#include "game/match/match_clock.h"
 #include "game/match/match_stage.h"
 #include "game/online/connection/online_screens.h"
 #include "game/online/connection/room_handler.h"
@@ -33,6 +38,7 @@ public:
     void waitForOthers() override;
     void setMainRoom(std::shared_ptr<platform::Room> room) override;
     bool isMatchFinished() const override { return isMatchFinished_; }
+    bool showsBattle(const std::string& battleId) const override;
     void frameDropped() override;
 
     // --- the match
@@ -59,7 +65,7 @@ public:
     void warningOkBtnClick();
 
     // --- what the screen holds (for tests)
-    std::int32_t time() const { return time_; }
+    std::int32_t time() const { return clock_.seconds(); }
     bool isGameStarted() const { return isGameStarted_; }
     bool isTimesUp() const { return isTimesUp_; }
     const std::string& playerId() const { return playerId_; }
@@ -67,6 +73,8 @@ public:
     std::int32_t freezeTime() const { return freezeTime_; }
     std::int32_t reverseTime() const { return reverseTime_; }
     bool isPlayerExtraBoosterActive() const { return isPlayerExtraBoosterActive_; }
+    // The server has been silent long enough that the screen offers the way back to the menu.
+    bool isServerLost() const { return serverLost_; }
     double shownRope() const;
 
     void readProperties(const engine::Properties& p) override;
@@ -83,14 +91,24 @@ private:
     void onRope(double x);
     void onBooster(std::uint8_t booster, const std::string& by);
     void enableBoosterButtons();
+    // The screen's own clock, for a server that does not send its clock's seconds.
     void startMatchClock();
     void stopMatchClock();
+    // The server's clock: from its first word on the screen shows the server's seconds.
+    void onServerClock(std::int32_t secondsLeft);
+    void timeOut();
     void stepFrame();
     void feel();
     void applyResult(const MatchResult& result);
+    void matchCancelled(const MatchResult& result);
+    void watchServer();
+    void backToMenu();
+    // The stage's warning popup, with Back as its OK.
+    void showWarning(const std::string& title, const std::string& message,
+                     std::function<void()> ok);
+    void hideWarning();
 
     engine::Task readyWait();
-    engine::Task gameCountDown();
     engine::Task countDown(std::int32_t& counter);
     engine::Task freezeCountDown();
     engine::Task squash();
@@ -114,7 +132,9 @@ private:
     Player localPlayerData_;
     std::int32_t earnedXpValue_ = 0, earnedCoinValue_ = 0;
 
-    std::int32_t time_ = 30;
+    // Reaches 0 with the server's battle clock; "Time!" and the time-out report follow.
+    MatchClock clock_{stage_, MatchClock::RunsOut::AtZero};
+    bool followsServer_ = false;
     std::int32_t gameReadyTime_ = 5;
     std::int32_t extraPowerTime_ = 5, rivalExtraPowerTime_ = 5, freezePullTime_ = 5;
     std::int32_t reverseTime_ = 0, freezeTime_ = 0;
@@ -123,6 +143,10 @@ private:
     bool isOnMessageListenerSetup_ = false;
     bool isResumed_ = false;
     bool isGameStarted_ = false, isMatchFinished_ = false, isTimesUp_ = false;
+    // The intro's countdown is over (its last relay said so): the ready wait may speak.
+    bool introOver_ = false;
+    bool serverLost_ = false;
+    std::function<void()> warningOk_;
     double lastRopePosition_ = 0;
 
     // Feel: the rope drawn easing towards the server's position, the time of the last
@@ -133,7 +157,7 @@ private:
     double lastHeard_ = 0;
     double boosterSentAt_[4] = {-1, -1, -1, -1};
 
-    engine::TaskHandle clockTask_, freezeTask_, reverseTask_, readyTask_;
+    engine::TaskHandle freezeTask_, reverseTask_, readyTask_;
     engine::TaskHandle extraTask_, rivalExtraTask_, freezePullTask_;
 };
 

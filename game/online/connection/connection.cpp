@@ -1,5 +1,7 @@
 #include "game/online/connection/connection.h"
 
+#include <set>
+
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/scene_manager.h"
@@ -12,6 +14,7 @@
 #include "game/state/local_state/local_storage.h"
 #include "game/state/local_state/local_temp_battle_data.h"
 #include "game/state/local_state/player_battle_status.h"
+#include "game/state/local_state/player_rewars_popup.h"
 #include "game/state/navigation/scene_controller.h"
 #include "game/state/navigation/scene_names.h"
 #include "platform/ads/rewarded_video.h"
@@ -82,6 +85,7 @@ engine::Task Connection::run() {
     for (;;) {
         // The room client hands over its events only here, on the main thread.
         if (client_) client_->pump();
+        showPendingNotices();
         co_await engine::nextFrame();
     }
 }
@@ -248,10 +252,48 @@ void Connection::onMessage(const platform::ValueMap& message) {
     } else if (*type == room_message_types::kMatchStatus) {
         onMatchStatus(message);
     } else if (*type == room_message_types::kMatchFinished) {
-        // The result of a battle this run no longer shows (the server delivers one missed while
-        // offline after the join): the profile it changed is fetched.
-        if (!engine().findFirst<OnlineMatchScreen>()) refreshStoredProfile();
+        onResultElsewhere(message);
     }
+}
+
+bool Connection::firstTellingOf(const std::string& battleId) {
+    static std::set<std::string> told;
+    return battleId.empty() || told.insert(battleId).second;
+}
+
+void Connection::onResultElsewhere(const platform::ValueMap& message) {
+    const auto result = readMatchFinished(message);
+    auto* match = engine().findFirst<OnlineMatchScreen>();
+    if (!result) {
+        if (!match) refreshStoredProfile();
+        return;
+    }
+    // The match screen of that battle shows it itself.
+    if (match && match->showsBattle(result->battleId)) return;
+    if (!firstTellingOf(result->battleId)) return;
+    engine::logInfo("A match result told after the match: " + result->battleId);
+    if (auto stored = LocalStorage::readPlayerData()) {
+        applyResultTotals(stored->player, *result);
+        LocalStorage::savePlayerData([] {}, stored->player);
+    }
+    if (result->status != kResultCancelled && result->newLevel != -1) {
+        PlayerRewarsPopup::IsShown() = true;
+        PlayerRewarsPopup::NewLevel() = result->newLevel;
+        for (const std::string& hero : result->newHeros)
+            PlayerRewarsPopup::NewHeros().push_back(hero);
+    }
+    // The server's profile is the truth; the result's totals show until it comes.
+    refreshStoredProfile();
+    if (auto* menu = engine().findFirst<MainMenuScreen>()) menu->profileChanged();
+    notices_.push_back(resultNotice(*result));
+    showPendingNotices();
+}
+
+void Connection::showPendingNotices() {
+    if (notices_.empty()) return;
+    auto* menu = engine().findFirst<MainMenuScreen>();
+    if (menu && menu->showNotice(notices_.front().title, notices_.front().message))
+        notices_.pop_front();
 }
 
 void Connection::onMatchStatus(const platform::ValueMap& message) {

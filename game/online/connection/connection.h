@@ -14,14 +14,20 @@
 // server closed the session with 4010 because the account joined from another device: the
 // player is told "logged in on another device" and the connection waits for them to act (the
 // popup's OK, or a new login, each of which calls connectToServer).
+//
+// A "match_finished" that no match screen of its battle is there to show (the server kept it
+// while the game was away, or the battle was cancelled by a server restart) updates the stored
+// profile and is told once, in the main menu's warning popup, as soon as a menu can show it.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/component.h"
+#include "game/online/connection/result_notice.h"
 #include "platform/room/value/value.h"
 
 namespace platform {
@@ -51,6 +57,9 @@ public:
     void stopConnection();
     // Re-joins "mainRoom" by the session id of the last join.
     void ReJoinRoom();
+    // True the first time in this run for a battle id (and for every empty one): a result is
+    // told once, however often the server delivers it.
+    static bool firstTellingOf(const std::string& battleId);
 
     const std::string& mainRoomName() const { return mainRoomName_; }
     const std::string& mainRoomSessionId() const { return mainRoomSessionId_; }
@@ -76,6 +85,8 @@ private:
     void detachHandler();
     void onMessage(const platform::ValueMap& message);
     void onMatchStatus(const platform::ValueMap& message);
+    void onResultElsewhere(const platform::ValueMap& message);
+    void showPendingNotices();
     void setPlayButton(bool interactable);
     void leaveAndClose(const char* logLine);
     bool isCurrent(std::uint64_t generation) const { return generation == generation_; }
@@ -99,6 +110,8 @@ private:
     std::optional<std::uint64_t> handlerId_;
     platform::ValueMap player_;
     platform::ValueMap rival_;
+    // Results told outside their match screen, waiting for the menu to show them.
+    std::deque<ResultNotice> notices_;
 };
 
 }  // namespace game

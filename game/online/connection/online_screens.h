@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/room/value/value.h"
 
@@ -19,6 +20,13 @@ public:
     virtual ~MainMenuScreen() = default;
     // The play button follows the main room: interactable only while it is there.
     virtual void setPlayerBtn(bool interactable) = 0;
+    // The stored profile changed behind the menu (a result told after a join): show it.
+    virtual void profileChanged() {}
+    // Tells the player something in the menu's warning popup; false while the menu cannot
+    // (not filled yet, another popup up), so that the caller tries again later.
+    virtual bool showNotice(const std::string& /*title*/, const std::string& /*message*/) {
+        return false;
+    }
 };
 
 class MatchMakingScreen {
@@ -41,6 +49,9 @@ public:
     virtual void setMainRoom(std::shared_ptr<platform::Room> room) = 0;
     // The server's result is shown: the screen no longer needs the battle.
     virtual bool isMatchFinished() const { return false; }
+    // Whether a result of this battle id is the screen's own (an empty id: a server that names
+    // none, taken as the screen's).
+    virtual bool showsBattle(const std::string& /*battleId*/) const { return true; }
     // The server dropped one of this client's frames for its rate (room error 4008).
     virtual void frameDropped() {}
 };

@@ -19,7 +19,7 @@ void refreshStoredProfile() {
             }
             LocalStorage::savePlayerData([] {}, reply.player);
         },
-        [](WebApiError error) { engine::logError(error.message); }, kRetryThreeTimes);
+        [](WebApiError error) { engine::logError(error.detail); }, kRetryThreeTimes);
 }
 
 }  // namespace game

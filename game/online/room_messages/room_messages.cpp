@@ -38,9 +38,9 @@ std::optional<ResultSide> readResultSide(const ValueMap& map, bool isPlayer) {
     side.levelText = *level;
     side.level = *levelNumber;
     if (isPlayer) {
-        side.coin = map.numberStringAt("coin");
-        side.gem = map.numberStringAt("gem");
-        side.xp = map.numberStringAt("xp");
+        side.coin = map.numberString64At("coin");
+        side.gem = map.numberString64At("gem");
+        side.xp = map.numberString64At("xp");
         if (!side.coin || !side.gem || !side.xp) return std::nullopt;
     }
     return side;
@@ -189,6 +189,13 @@ std::optional<double> readRopePosition(const ValueMap& message) {
     return data ? data->doubleAt("ropePosition") : std::nullopt;
 }
 
+std::optional<std::int32_t> readSecondsLeft(const ValueMap& message) {
+    const ValueMap* data = dataOf(message);
+    const auto seconds = data ? data->intAt("time") : std::nullopt;
+    if (!seconds || *seconds < 0 || *seconds > 3600) return std::nullopt;
+    return seconds;
+}
+
 std::optional<BoosterPlayed> readInMatchBooster(const ValueMap& message) {
     const ValueMap* data = dataOf(message);
     if (!data) return std::nullopt;
@@ -224,6 +231,11 @@ std::optional<MatchResult> readMatchFinished(const ValueMap& message) {
     result.earnedCoin = *earnedCoin;
     result.winnerTeam = *winner;
     result.newLevel = *newLevel;
+    // The keys a result told after a join needs; a wrong type counts as absent.
+    if (const std::string* id = data->stringAt("battleId")) result.battleId = *id;
+    result.myTeam = data->byteAt("myTeam");
+    result.status = data->byteAt("status").value_or(kResultPlayed);
+    if (const std::string* text = data->stringAt("message")) result.message = *text;
     return result;
 }
 

@@ -117,6 +117,9 @@ std::optional<FoundBattle> readFoundBattle(const platform::ValueMap& data);
 
 // "in_match": the rope in this client's orientation.
 std::optional<double> readRopePosition(const platform::ValueMap& message);
+// "in_match": the whole seconds left on the server's battle clock; absent from servers that
+// do not send it (and for a wrong type, or a value outside 0..3600).
+std::optional<std::int32_t> readSecondsLeft(const platform::ValueMap& message);
 
 struct BoosterPlayed {
     std::uint8_t booster = 0;
@@ -130,18 +133,28 @@ struct ResultSide {
     std::string username;
     std::string levelText;
     std::int32_t level = 0;
-    // The player's new totals; absent for the rival.
-    std::optional<std::int32_t> coin, gem, xp;
+    // The player's new totals (64-bit, like every balance); absent for the rival.
+    std::optional<std::int64_t> coin, gem, xp;
 };
+
+// "status" of "match_finished": the battle was played, or it was cancelled (settled without a
+// result after the server stopped: the entry and the bought boosters given back).
+inline constexpr std::uint8_t kResultPlayed = 0;
+inline constexpr std::uint8_t kResultCancelled = 1;
 
 struct MatchResult {
     ResultSide player;
     ResultSide rival;
     std::int32_t earnedXp = 0;
     std::int32_t earnedCoin = 0;
-    std::uint8_t winnerTeam = 0;  // 0 draw, 1 or 2
+    std::uint8_t winnerTeam = 0;  // 0 draw, 1 or 2 (3: no winner, a cancelled battle)
     std::int32_t newLevel = -1;   // -1: no level reached
     std::vector<std::string> newHeros;
+    // Optional keys, empty or absent from servers that do not send them.
+    std::string battleId;
+    std::optional<std::uint8_t> myTeam;
+    std::uint8_t status = kResultPlayed;
+    std::string message;
 };
 std::optional<MatchResult> readMatchFinished(const platform::ValueMap& message);
 

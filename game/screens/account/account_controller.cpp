@@ -71,9 +71,12 @@ void AccountController::start() {
     clickSound_ = soundOf(find(furniture::kClickSound));
     warningSound_ = soundOf(find(furniture::kWarningSound));
 
-    // Whoever reaches this screen is logged out, with nothing of the last account left.
+    // Whoever reaches this screen is logged out, with nothing of the last account left. A
+    // login file that cannot be read is damage rather than a logout: the device's settings
+    // stay as the player left them.
+    const bool damagedLogin = LocalStorage::authFileDamaged();
     LocalStorage::clearData();
-    LocalStorage::clearSetting();
+    if (!damagedLogin) LocalStorage::clearSetting();
     LocalStorage::clearAuthData();
     LocalTempBattleData::ClearData();
     PlayerBattleStatus::ClearData();
@@ -185,7 +188,7 @@ void AccountController::onLoginBtnClicked() {
             onAnswer(reply, true, alive.expired() ? nullptr : this);
         },
         [this, alive](WebApiError error) {
-            onFailure(error.message, true, alive.expired() ? nullptr : this);
+            onFailure(error.detail, true, alive.expired() ? nullptr : this);
         });
 }
 
@@ -205,7 +208,7 @@ void AccountController::onRegisterBtnClicked() {
             onAnswer(reply, false, alive.expired() ? nullptr : this);
         },
         [this, alive](WebApiError error) {
-            onFailure(error.message, false, alive.expired() ? nullptr : this);
+            onFailure(error.detail, false, alive.expired() ? nullptr : this);
         });
 }
 

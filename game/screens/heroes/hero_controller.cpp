@@ -1,15 +1,18 @@
 #include "game/screens/heroes/hero_controller.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/animator.h"
 #include "engine/audio_source.h"
 #include "engine/button.h"
 #include "engine/image.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/properties.h"
 #include "engine/sprite_renderer.h"
 #include "engine/text.h"
+#include "engine/ui_system.h"
 #include "game/furniture/back_key.h"
 #include "game/furniture/sounds.h"
 #include "game/furniture/speech_bubble.h"
@@ -28,6 +31,10 @@ namespace {
 constexpr engine::Vec2 kWidgetPosition{0, 0};
 constexpr engine::Vec2 kWidgetScale{1.5f, 1.5f};
 constexpr engine::Color kLockedFigure{0.3f, 0.3f, 0.35f, 1};
+
+constexpr const char* kFreeUpgrade = "FREE";
+// How long the tutorial's upgraded hero stays on view before the main menu opens.
+constexpr double kTutorialLevelSeconds = 1.6;
 
 constexpr const char* kUpgradeSpeech =
     "You see your hero's name & it's power, let's upgrade him\n"
@@ -133,6 +140,37 @@ void HeroController::start() {
     }
 }
 
+void HeroController::update() {
+    if (!input().pointerPressed() || !upgradeBtn_ || !upgradeBtn_->activeInHierarchy()) return;
+    auto* button = upgradeBtn_->getComponent<engine::Button>();
+    if (!button || button->interactable() || leaving_) return;
+    for (engine::GameObject* o = engine().ui().hitTest(input().pointer()); o; o = o->parent())
+        if (o == upgradeBtn_) return refuseUpgradeTap();
+}
+
+void HeroController::refuseUpgradeTap() {
+    furniture::playSound(engine(), furniture::kWarningSound);
+    engine::GameObject* target =
+        unlockBarImage_ && unlockBarImage_->activeInHierarchy() ? unlockBarImage_ : upgradeBtn_;
+    nudge_.stop();
+    if (nudgeTarget_) nudgeTarget_->setScale(nudgeRest_);
+    nudgeTarget_ = target;
+    nudgeRest_ = target->scale();
+    nudge_ = startTask(nudge(target));
+}
+
+engine::Task HeroController::nudge(engine::GameObject* target) {
+    // Up by a tenth and back, over a fifth of a second.
+    constexpr double kSeconds = 0.2;
+    const engine::Vec2 rest = nudgeRest_;
+    for (double t = 0; t < kSeconds; t += deltaTime()) {
+        const float bump = 1 + 0.1f * static_cast<float>(std::sin(t / kSeconds * 3.14159265));
+        target->setScale({rest.x * bump, rest.y * bump});
+        co_await engine::nextFrame();
+    }
+    target->setScale(rest);
+}
+
 std::optional<Hero> HeroController::chooseHero(const std::vector<Hero>& heros,
                                                const Player& player) const {
     auto byId = std::find_if(heros.begin(), heros.end(), [](const Hero& h) {
@@ -159,7 +197,10 @@ void HeroController::showHero() {
     if (strengthBarFill_ && strengthBarFull_ > 0)
         strengthBarFill_->setFillAmount(
             std::clamp(static_cast<float>(strength.current) / strengthBarFull_, 0.0f, 1.0f));
-    upgradePriceText_ = std::to_string(rules::upgradePrice(hero_.type, hero_.playerLevel));
+    // The tutorial's upgrade costs nothing, and says so.
+    upgradePriceText_ = tutorialPending_
+                            ? std::string(kFreeUpgrade)
+                            : std::to_string(rules::upgradePrice(hero_.type, hero_.playerLevel));
 
     if (auto index = heroIndex(hero_.name)) {
         setSprite(heroAvatar_, charSprites_, *index);
@@ -184,7 +225,7 @@ void HeroController::setUpUpgradeButton() {
     const int look = static_cast<int>(offer.look);
     setSprite(upgradeBtn_->getComponent<engine::Image>(), upgradeBtnSprites_, look);
     // The face's words follow the look: price and coin, greyed UPGRADE, or MAX.
-    setActive(upgradeBtn_->findChild("coinIcon"), offer.available());
+    setActive(upgradeBtn_->findChild("coinIcon"), offer.available() && !tutorialPending_);
     setActive(upgradeBtn_->findChild("upgradeLabel"), offer.look != UpgradeLook::FullyUpgraded);
     setActive(upgradeBtn_->findChild("maxLabel"), offer.look == UpgradeLook::FullyUpgraded);
     const std::string price = offer.available() ? upgradePriceText_ : "";
@@ -199,8 +240,10 @@ void HeroController::setUpUpgradeButton() {
         button->onClick().removeAll();
     }
     if (!offer.available()) return;
-    if (popUpUpgradeHeroBuyBtn_)
+    if (popUpUpgradeHeroBuyBtn_) {
         setChildText(&popUpUpgradeHeroBuyBtn_->gameObject(), upgradePriceText_);
+        setActive(popUpUpgradeHeroBuyBtn_->gameObject().findChild("coinIcon"), !tutorialPending_);
+    }
     const std::string id = hero_.id;
     if (button) button->onClick().replace([this, id] { showUpgradePopup(id); });
     if (popUpUpgradeHeroCancelBtn_)
@@ -301,8 +344,19 @@ void HeroController::warningOkBtnClick() {
     if (tutorialPending_) showTutorialSpeech(true);
 }
 
-void HeroController::showRefusal(const std::string& message) {
-    showWarning(engine(), message, [this] { warningOkBtnClick(); });
+void HeroController::showRefusal(const PurchaseRefusal& refusal) {
+    // The stored profile is the server's again: the pills count to it.
+    if (const auto stored = LocalStorage::readPlayerData()) {
+        player_ = stored->player;
+        countBalances(engine(), player_);
+    }
+    const bool rebuild = refusal.kind == RefusalKind::OutOfDate;
+    showWarning(engine(), refusal.message, [this, rebuild] {
+        warningOkBtnClick();
+        // The page showed a price or a level the server no longer holds: built again from
+        // what was just stored.
+        if (rebuild && sceneController_ && !leaving_) sceneController_->reloadScene();
+    });
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -336,7 +390,7 @@ void HeroController::selectCharacter(const std::string& heroId) {
     hero_requests::selectHero(
         heroId, alive_,
         hero_requests::holdingButton(
-            selectBtn_, [this](const std::string& message) { showRefusal(message); },
+            selectBtn_, [this](const PurchaseRefusal& refusal) { showRefusal(refusal); },
             {.always = [](bool) { PlayerSelectedHero::IsSelected() = true; },
              .stored = [this] { onSelectCharComplete(); }}));
 }
@@ -348,11 +402,12 @@ void HeroController::onSelectCharComplete() {
 }
 
 void HeroController::buyCharacter(const std::string& heroId) {
+    if (heroId != hero_.id) return;
     const bool tutorial = tutorialPending_;
     hero_requests::buyHero(
-        heroId, alive_,
+        hero_, alive_,
         hero_requests::holdingButton(popUpBuyHeroBuyBtn_,
-                                     [this](const std::string& message) { showRefusal(message); },
+                                     [this](const PurchaseRefusal& r) { showRefusal(r); },
                                      {.always =
                                           [tutorial](bool open) {
                                               if (tutorial) hero_requests::storeHeroTutorialDone();
@@ -372,10 +427,11 @@ void HeroController::upgradeHero(const std::string& heroId) {
     const bool tutorial = tutorialPending_;
     // The tutorial's flags are stored with the upgrade's profile, before the hero list is
     // fetched again: a refresh that fails must not lose the step and replay the tutorial.
+    if (heroId != hero_.id) return;
     hero_requests::upgradeHero(
-        heroId, !tutorial, alive_,
+        hero_, !tutorial, alive_,
         hero_requests::holdingButton(popUpUpgradeHeroBuyBtn_,
-                                     [this](const std::string& message) { showRefusal(message); },
+                                     [this](const PurchaseRefusal& r) { showRefusal(r); },
                                      {.always =
                                           [tutorial](bool open) {
                                               if (tutorial) hero_requests::storeHeroTutorialDone();
@@ -387,6 +443,13 @@ void HeroController::upgradeHero(const std::string& heroId) {
 void HeroController::onUpgradeCharComplete() {
     playEffect(upgradeCharClip_);
     playFlash();
+    // The tutorial goes on to the menu from here: the page shows the level the hero reached
+    // first (the server has upgraded it), instead of jumping away with the old one.
+    if (tutorialPending_) {
+        ++hero_.playerLevel;
+        showHero();
+        flashEnds_ = std::max(flashEnds_, time() + kTutorialLevelSeconds);
+    }
     loadHeros();
     engine::logInfo("CHARACTER UPGRADED");
 }
@@ -414,7 +477,7 @@ void HeroController::onRefreshFailed(const std::string& message) {
         return;
     }
     closePopups();
-    showRefusal(message);
+    showRefusal(PurchaseRefusal{message, RefusalKind::Refused});
 }
 
 void HeroController::onTutorialStateSaved() {

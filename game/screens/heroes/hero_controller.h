@@ -18,6 +18,7 @@
 #include "engine/component.h"
 #include "game/screens/heroes/hero_screen_kit.h"
 #include "game/state/local_state/save_records.h"
+#include "game/state/web_api/paying_request.h"
 
 namespace engine {
 class Button;
@@ -54,6 +55,7 @@ public:
 
     void readProperties(const engine::Properties& p) override;
     void start() override;
+    void update() override;
     void onDestroy() override;
 
 private:
@@ -62,7 +64,7 @@ private:
     void setUpUpgradeButton();
     void placeStateWidget();
     void showTutorialSpeech(bool show);
-    void showRefusal(const std::string& message);
+    void showRefusal(const PurchaseRefusal& refusal);
     void leaveToHeroList();
     void closePopups();
     void onRefreshFailed(const std::string& message);
@@ -72,6 +74,10 @@ private:
     void afterFlash(std::function<void()> next);
     engine::Task waitForFlash(std::function<void()> next);
     bool beginLeaving();
+    // A tap on an upgrade that is not on offer: the warning sound, and what it waits for (the
+    // unlock bar, or the button itself) gives a little jump.
+    void refuseUpgradeTap();
+    engine::Task nudge(engine::GameObject* target);
 
     // Layout.
     engine::GameObject* UIBtn_ = nullptr;
@@ -122,6 +128,9 @@ private:
     std::optional<LocalTutorialStateData> tutorialStateData_;
     bool tutorialPending_ = false;
     std::string upgradePriceText_;
+    engine::TaskHandle nudge_;
+    engine::GameObject* nudgeTarget_ = nullptr;
+    engine::Vec2 nudgeRest_{1, 1};
     engine::Button* selectBtn_ = nullptr;
     double flashEnds_ = 0;
     bool leaving_ = false;

@@ -237,8 +237,14 @@ void HeroListController::warningOkBtnClick() {
     setActive(popUpBuyHeroObj_, false);
 }
 
-void HeroListController::showRefusal(const std::string& message) {
-    showWarning(engine(), message, [this] { warningOkBtnClick(); });
+void HeroListController::showRefusal(const PurchaseRefusal& refusal) {
+    // The stored profile is the server's again: the pills count to it.
+    if (const auto stored = LocalStorage::readPlayerData()) countBalances(engine(), stored->player);
+    const bool rebuild = refusal.kind == RefusalKind::OutOfDate;
+    showWarning(engine(), refusal.message, [this, rebuild] {
+        warningOkBtnClick();
+        if (rebuild && sceneController_) sceneController_->reloadScene();
+    });
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -252,7 +258,7 @@ void HeroListController::sendSelect(const std::string& heroId, engine::Button* b
     hero_requests::selectHero(
         heroId, alive_,
         hero_requests::holdingButton(
-            button, [this](const std::string& message) { showRefusal(message); },
+            button, [this](const PurchaseRefusal& refusal) { showRefusal(refusal); },
             {.always = [](bool) { PlayerSelectedHero::IsSelected() = true; },
              .stored = [this] { onSelectCharComplete(); }}));
 }
@@ -264,10 +270,17 @@ void HeroListController::onSelectCharComplete() {
 }
 
 void HeroListController::buyCharacter(const std::string& heroId) {
+    // The price the popup showed is the stored hero's.
+    const auto stored = LocalStorage::readHerosData();
+    std::optional<Hero> hero;
+    if (stored)
+        for (const Hero& h : stored->heros)
+            if (h.id == heroId) hero = h;
+    if (!hero) return;
     hero_requests::buyHero(
-        heroId, alive_,
+        *hero, alive_,
         hero_requests::holdingButton(popUpBuyHeroBuyBtn_,
-                                     [this](const std::string& message) { showRefusal(message); },
+                                     [this](const PurchaseRefusal& r) { showRefusal(r); },
                                      {.stored = [this] { onBuyCharComplete(); }}));
 }
 

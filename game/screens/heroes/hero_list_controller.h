@@ -16,6 +16,7 @@
 #include "engine/component.h"
 #include "game/screens/heroes/hero_screen_kit.h"
 #include "game/state/local_state/save_records.h"
+#include "game/state/web_api/paying_request.h"
 
 namespace engine {
 class Button;
@@ -66,7 +67,7 @@ private:
     void sendSelect(const std::string& heroId, engine::Button* button);
     void stepTutorial();
     void showSpeech(const std::string& text);
-    void showRefusal(const std::string& message);
+    void showRefusal(const PurchaseRefusal& refusal);
     bool tutorialRunning() const;
     // Leaves once: a second press while the next screen loads does nothing.
     bool beginLeaving();

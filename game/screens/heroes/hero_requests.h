@@ -2,6 +2,11 @@
 // new profile) and the hero list refresh. Both hero screens send them the same way, so the
 // storing and the order of the steps live here once.
 //
+// Buy and upgrade are paying: they go through buyWithProfile (game/state/web_api), which asks
+// again with the same key after a lost reply and, failing that, judges from the server's state
+// whether the hero was bought or upgraded. Each carries what the page showed (the gold price,
+// the level the upgrade starts from), so a stale page is refused rather than charged.
+//
 // A screen hands over a weak token of its own life. Whatever a reply belongs to (the profile,
 // the hero list, what the caller's `always` stores) is stored whether the screen is still
 // open or not; the screen's own continuations run only while it is open, so a reply after the
@@ -11,6 +16,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "game/state/records/hero.h"
+#include "game/state/web_api/paying_request.h"
 
 namespace engine {
 class Button;
@@ -26,24 +34,24 @@ struct ChangeHandlers {
     std::function<void(bool screenOpen)> always;
     // The screen's continuation after `always`.
     std::function<void()> stored;
-    // A refusal: the server's message (already logged); nothing was stored.
-    std::function<void(const std::string& message)> refused;
-    // The request failed (no connection, an error status, an unreadable reply); logged.
-    std::function<void()> failed;
+    // Not done: the player's words (the server's, or the mechanism's after a lost reply), run
+    // while the screen is open. The stored profile is the server's again when it could be had.
+    std::function<void(const PurchaseRefusal& refusal)> refused;
 };
 
-// A confirm button held off from its press until the reply, so that nothing is paid twice: turns
-// `button` off now and fills `handlers`' refusal and failure, which turn it on again (a refusal
-// then shows its message through `showRefusal`). Success leaves it off for what comes next.
+// A confirm button held off from its press until the reply, so that nothing is paid twice:
+// turns `button` to its working state now and fills `handlers`' refusal, which gives it back
+// and shows the refusal through `showRefusal`. Success leaves it off for what comes next.
 ChangeHandlers holdingButton(engine::Button* button,
-                             std::function<void(const std::string& message)> showRefusal,
+                             std::function<void(const PurchaseRefusal& refusal)> showRefusal,
                              ChangeHandlers handlers);
 
 void selectHero(const std::string& heroId, ScreenAlive screen, ChangeHandlers handlers);
-void buyHero(const std::string& heroId, ScreenAlive screen, ChangeHandlers handlers);
-// `testMode` false asks for the tutorial's free upgrade.
-void upgradeHero(const std::string& heroId, bool testMode, ScreenAlive screen,
-                 ChangeHandlers handlers);
+// The hero as the page shows it: its id and gold price.
+void buyHero(const Hero& hero, ScreenAlive screen, ChangeHandlers handlers);
+// The hero as the page shows it: its id and level. `testMode` false asks for the tutorial's
+// free upgrade.
+void upgradeHero(const Hero& hero, bool testMode, ScreenAlive screen, ChangeHandlers handlers);
 
 struct RefreshHandlers {
     // The new hero list is stored.

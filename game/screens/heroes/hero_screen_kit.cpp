@@ -70,4 +70,10 @@ void showBalances(engine::Engine& engine, const Player& player) {
         balances->set(player);
 }
 
+void countBalances(engine::Engine& engine, const Player& player) {
+    engine::GameObject* pills = engine.find("balancePills");
+    if (auto* balances = pills ? pills->getComponent<furniture::BalancePills>() : nullptr)
+        balances->countTo(player);
+}
+
 }  // namespace game

@@ -46,5 +46,7 @@ void showWarning(engine::Engine& engine, const std::string& message, std::functi
 
 // The balance pills show the profile's gold and gems.
 void showBalances(engine::Engine& engine, const Player& player);
+// The pills count from what they show to `player`'s gold and gems.
+void countBalances(engine::Engine& engine, const Player& player);
 
 }  // namespace game

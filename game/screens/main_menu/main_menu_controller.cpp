@@ -25,8 +25,10 @@
 #include "game/state/records/hero_keys.h"
 #include "game/state/records/request_bodies.h"
 #include "game/state/records/responses.h"
+#include "game/state/web_api/paying_request.h"
 #include "game/state/web_api/web_api.h"
 #include "platform/device/device.h"
+#include "platform/room/client/room_client.h"
 
 namespace game {
 
@@ -83,7 +85,9 @@ void MainMenuController::start() {
     warningPopup_ = widget<furniture::WarningPopup>("warningPopup");
     errorPopup_ = widget<furniture::ConfirmPopup>("errorPopup");
     pills_ = widget<furniture::BalancePills>("balancePills");
-    setPlayerBtn(false);
+    // A room that stayed joined through the screens before leaves PLAY live from the start.
+    const auto room = Connection::getMainRoom();
+    setPlayerBtn(room && room->isJoined());
     if (boosterAnim_) {
         boosterAnim_->setBool("isAppear", false);
         boosterAnim_->setBool("isDisapear", false);
@@ -106,9 +110,15 @@ void MainMenuController::start() {
     wireButton(
         "boosterCloseBtn", [this] { cancelBooster(); }, false);
 
-    if (LocalStorage::readPlayerData() && !PlayerGameData::IsFirstTime()) {
+    const auto stored = LocalStorage::readPlayerData();
+    if (stored && !PlayerGameData::IsFirstTime() && !PlayerGameData::IsStartupUnfinished()) {
         loadMainUi(LocalPlayerData{});
         return;
+    }
+    // Start-up runs first; meanwhile the menu shows what is stored, never zeros.
+    if (stored) {
+        if (pills_) pills_->set(stored->player);
+        fillProfile(stored->player);
     }
     if (engine::GameObject* o = find("FirstLoading"))
         for (std::size_t i = 0; i < o->componentCount(); ++i)
@@ -290,6 +300,30 @@ void MainMenuController::hideCharacter() {
     if (panelImg_) panelImg_->show();
 }
 
+void MainMenuController::showCharacterAgain() {
+    if (panelImg_) panelImg_->hide();
+    showCharacter(true);
+}
+
+bool MainMenuController::showNotice(const std::string& title, const std::string& message) {
+    if (!filled_ || starting_ || boosterPanelOpen()) return false;
+    for (const char* popup : {"popUpLevelUp", "popUpNewHeros", "promoAdObject"})
+        if (engine::GameObject* o = find(popup); o && o->activeInHierarchy()) return false;
+    if ((warningPopup_ && warningPopup_->isShown()) || (errorPopup_ && errorPopup_->isShown()))
+        return false;
+    showWarning(title, message);
+    return true;
+}
+
+void MainMenuController::profileChanged() {
+    if (!filled_) return;
+    const auto stored = LocalStorage::readPlayerData();
+    if (!stored) return;
+    player_ = stored->player;
+    if (!boosterPanelOpen()) selection_.reset(player_.coin);
+    fillProfile(player_);
+}
+
 void MainMenuController::setPlayerBtn(bool interactable) {
     if (playBtn_) playBtn_->setInteractable(interactable);
     if (auto* connecting = find("connectingText")) connecting->setActive(!interactable);
@@ -447,6 +481,8 @@ void MainMenuController::playGame() {
                     "You need at least " + std::to_string(rules::kOnlineEntryFee) +
                         " gold to start the match (" + std::to_string(rules::onlineMatchPrice(1)) +
                         " gold with booster)");
+        // The stored gold may be behind the server's: the pills follow what it holds.
+        followServerBalances();
         return;
     }
     openBoosterPanel();
@@ -621,19 +657,36 @@ void MainMenuController::matchMaking() {
 
 void MainMenuController::matchMakingWithBot() {
     const auto settings = LocalStorage::readSettingData();
+    // The gold the bought boosters cost, as the panel counted it.
     GameStartedData body{selection_.boosters(), selection_.freeBoosters(),
-                         settings && settings->isHardMode};
+                         settings && settings->isHardMode, player_.coin - selection_.coin()};
     std::weak_ptr<bool> alive = alive_;
-    WebApi::post<GameStartedResponse>(
+    // Paying: asked again with the same key after a lost reply. When no answer comes at all the
+    // key stays, so the same start pressed again gets the battle the server may have opened,
+    // paid once.
+    WebApi::pay<GameStartedResponse>(
         endpoints::kGameStarted, body,
         [this, alive](GameStartedResponse reply) {
+            if (!reply.ok()) followServerBalances();
             if (!alive.expired()) onGameStarted(reply);
         },
         [this, alive](WebApiError error) {
-            engine::logError(error.message);
-            if (!alive.expired()) refuseStart("Ooops!", error.message);
-        },
-        kRetryThreeTimesFast);
+            engine::logError(error.detail);
+            followServerBalances();
+            if (!alive.expired())
+                refuseStart("Ooops!", error.outcomeUnknown ? kNoAnswerMessage : error.message);
+        });
+}
+
+void MainMenuController::followServerBalances() {
+    std::weak_ptr<bool> alive = alive_;
+    fetchServerState({}, [this, alive](std::optional<ServerState> state) {
+        if (!state || alive.expired()) return;
+        player_ = state->player;
+        if (pills_) pills_->countTo(player_);
+        // The panel's local count starts again from the server's gold.
+        if (!starting_ && !boosterPanelOpen()) selection_.reset(player_.coin);
+    });
 }
 
 void MainMenuController::onGameStarted(const GameStartedResponse& reply) {
@@ -655,6 +708,9 @@ void MainMenuController::onGameStarted(const GameStartedResponse& reply) {
     LocalTempBattleData::BattleId() = reply.battleId;
     LocalTempBattleData::MainRoom() = std::any(Connection::getMainRoom());
     LocalTempBattleData::Boosters() = reply.boosters;
+    // The bought boosters were paid at the start: the stored gold follows the server's, also
+    // for the screens that open before the match's result is in.
+    if (!reply.boosters.empty()) fetchServerState({}, [](std::optional<ServerState>) {});
     if (booster_) booster_->setActive(false);
     if (boosterAnim_) boosterAnim_->setBool("isDisapear", true);
     unregisterVideo();

@@ -53,7 +53,10 @@ public:
     // --- asked by start-up and the connection
     void loadMainUi(const LocalPlayerData& localPlayerData) override;
     void hideCharacter() override;
+    void showCharacterAgain() override;
     void setPlayerBtn(bool interactable) override;
+    void profileChanged() override;
+    bool showNotice(const std::string& title, const std::string& message) override;
 
     // --- the play path
     void playGame();
@@ -118,6 +121,9 @@ private:
     void showGoldLeft();
     void showBoosterVideo(int boosterId);
     void showWarning(const std::string& title, const std::string& message);
+    // The stored profile fetched again and the pills counted to it (after a refusal or a
+    // request whose outcome is not known).
+    void followServerBalances();
     void refuseStart(const std::string& title, const std::string& message);
     void onGameStarted(const GameStartedResponse& reply);
     void startMatchAfterASecond();

@@ -14,18 +14,18 @@ const std::array<const char*, 4> kPlacements = {"extraPowerBooster", "freezePull
                                                 "reverseTimeBooster", "freezeTimeBooster"};
 }  // namespace
 
-std::string xpText(int level, int xp) {
+std::string xpText(int level, std::int64_t xp) {
     return std::to_string(xp) + "/" + std::to_string(rules::levelFullXp(std::max(1, level)));
 }
 
-float xpBarWidth(int level, int xp) {
-    const int needed = static_cast<int>(rules::levelFullXp(std::max(1, level)));
-    const int reached = std::clamp(xp, 0, needed);
+float xpBarWidth(int level, std::int64_t xp) {
+    const std::int64_t needed = rules::levelFullXp(std::max(1, level));
+    const std::int64_t reached = std::clamp<std::int64_t>(xp, 0, needed);
     return static_cast<float>(reached) / static_cast<float>(needed) * 100.0f +
            (reached != 0 ? 5.0f : 8.0f);
 }
 
-bool canOpenBoosterPanel(int mode, int coin) {
+bool canOpenBoosterPanel(int mode, std::int64_t coin) {
     return mode != 0 || coin >= rules::kOnlineEntryFee;
 }
 
@@ -72,7 +72,7 @@ bool BoosterSelection::full() const {
     return boosters_.size() + freeBoosters_.size() > 4;
 }
 
-void BoosterSelection::reset(int coin) {
+void BoosterSelection::reset(std::int64_t coin) {
     boosters_.clear();
     freeBoosters_.clear();
     coin_ = coin;

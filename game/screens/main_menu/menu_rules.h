@@ -11,14 +11,14 @@
 namespace game::menu {
 
 // "xp/needed" with needed = level x 40; a level below 1 counts as 1.
-std::string xpText(int level, int xp);
+std::string xpText(int level, std::int64_t xp);
 // The bar's width in the menu's units: the share of the level reached x 100, plus 5 (8 with no
 // experience at all); the share is clamped to 0..1, so the width stays within 8..105.
-float xpBarWidth(int level, int xp);
+float xpBarWidth(int level, std::int64_t xp);
 
 // The play button opens the booster panel: a bot match always, an online match with at least
 // the entry fee.
-bool canOpenBoosterPanel(int mode, int coin);
+bool canOpenBoosterPanel(int mode, std::int64_t coin);
 
 // Placement names of the rewarded-video service, by booster id (0..3) or menu booster code
 // (10, 20, 30, 40); "123456" for anything else.
@@ -37,7 +37,7 @@ inline int boosterOfMenuCode(int code) {
 // server) or earned by a video (`freeBoosters`). An id stands in at most one list.
 class BoosterSelection {
 public:
-    explicit BoosterSelection(int coin = 0) : coin_(coin) {}
+    explicit BoosterSelection(std::int64_t coin = 0) : coin_(coin) {}
 
     enum class Buy { Bought, NotEnoughGold, Refused };
     // Buying at the booster price leaves at least the entry fee.
@@ -48,14 +48,14 @@ public:
     bool holds(int id) const;
     bool full() const;
     // Drops both lists and gives back the gold.
-    void reset(int coin);
+    void reset(std::int64_t coin);
 
-    int coin() const { return coin_; }
+    std::int64_t coin() const { return coin_; }
     const std::vector<std::int32_t>& boosters() const { return boosters_; }
     const std::vector<std::int32_t>& freeBoosters() const { return freeBoosters_; }
 
 private:
-    int coin_;
+    std::int64_t coin_;
     std::vector<std::int32_t> boosters_;
     std::vector<std::int32_t> freeBoosters_;
 };

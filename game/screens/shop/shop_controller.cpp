@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/animator.h"
 #include "engine/audio_source.h"
@@ -17,13 +18,16 @@
 #include "game/furniture/balance_pills.h"
 #include "game/furniture/popup.h"
 #include "game/furniture/sounds.h"
+#include "game/furniture/working_button.h"
 #include "game/screens/shop/shop_item_popup.h"
+#include "game/screens/shop/shop_purchases.h"
 #include "game/screens/shop/shop_texts.h"
 #include "game/state/local_state/local_state.h"
 #include "game/state/navigation/scene_controller.h"
 #include "game/state/records/hero_keys.h"
 #include "game/state/records/request_bodies.h"
 #include "game/state/records/responses.h"
+#include "game/state/web_api/paying_request.h"
 #include "game/state/web_api/web_api.h"
 #include "platform/store/store_purchase.h"
 
@@ -152,8 +156,9 @@ void ShopController::start() {
         video->addListener(this);
         listening_ = true;
     }
-    fill(LocalStorage::readShopData().value_or(LocalShopData{}));
-    if (freeGoldsWatchAdsBtn_) freeGoldsWatchAdsBtn_->setInteractable(true);
+    catalogue_ = LocalStorage::readShopData().value_or(LocalShopData{});
+    fill(catalogue_);
+    showVideoCap();
 }
 
 // --- building ---------------------------------------------------------------------------------
@@ -238,7 +243,9 @@ void ShopController::fillSpecial(const LocalShopData& shop) {
     if (!shownOffer) {
         offerLocked_ = true;
     } else {
-        heroNGemTime_ = secondsLeftNow(shownOffer->countDownTimestamp);
+        offerSecondsWhenStored_ = shownOffer->countDownTimestamp;
+        heroNGemTime_ = static_cast<std::int32_t>(std::int64_t{offerSecondsWhenStored_} -
+                                                  secondsSinceStored() - 1);
         if (!shownOffer->isAvailable) offerLocked_ = true;
         if (heroNGemBuyBtn_) {
             const std::string id = shownOffer->id;
@@ -280,6 +287,26 @@ void ShopController::fillGolds(const LocalShopData& shop) {
             });
     }
     if (freeGoldAnimator_) freeGoldAnimator_->setBool("ready", freeGoldReady);
+}
+
+// With no video reward left today the card says so and plays no ad: a player never watches a
+// whole video to be told it pays nothing.
+void ShopController::showVideoCap() {
+    if (!freeGoldsWatchAdsBtn_) return;
+    const bool spent = catalogue_.freeGoldVideosLeft == 0;
+    freeGoldsWatchAdsBtn_->setInteractable(!spent);
+    if (!spent) return;
+    engine::GameObject& card = freeGoldsWatchAdsBtn_->gameObject();
+    if (auto* title = textIn(&card, "videoTitle")) {
+        title->setShrinkToFit(true);
+        title->setText(kNoVideosTitle);
+    }
+    engine::GameObject* chip = card.findChild("playChip");
+    if (auto* icon = chip ? chip->findChild("playIcon") : nullptr) icon->setActive(false);
+    if (auto* reward = textIn(chip, "reward")) {
+        reward->setShrinkToFit(true);
+        reward->setText(kNoVideosLine);
+    }
 }
 
 void ShopController::lockFreeGold(std::int32_t expireTime) {
@@ -331,48 +358,78 @@ void ShopController::showPopup(const std::string& kind, const std::string& amoun
 // --- buying -----------------------------------------------------------------------------------
 
 void ShopController::buyItem(const std::string& kind, const std::string& id, bool withAds) {
-    if (busy_) return;
+    if (busy_) {
+        // A reward earned while another purchase is out waits its turn (taps cannot come:
+        // their buttons are off until the answer).
+        if (withAds) waiting_.push_back(Order{kind, id, withAds});
+        return;
+    }
     busy_ = true;
+    engine::Button* pressed = nullptr;
+    engine::Text* label = nullptr;
+    if (withAds) {
+        pressed = freeGoldsWatchAdsBtn_;
+        if (freeGoldsWatchAdsBtn_)
+            label = textIn(freeGoldsWatchAdsBtn_->gameObject().findChild("playChip"), "reward");
+    } else if (kind == "coin" && id == freeGoldId_ && !goldBoxes_.empty()) {
+        pressed = buttonOf(goldBoxes_.front());
+        label = textIn(goldBoxes_.front(), "cost");
+    } else {
+        pressed = kind == "maxHero" ? (popUpHeroMax_ ? popUpHeroMax_->buyButton() : nullptr)
+                                    : (popUp_ ? popUp_->buyButton() : nullptr);
+    }
     for (auto* popup : {popUp_, popUpHeroMax_})
         if (popup && popup->buyButton()) popup->buyButton()->setInteractable(false);
-    if (!goldBoxes_.empty() && kind == "coin" && !withAds)
-        if (auto* button = buttonOf(goldBoxes_.front())) button->setInteractable(false);
+    furniture::WorkingButton::start(pressed, label);
+    working_ = pressed;
+
     auto purchase = std::make_shared<Purchase>(Purchase{kind, shown_, {}, false, {}});
     if (withAds)
         purchase->origin = "freeGoldsWatchAdsBtn";
     else if (id == freeGoldId_)
         purchase->origin = "freeGoldBox";
     std::weak_ptr<bool> alive = alive_;
-    WebApi::post<GeneralResponseWithPlayer>(
-        endpoints::kShopBuy, BuyShopItem{id, withAds},
-        [this, alive, purchase](GeneralResponseWithPlayer reply) {
-            if (!reply.ok()) {
-                if (!alive.expired()) refused(reply.message);
-                return;
-            }
-            purchase->after = reply.player;
-            LocalStorage::savePlayerData({}, reply.player);
-            // The hero page reads the stored list: it must show the new level.
-            if (purchase->kind == "maxHero")
-                WebApi::get<HeroResponse>(
-                    endpoints::kHero,
-                    [](HeroResponse heros) {
-                        if (heros.ok())
-                            LocalStorage::saveHerosData({}, heros.heros);
-                        else
-                            engine::logWarning(heros.message);
-                    },
-                    [](WebApiError error) { engine::logError(error.message); });
-            if (alive.expired()) {
-                refreshCatalogue(this, alive, purchase);
-                return;
-            }
-            afterSale(purchase);
+    buyWithProfile(endpoints::kShopBuy,
+                   BuyShopItem{id, withAds, shop::shownCost(catalogue_, kind, id)},
+                   {.needsHeroes = kind == "maxHero", .needsShop = true},
+                   shop::madeIn(catalogue_, shown_, kind, id, withAds),
+                   {.paid =
+                        [this, alive, purchase](const Player& player, bool fromState) {
+                            purchase->after = player;
+                            // The hero page reads the stored list: it must show the new level.
+                            if (purchase->kind == "maxHero" && !fromState) refreshStoredHeroes();
+                            if (alive.expired()) {
+                                refreshCatalogue(this, alive, purchase);
+                                return;
+                            }
+                            afterSale(purchase);
+                        },
+                    .refused =
+                        [this, alive](const PurchaseRefusal& refusal) {
+                            if (!alive.expired()) refused(refusal);
+                        }});
+}
+
+void ShopController::refreshStoredHeroes() {
+    WebApi::get<HeroResponse>(
+        endpoints::kHero,
+        [](HeroResponse heros) {
+            if (heros.ok() && !heros.heros.empty())
+                LocalStorage::saveHerosData({}, heros.heros);
+            else
+                engine::logWarning(heros.message);
         },
-        [this, alive](WebApiError error) {
-            engine::logError(error.message);
-            if (!alive.expired()) refused(kFailureMessage);
-        });
+        [](WebApiError error) { engine::logError(error.detail); });
+}
+
+// Runs the purchase that waited its turn; false when none waits.
+bool ShopController::nextWaiting() {
+    if (waiting_.empty()) return false;
+    const Order next = waiting_.front();
+    waiting_.pop_front();
+    busy_ = false;
+    buyItem(next.kind, next.id, next.withAds);
+    return true;
 }
 
 void ShopController::onClaimCompleted(const std::string& kind, const std::string& itemId) {
@@ -394,7 +451,7 @@ void ShopController::onClaimCompleted(const std::string& kind, const std::string
                     if (heroNGemBuyBtn_ && !offerLocked_) heroNGemBuyBtn_->setInteractable(true);
                     return;
                 }
-                refused(outcome.message);
+                refusedShow(outcome.message);
                 return;
             }
             // The server credits a sale once it has checked the store's receipt; what it
@@ -413,7 +470,7 @@ void ShopController::onClaimCompleted(const std::string& kind, const std::string
                     afterSale(purchase);
                 },
                 [this, alive](WebApiError error) {
-                    engine::logError(error.message);
+                    engine::logError(error.detail);
                     if (!alive.expired()) refreshFailed();
                 });
         });
@@ -458,7 +515,7 @@ void ShopController::refreshCatalogue(ShopController* self, std::weak_ptr<bool> 
             });
         },
         [self, alive](WebApiError error) {
-            engine::logError(error.message);
+            engine::logError(error.detail);
             if (!alive.expired()) self->refreshFailed();
         });
 }
@@ -467,6 +524,7 @@ void ShopController::onGetShopComplete(std::shared_ptr<Purchase> purchase) {
     (void)purchase;
     // The celebration rebuilds the screen once it has played out.
     if (celebration_.running()) return;
+    if (nextWaiting()) return;
     closePopups();
     stopListening();
     if (sceneController_) sceneController_->reloadScene();
@@ -488,7 +546,36 @@ void ShopController::refreshFailed() {
     }
 }
 
-void ShopController::refused(const std::string& message) {
+void ShopController::refused(const PurchaseRefusal& refusal) {
+    busy_ = false;
+    furniture::WorkingButton::stop(working_, false);
+    working_ = nullptr;
+    // The stored profile and catalogue are the server's again: the pills count to them.
+    if (const auto player = LocalStorage::readPlayerData()) {
+        shown_ = player->player;
+        if (pills_) pills_->countTo(shown_.coin, shown_.gem);
+    }
+    if (refusal.kind == RefusalKind::OutOfDate) {
+        // The price on screen is not the server's: shown again, then built from the catalogue
+        // just stored.
+        furniture::playSound(engine(), furniture::kWarningSound);
+        if (warning_)
+            warning_->show("Ooops!", refusal.message, [this] {
+                closePopups();
+                stopListening();
+                if (sceneController_) sceneController_->reloadScene();
+            });
+        return;
+    }
+    if (nextWaiting()) return;
+    // Nothing was paid: the shop's own words. A refusal speaks with the server's; an outcome
+    // still unknown claims no failure.
+    const bool notPaid =
+        refusal.kind == RefusalKind::Failed || refusal.kind == RefusalKind::NotPaid;
+    refusedShow(notPaid ? kFailureMessage : refusal.message);
+}
+
+void ShopController::refusedShow(const std::string& message) {
     busy_ = false;
     for (auto* popup : {popUp_, popUpHeroMax_})
         if (popup && popup->buyButton()) popup->buyButton()->setInteractable(true);
@@ -521,6 +608,7 @@ void ShopController::mainScece() {
 // --- free gold by video -----------------------------------------------------------------------
 
 void ShopController::onWatchAdsFreeGoldClicked() {
+    if (catalogue_.freeGoldVideosLeft == 0) return;
     if (freeGoldsWatchAdsBtn_) freeGoldsWatchAdsBtn_->setInteractable(false);
     if (auto* video = platform::RewardedVideo::instance()) {
         video->show(kFreeGoldsPlacement);
@@ -549,30 +637,36 @@ void ShopController::onVideoFinish(const std::string& placement, platform::Video
 
 // --- timers -----------------------------------------------------------------------------------
 
+// Both countdowns count from the server's figure on the wall clock (shop_catalogue.h), so a
+// pause, the background or a slow frame costs them nothing; they look once a frame and write
+// when the second changes.
 engine::Task ShopController::heroNGemCountDown() {
-    auto write = [this] {
-        if (heroNGemCountDownText_)
-            heroNGemCountDownText_->setText(shop::offerCountdownText(heroNGemTime_));
-        if (heroNGemAnimator_)
-            heroNGemAnimator_->setBool("lastHour", heroNGemTime_ > 0 && heroNGemTime_ < kLastHour);
-    };
-    write();
+    const std::int32_t stored = offerSecondsWhenStored_;
+    std::int64_t shown = std::numeric_limits<std::int64_t>::min();
     for (;;) {
-        --heroNGemTime_;
-        co_await engine::wait(1.0);
-        write();
+        const std::int64_t left = std::int64_t{stored} - secondsSinceStored();
+        // The panel counts the second under way as gone (it locks once 2 seconds are left).
+        heroNGemTime_ = static_cast<std::int32_t>(left - 1);
+        if (left != shown) {
+            shown = left;
+            if (heroNGemCountDownText_)
+                heroNGemCountDownText_->setText(
+                    shop::offerCountdownText(static_cast<std::int32_t>(left)));
+            if (heroNGemAnimator_)
+                heroNGemAnimator_->setBool("lastHour", left > 0 && left < kLastHour);
+        }
+        co_await engine::nextFrame();
     }
 }
 
 engine::Task ShopController::coinTimer(std::int32_t expireTime) {
-    // Measured against the time played since the catalogue was stored, and redrawn on each of
-    // its ticks, so every visit shows the same second as the clock that measures it.
+    std::int32_t shown = -1;
     for (;;) {
         const std::int32_t left = secondsLeftNow(expireTime);
-        if (coinTimerTxt_) coinTimerTxt_->setText(shop::coinTimerText(left));
+        if (left != shown && coinTimerTxt_) coinTimerTxt_->setText(shop::coinTimerText(left));
+        shown = left;
         if (left <= 0) break;
-        const std::int32_t seen = LocalShopTimer::TimePlayed();
-        co_await engine::waitUntil([seen] { return LocalShopTimer::TimePlayed() != seen; });
+        co_await engine::nextFrame();
     }
     fetchReadyFreeGold();
 }
@@ -591,7 +685,7 @@ void ShopController::fetchReadyFreeGold() {
                 if (sceneController_) sceneController_->reloadScene();
             });
         },
-        [](WebApiError error) { engine::logError(error.message); });
+        [](WebApiError error) { engine::logError(error.detail); });
 }
 
 engine::Task ShopController::celebrate(std::shared_ptr<Purchase> purchase) {
@@ -646,6 +740,7 @@ engine::Task ShopController::celebrate(std::shared_ptr<Purchase> purchase) {
     for (auto* o : flying)
         o->destroy();
     if (!purchase->catalogueStored) co_return;  // the catalogue's arrival rebuilds the screen
+    if (nextWaiting()) co_return;
     closePopups();
     stopListening();
     if (sceneController_) sceneController_->reloadScene();
@@ -654,6 +749,9 @@ engine::Task ShopController::celebrate(std::shared_ptr<Purchase> purchase) {
 // --- every frame ------------------------------------------------------------------------------
 
 void ShopController::update() {
+    if (!offerLocked_)
+        heroNGemTime_ = static_cast<std::int32_t>(std::int64_t{offerSecondsWhenStored_} -
+                                                  secondsSinceStored() - 1);
     if (!offerLocked_ && heroNGemTime_ <= 1) {
         offerLocked_ = true;
         if (heroNGemLocked_) heroNGemLocked_->setActive(true);
@@ -664,6 +762,14 @@ void ShopController::update() {
 void ShopController::onDestroy() {
     alive_.reset();
     stopListening();
+    // A reward earned is a reward paid, screen or no screen: what still waited goes out now,
+    // and only the save files hear of its answer.
+    for (const Order& order : waiting_)
+        buyWithProfile(
+            endpoints::kShopBuy,
+            BuyShopItem{order.id, order.withAds, shop::shownCost(catalogue_, order.kind, order.id)},
+            {.needsShop = true}, {}, {});
+    waiting_.clear();
 }
 
 }  // namespace game

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "engine/component.h"
 #include "game/state/local_state/save_records.h"
 #include "game/state/records/player.h"
+#include "game/state/web_api/paying_request.h"
 #include "platform/ads/rewarded_video.h"
 
 namespace engine {
@@ -45,6 +47,9 @@ class ShopController : public engine::Component, public platform::RewardedVideoL
 public:
     static constexpr const char* kFreeGoldsPlacement = "freeGolds";
     static constexpr const char* kFailureMessage = "Something Went Wrong, Try it later.";
+    // The video card once today's video rewards are used up.
+    static constexpr const char* kNoVideosTitle = "ALL WATCHED";
+    static constexpr const char* kNoVideosLine = "Tomorrow";
 
     // The free-gold video button.
     void onWatchAdsFreeGoldClicked();
@@ -65,12 +70,18 @@ public:
 private:
     struct Box;
     struct Purchase;
+    struct Order {
+        std::string kind;
+        std::string id;
+        bool withAds = false;
+    };
 
     // --- building
     void fill(const LocalShopData& shop);
     void fillSpecial(const LocalShopData& shop);
     void fillGolds(const LocalShopData& shop);
     void lockFreeGold(std::int32_t expireTime);
+    void showVideoCap();
     void showPopup(const std::string& kind, const std::string& amount, const std::string& cost,
                    std::size_t index, const std::string& id);
 
@@ -81,7 +92,10 @@ private:
                                  std::shared_ptr<Purchase> purchase);
     void onGetShopComplete(std::shared_ptr<Purchase> purchase);
     void refreshFailed();
-    void refused(const std::string& message);
+    void refused(const PurchaseRefusal& refusal);
+    void refusedShow(const std::string& message);
+    bool nextWaiting();
+    static void refreshStoredHeroes();
     void closePopups();
     void stopListening();
     void mainScece();
@@ -113,12 +127,16 @@ private:
     engine::Animator* freeGoldAnimator_ = nullptr;
 
     std::int32_t heroNGemTime_ = 0;
+    std::int32_t offerSecondsWhenStored_ = 0;
     bool offerLocked_ = false;
     std::string freeGoldId_ = "0";
     bool listening_ = false;
-    bool busy_ = false;        // a purchase or a claim is out: no second one
-    Player shown_;             // the profile the balances were built from
-    std::vector<Hero> heros_;  // the stored hero list: why a hero's box is closed
+    bool busy_ = false;                  // a purchase or a claim is out: no second one
+    std::deque<Order> waiting_;          // rewards earned while busy, in order
+    engine::Button* working_ = nullptr;  // the button showing the working state
+    LocalShopData catalogue_;            // what the screen was built from
+    Player shown_;                       // the profile the balances were built from
+    std::vector<Hero> heros_;            // the stored hero list: why a hero's box is closed
     engine::TaskHandle offerCountdown_, coinCountdown_, celebration_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

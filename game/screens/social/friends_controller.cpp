@@ -36,8 +36,9 @@ void FriendsController::start() {
     me_ = localPlayerData_.player.username;
     if (inviteBtn_) inviteBtn_->onClick().replace([this] { OnInviteBtnClick(); });
 
-    fetchForScreen<GetFriendsResponse>(*this, alive_, endpoints::kFriends,
-                                       [this](const GetFriendsResponse& reply) { show(reply); });
+    fetchForScreen<GetFriendsResponse>(
+        *this, alive_, endpoints::kFriends,
+        [this](const GetFriendsResponse& reply) { show(reply); }, kFriendsLoadFailed);
 }
 
 void FriendsController::show(const GetFriendsResponse& reply) {

@@ -21,6 +21,10 @@ namespace game {
 struct GetFriendsResponse;
 
 inline constexpr const char* kInvitationSubject = "Be my friend";
+// A list that could not be loaded (no connection, or a reply the game cannot read) says so
+// rather than looking like a player without friends.
+inline constexpr const char* kFriendsLoadFailed =
+    "Your friends could not be loaded. Check your connection and try again.";
 
 // The invitation: the user name, the sentence, a line break and a blank, then the link to the
 // site's invitation page with the name percent-encoded as its "ref".

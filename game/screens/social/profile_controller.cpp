@@ -19,7 +19,7 @@
 
 namespace game {
 
-std::optional<float> xpBarWidth(std::int32_t level, std::int32_t xp) {
+std::optional<float> xpBarWidth(std::int32_t level, std::int64_t xp) {
     if (level < 1) return std::nullopt;
     const float needed = static_cast<float>(rules::levelFullXp(level));
     return static_cast<float>(xp) / needed * 100.0f + (xp != 0 ? 5.0f : 8.0f);

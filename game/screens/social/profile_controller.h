@@ -23,7 +23,7 @@ namespace game {
 // The experience bar's width in percent of its track: xp / (level x 40) x 100, plus 5 when
 // there is experience and 8 when there is none (so the empty bar still shows a sliver), in
 // 32-bit floating point. Nothing below level 1, where there is no level to fill.
-std::optional<float> xpBarWidth(std::int32_t level, std::int32_t xp);
+std::optional<float> xpBarWidth(std::int32_t level, std::int64_t xp);
 // Hours played as the float's shortest decimal form and "h": 2.5 -> "2.5h".
 std::string hoursText(float hours);
 

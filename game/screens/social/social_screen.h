@@ -32,10 +32,11 @@ inline ScreenAlive makeScreenAlive() {
 }
 
 // GET `path` for `screen`: a refusal is logged and, while the screen is open, shown under
-// "Ooops!"; a failed request is only logged; a 200 reply reaches `show` while the screen is open.
+// "Ooops!"; a failed request is logged and, when the screen has a `failure` text, shows it the
+// same way; a 200 reply reaches `show` while the screen is open.
 template <class Reply>
 void fetchForScreen(engine::Component& screen, const ScreenAlive& alive, const std::string& path,
-                    std::function<void(const Reply&)> show) {
+                    std::function<void(const Reply&)> show, std::string failure = "") {
     std::weak_ptr<bool> open = alive;
     WebApi::get<Reply>(
         path,
@@ -45,7 +46,10 @@ void fetchForScreen(engine::Component& screen, const ScreenAlive& alive, const s
             if (!reply.ok()) return showRefusal(screen, reply.message);
             show(reply);
         },
-        [](WebApiError error) { engine::logError(error.message); });
+        [&screen, open, failure = std::move(failure)](WebApiError error) {
+            engine::logError(error.message);
+            if (!open.expired() && !failure.empty()) showRefusal(screen, failure);
+        });
 }
 
 }  // namespace game

@@ -22,6 +22,8 @@ namespace game {
 
 namespace {
 constexpr int kUnauthorized = 401;
+// How often the chain runs again by itself while its popup is up.
+constexpr double kRetrySeconds = 5.0;
 }  // namespace
 
 void FirstLoading::readProperties(const engine::Properties& p) {
@@ -45,6 +47,12 @@ MainMenuFill* FirstLoading::menu() const {
 }
 
 void FirstLoading::getPlayerData() {
+    running_ = true;
+    // The version check passed earlier in this run: what is left starts at the login test.
+    if (!PlayerGameData::IsFirstTime() && PlayerGameData::IsStartupUnfinished()) {
+        loginTest();
+        return;
+    }
     internetCheck(Then::FullStart);
 }
 
@@ -86,7 +94,7 @@ void FirstLoading::versionCheck(Then then) {
         },
         [this, alive, next](WebApiError error) {
             if (alive.expired()) return;
-            engine::logError(error.message);
+            engine::logError(error.detail);
             showErrorPopup(error.message);
             next(static_cast<int>(startup::VersionResult::Stop));
         },
@@ -97,21 +105,32 @@ void FirstLoading::onGetVersionCB(int code) {
     if (!sceneController_) sceneController_ = SceneController::Instance();
     if (code == static_cast<int>(startup::VersionResult::Play)) {
         PlayerGameData::IsFirstTime() = false;
+        PlayerGameData::IsStartupUnfinished() = true;
         LocalTempBattleData::ClearData();
         LocalStorage::clearData();
-        if (!sceneController_) {
-            engine::logError("Start-up needs the scene navigation");
-            return;
-        }
-        auto login = sceneController_->checkAuth();
-        if (!login) return;  // the account screen is on its way
-        localData_ = *login;
-        loadProfile();
+        loginTest();
     } else if (code == static_cast<int>(startup::VersionResult::FirstRun)) {
+        running_ = false;
         if (!sceneController_) return;
         sceneController_->loadGameTutorialScene();
         if (auto* music = sceneController_->getAudioSource()) music->stop();
     }
+}
+
+void FirstLoading::loginTest() {
+    if (!sceneController_) sceneController_ = SceneController::Instance();
+    if (!sceneController_) {
+        running_ = false;
+        engine::logError("Start-up needs the scene navigation");
+        return;
+    }
+    auto login = sceneController_->checkAuth();
+    if (!login) {
+        running_ = false;
+        return;  // the account screen is on its way
+    }
+    localData_ = *login;
+    loadProfile();
 }
 
 void FirstLoading::onGetVersionOnlyCB(int code) {
@@ -137,7 +156,7 @@ void FirstLoading::loadProfile() {
             if (!alive.expired()) loadHeroes();
         },
         [this, alive](WebApiError error) {
-            if (!alive.expired()) failed(error.message);
+            if (!alive.expired()) failed(error);
         },
         kRetryThreeTimes);
 }
@@ -155,7 +174,7 @@ void FirstLoading::loadHeroes() {
             if (!alive.expired()) loadShop();
         },
         [this, alive](WebApiError error) {
-            if (!alive.expired()) failed(error.message);
+            if (!alive.expired()) failed(error);
         },
         kRetryThreeTimes);
 }
@@ -173,7 +192,7 @@ void FirstLoading::loadShop() {
             if (!alive.expired()) applySettings();
         },
         [this, alive](WebApiError error) {
-            if (!alive.expired()) failed(error.message);
+            if (!alive.expired()) failed(error);
         },
         kRetryThreeTimes);
 }
@@ -188,7 +207,16 @@ void FirstLoading::applySettings() {
                                      stored->player.coin) &&
             !LocalStorage::readTutorialStateData())
             LocalStorage::saveTutorialStateData([] {}, false, false, false, false);
-        if (auto* m = menu()) m->loadMainUi(stored.value_or(LocalPlayerData{}));
+        PlayerGameData::IsStartupUnfinished() = false;
+        running_ = false;
+        retry_.stop();
+        // A round run again by itself got through: its popup goes.
+        const bool recovered = warningPopup_ && warningPopup_->isShown();
+        if (recovered) warningPopup_->hide();
+        if (auto* m = menu()) {
+            if (recovered) m->showCharacterAgain();
+            m->loadMainUi(stored.value_or(LocalPlayerData{}));
+        }
     });
 }
 
@@ -199,9 +227,9 @@ void FirstLoading::refused(int status, const std::string& message) {
     showSoftErrorPopup(message);
 }
 
-void FirstLoading::failed(const std::string& error) {
-    engine::logError(error);
-    showErrorPopup(error);
+void FirstLoading::failed(const WebApiError& error) {
+    engine::logError(error.detail);
+    showErrorPopup(error.message);
 }
 
 void FirstLoading::showInternetPopup() {
@@ -221,16 +249,44 @@ void FirstLoading::showSoftErrorPopup(const std::string& message) {
 }
 
 void FirstLoading::showPopup(const std::string& title, const std::string& message) {
-    furniture::playSound(engine(), furniture::kWarningSound);
+    running_ = false;
     if (!warningPopup_) {
         engine::logError("Start-up has no warning popup: " + title);
         return;
     }
+    // A round run again by itself leaves the popup that is up as it is.
+    if (warningPopup_->isShown()) return;
+    furniture::playSound(engine(), furniture::kWarningSound);
     warningPopup_->show(title, message, [this] { warningOkBtnClick(); });
+    warningPopup_->onBack([this] { askToQuit(); });
+    retry_.stop();
+    retry_ = startTask(retryWhileShown());
+}
+
+engine::Task FirstLoading::retryWhileShown() {
+    for (;;) {
+        co_await engine::wait(kRetrySeconds);
+        if (!warningPopup_ || !warningPopup_->isShown()) co_return;
+        if (!running_) getPlayerData();
+    }
+}
+
+void FirstLoading::askToQuit() {
+    engine::GameObject* o = find("errorPopup");
+    auto* confirm = o ? o->getComponent<furniture::ConfirmPopup>() : nullptr;
+    if (!confirm) {
+        platform::quitApplication();
+        return;
+    }
+    furniture::playSound(engine(), furniture::kWarningSound);
+    // No leaves the start-up popup up, still retrying.
+    confirm->ask("Do You Want To Quit Quorvi?", "", {"Yes", [] { platform::quitApplication(); }},
+                 {"No", [] {}});
 }
 
 void FirstLoading::warningOkBtnClick() {
     // The popup has played the click and closed itself.
+    retry_.stop();
     if (!sceneController_) sceneController_ = SceneController::Instance();
     if (sceneController_) sceneController_->reloadScene();
 }

@@ -3,16 +3,22 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/engine.h"
 #include "engine/image.h"
 #include "engine/scene_manager.h"
 #include "engine/text.h"
 #include "game/screens/startup/startup_rules.h"
+#include "game/state/local_state/local_storage.h"
 #include "game/state/navigation/scene_names.h"
 #include "platform/device/device.h"
 
 namespace game {
 
 void IntroController::start() {
+    // The stored mute holds from the first screen on, also for a run that the connection takes
+    // into a battle before start-up's own settings step.
+    if (const auto settings = LocalStorage::readSettingData(); settings && settings->isMuted)
+        engine().setAudioPaused(true);
     loadingNumber_ = findComponent<engine::Text>("loadingNumber");
     loadingBar_ = findComponent<engine::Image>("loadingBar");
     if (auto* version = findComponent<engine::Text>("versionText"))

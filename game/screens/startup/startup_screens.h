@@ -14,6 +14,8 @@ public:
     virtual void loadMainUi(const LocalPlayerData& localPlayerData) = 0;
     // Hides the hero figure behind a popup of start-up.
     virtual void hideCharacter() = 0;
+    // Undoes hideCharacter once start-up got through after all.
+    virtual void showCharacterAgain() {}
 };
 
 // Implemented by the start-up checks (scene object "FirstLoading").

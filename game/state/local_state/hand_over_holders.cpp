@@ -70,6 +70,10 @@ bool& PlayerGameData::IsFirstTime() {
     static bool isFirstTime = true;
     return isFirstTime;
 }
+bool& PlayerGameData::IsStartupUnfinished() {
+    static bool unfinished = false;
+    return unfinished;
+}
 
 std::int32_t& LocalShopTimer::TimePlayed() {
     static std::int32_t seconds = 0;
@@ -79,8 +83,8 @@ bool& LocalShopTimer::IsFirstTimeVisitShop() {
     static bool first = true;
     return first;
 }
-std::optional<std::int32_t>& LocalShopTimer::CatalogueStoredAt() {
-    static std::optional<std::int32_t> storedAt;
+std::optional<double>& LocalShopTimer::CatalogueStoredAt() {
+    static std::optional<double> storedAt;
     return storedAt;
 }
 

@@ -1,6 +1,7 @@
-// The play-time clock behind the shop's countdowns: seconds counted by the time-played timer
-// task of the scene navigation, whether the shop has asked for that task yet, and the second
-// at which this run last stored the shop catalogue (see shop_catalogue.h).
+// The shop's clocks: seconds of play counted by the time-played timer task of the scene
+// navigation, whether the shop has asked for that task yet, and the wall-clock moment
+// (WallClock) at which this run last stored the shop catalogue, which the countdowns count
+// from (see shop_catalogue.h).
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@ class LocalShopTimer {
 public:
     static std::int32_t& TimePlayed();
     static bool& IsFirstTimeVisitShop();
-    static std::optional<std::int32_t>& CatalogueStoredAt();
+    static std::optional<double>& CatalogueStoredAt();
 };
 
 }  // namespace game

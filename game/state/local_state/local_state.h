@@ -10,3 +10,4 @@
 #include "game/state/local_state/player_rewars_popup.h"
 #include "game/state/local_state/player_selected_hero.h"
 #include "game/state/local_state/shop_catalogue.h"
+#include "game/state/local_state/wall_clock.h"

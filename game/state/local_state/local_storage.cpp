@@ -36,13 +36,15 @@ constexpr const char* kAllFiles[] = {LocalStorage::kAuthFile,    LocalStorage::k
                                      LocalStorage::kHerosFile,   LocalStorage::kShopFile,
                                      LocalStorage::kSettingFile, LocalStorage::kTutorialFile};
 
+// `damaged` is set when the file is there but holds no record of the type.
 template <class T>
-std::optional<T> read(const char* fileName) {
+std::optional<T> read(const char* fileName, bool* damaged = nullptr) {
     auto bytes = platform::readWholeFile(LocalStorage::pathOf(fileName));
     if (!bytes) return std::nullopt;
     std::string problem;
     auto record = decodeSaveFile<T>(*bytes, &problem);
     if (!record) spdlog::warn("save file {} ignored: {}", fileName, problem);
+    if (damaged) *damaged = !record;
     return record;
 }
 
@@ -69,11 +71,13 @@ bool LocalStorage::saveHerosData(const TaskCompletedCallBack& done, std::vector<
 bool LocalStorage::saveShopData(const TaskCompletedCallBack& done,
                                 std::vector<SpecialItem> specialItems, std::vector<GemItem> gems,
                                 std::vector<GoldItem> golds, std::vector<HeroItem> heros,
-                                std::vector<MaxHeroItem> maxheros, std::vector<PackItem> packs) {
-    return save(kShopFile,
-                LocalShopData{std::move(specialItems), std::move(gems), std::move(golds),
-                              std::move(heros), std::move(maxheros), std::move(packs)},
-                done);
+                                std::vector<MaxHeroItem> maxheros, std::vector<PackItem> packs,
+                                std::int32_t freeGoldVideosLeft) {
+    return save(
+        kShopFile,
+        LocalShopData{std::move(specialItems), std::move(gems), std::move(golds), std::move(heros),
+                      std::move(maxheros), std::move(packs), freeGoldVideosLeft},
+        done);
 }
 
 bool LocalStorage::saveSettingData(const TaskCompletedCallBack& done, bool isMuted,
@@ -104,7 +108,12 @@ std::optional<LocalShopData> LocalStorage::readShopData() {
     return read<LocalShopData>(kShopFile);
 }
 std::optional<LocalSettingData> LocalStorage::readSettingData() {
-    return read<LocalSettingData>(kSettingFile);
+    bool damaged = false;
+    auto record = read<LocalSettingData>(kSettingFile, &damaged);
+    // Every reader takes no record as the defaults; writing them down replaces the damage
+    // (however large) with what the game goes by from now on.
+    if (damaged) save(kSettingFile, LocalSettingData{}, {});
+    return record;
 }
 std::optional<LocalTutorialStateData> LocalStorage::readTutorialStateData() {
     return read<LocalTutorialStateData>(kTutorialFile);
@@ -131,6 +140,12 @@ void LocalStorage::clearAuthData() {
 
 void LocalStorage::clearSetting() {
     remove(kSettingFile);
+}
+
+bool LocalStorage::authFileDamaged() {
+    bool damaged = false;
+    read<LocalAuthData>(kAuthFile, &damaged);
+    return damaged;
 }
 
 void LocalStorage::removeStrayTemporaryFiles() {

@@ -6,7 +6,8 @@
 // reports the directory with its trailing separator). Saves replace a file atomically: after a
 // crash at any moment the file holds the old record or the new one. A file that is missing,
 // damaged or holds another record type reads as no record; the last two are logged as
-// warnings. Main thread only.
+// warnings. A damaged settings file is rewritten with the defaults as it is read, so that
+// garbage does not stay on the device. Main thread only.
 #pragma once
 
 #include <functional>
@@ -43,7 +44,8 @@ public:
     static bool saveShopData(const TaskCompletedCallBack& done,
                              std::vector<SpecialItem> specialItems, std::vector<GemItem> gems,
                              std::vector<GoldItem> golds, std::vector<HeroItem> heros,
-                             std::vector<MaxHeroItem> maxheros, std::vector<PackItem> packs);
+                             std::vector<MaxHeroItem> maxheros, std::vector<PackItem> packs,
+                             std::int32_t freeGoldVideosLeft = -1);
     static bool saveSettingData(const TaskCompletedCallBack& done, bool isMuted, bool isHardMode);
     // Note the order: main menu, hero list, hero page, play (the record keeps play second).
     static bool saveTutorialStateData(const TaskCompletedCallBack& done, bool isMainMenu,
@@ -67,6 +69,8 @@ public:
     static void clearData();
     static void clearAuthData();
     static void clearSetting();
+    // True when "auth.quorvi" is there but holds no readable login: damage, not a logout.
+    static bool authFileDamaged();
 
     // Removes every save file's temporary left by a save cut short by a crash; run at start.
     static void removeStrayTemporaryFiles();

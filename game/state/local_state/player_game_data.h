@@ -7,6 +7,10 @@ namespace game {
 class PlayerGameData {
 public:
     static bool& IsFirstTime();
+    // Set once the version check passed and cleared when start-up reached the filled menu: a
+    // run that left the menu in between (the connection routed a relaunch into a battle or a
+    // search) completes the rest of start-up at the next menu.
+    static bool& IsStartupUnfinished();
 };
 
 }  // namespace game

@@ -37,6 +37,8 @@ void pack(Packer& pk, const T& v) {
         v ? pk.pack_true() : pk.pack_false();
     } else if constexpr (std::is_same_v<T, std::int32_t>) {
         pk.pack_int32(v);
+    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+        pk.pack_int64(v);
     } else if constexpr (std::is_same_v<T, float>) {
         pk.pack_float(v);
     } else if constexpr (Record<T>) {
@@ -87,6 +89,17 @@ void unpack(const msgpack::object& o, T& out, const std::string& where) {
             out = static_cast<std::int32_t>(o.via.i64);
         } else {
             throw DecodeError(where + ": expected a 32-bit integer");
+        }
+    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+        // Files written while these fields were 32-bit read the same: msgpack sizes integers
+        // by their value.
+        if (o.type == object_type::POSITIVE_INTEGER &&
+            o.via.u64 <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            out = static_cast<std::int64_t>(o.via.u64);
+        } else if (o.type == object_type::NEGATIVE_INTEGER) {
+            out = o.via.i64;
+        } else {
+            throw DecodeError(where + ": expected a 64-bit integer");
         }
     } else if constexpr (std::is_same_v<T, float>) {
         // msgpack writers may store a whole float as an integer.

@@ -60,6 +60,7 @@ struct LocalShopData {
     std::vector<HeroItem> heros;
     std::vector<MaxHeroItem> maxHeros;
     std::vector<PackItem> packs;
+    std::int32_t freeGoldVideosLeft = -1;  // -1: not told (also a file from an older game)
 
     template <class Self, class F>
     static void fields(Self& s, F&& f) {
@@ -69,6 +70,7 @@ struct LocalShopData {
         f("heros", s.heros);
         f("maxHeros", s.maxHeros);
         f("packs", s.packs);
+        f("freeGoldVideosLeft", s.freeGoldVideosLeft);
     }
     friend bool operator==(const LocalShopData&, const LocalShopData&) = default;
 };

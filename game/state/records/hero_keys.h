@@ -7,10 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "game/rules/heroes.h"
+
 namespace game {
 
-inline constexpr std::array<std::string_view, 7> kHeroKeys = {"boy",   "zombie", "pirate", "robot",
-                                                              "witch", "ninja",  "rostam"};
+// The keys of the game's hero table, in its order.
+inline constexpr std::array<std::string_view, rules::kHeroes.size()> kHeroKeys = [] {
+    std::array<std::string_view, rules::kHeroes.size()> keys{};
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        keys[i] = rules::kHeroes[i].key;
+    return keys;
+}();
 
 // Portrait index of a hero key, or nothing for a key the game does not know.
 std::optional<int> heroIndex(std::string_view key);

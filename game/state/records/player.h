@@ -11,13 +11,14 @@ namespace game {
 struct Player {
     std::string username;
     std::int32_t level = 0;
-    std::int32_t xp = 0;
+    // Amounts are 64-bit end to end, so that no balance can wrap.
+    std::int64_t xp = 0;
     std::int32_t rank = 0;
     std::string heroName;
     std::int32_t heroLevel = 0;
     std::vector<std::string> unlockedHeros;
-    std::int32_t coin = 0;
-    std::int32_t gem = 0;
+    std::int64_t coin = 0;
+    std::int64_t gem = 0;
     std::int32_t totalVictory = 0;
     std::int32_t totalDefeat = 0;
     std::int32_t totalDraw = 0;

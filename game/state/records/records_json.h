@@ -3,8 +3,8 @@
 //
 // Reading follows the web API's rule: keys a record lacks are ignored, absent keys (and null)
 // keep the field's default. A key of the wrong JSON type, or a number that does not fit its
-// 32-bit field, is a RecordFormatError: a reply that lies about its shape is not half-used.
-// Writing emits every field in record order.
+// field (32 or 64 bits), is a RecordFormatError: a reply that lies about its shape is not
+// half-used. Writing emits every field in record order.
 #pragma once
 
 #include <charconv>
@@ -43,25 +43,32 @@ void read(const J& j, std::string& out, const std::string& where) {
     out = j.template get_ref<const typename J::string_t&>();
 }
 
-template <Json J>
-void read(const J& j, std::int32_t& out, const std::string& where) {
-    constexpr auto lo = std::numeric_limits<std::int32_t>::min();
-    constexpr auto hi = std::numeric_limits<std::int32_t>::max();
+// Whole numbers of either width: a number outside the field's range is refused, never wrapped.
+template <Json J, class Int>
+requires(std::is_same_v<Int, std::int32_t> ||
+         std::is_same_v<Int, std::int64_t>) void read(const J& j, Int& out,
+                                                      const std::string& where) {
+    constexpr auto lo = std::numeric_limits<Int>::min();
+    constexpr auto hi = std::numeric_limits<Int>::max();
+    constexpr const char* expected =
+        sizeof(Int) == 4 ? ": expected a 32-bit integer" : ": expected a 64-bit integer";
     if (j.is_number_unsigned()) {
         auto v = j.template get<std::uint64_t>();
         if (v > static_cast<std::uint64_t>(hi)) throw RecordFormatError(where + ": out of range");
-        out = static_cast<std::int32_t>(v);
+        out = static_cast<Int>(v);
     } else if (j.is_number_integer()) {
         auto v = j.template get<std::int64_t>();
         if (v < lo || v > hi) throw RecordFormatError(where + ": out of range");
-        out = static_cast<std::int32_t>(v);
+        out = static_cast<Int>(v);
     } else if (j.is_number_float()) {
-        // Some servers write whole numbers as 3.0; a fraction is a different field.
+        // Some servers write whole numbers as 3.0; a fraction is a different field. 2^63 itself
+        // is a double but not an int64, hence the strict upper bound.
         double v = j.template get<double>();
-        if (!(v >= lo && v <= hi) || std::trunc(v) != v) {
-            throw RecordFormatError(where + ": expected a 32-bit integer");
+        if (!(v >= static_cast<double>(lo) && v < -static_cast<double>(lo)) ||
+            (sizeof(Int) == 4 && v > static_cast<double>(hi)) || std::trunc(v) != v) {
+            throw RecordFormatError(where + expected);
         }
-        out = static_cast<std::int32_t>(v);
+        out = static_cast<Int>(v);
     } else {
         throw RecordFormatError(where + ": expected a number");
     }

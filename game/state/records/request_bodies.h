@@ -1,5 +1,9 @@
 // The bodies the client POSTs to the web API. A body always carries every field.
 // `loggedUser` and `registeredUser` keep the lower-case names the web API knows them by.
+//
+// A paying body carries what the player saw when pressing (the price, the level the upgrade
+// starts from), so that the server refuses a purchase whose terms changed (409) instead of
+// charging another price. -1 (also a body that lacks the field) asks for no such check.
 #pragma once
 
 #include <cstdint>
@@ -62,14 +66,30 @@ struct SelectHero {
     friend bool operator==(const SelectHero&, const SelectHero&) = default;
 };
 
+inline constexpr std::int32_t kNotSeen = -1;
+
+struct BuyHero {
+    std::string heroId;
+    std::int32_t expectedCost = kNotSeen;  // the gold price shown
+
+    template <class Self, class F>
+    static void fields(Self& s, F&& f) {
+        f("heroId", s.heroId);
+        f("expectedCost", s.expectedCost);
+    }
+    friend bool operator==(const BuyHero&, const BuyHero&) = default;
+};
+
 struct UpgradeHero {
     std::string heroId;
     bool testMode = false;
+    std::int32_t fromLevel = kNotSeen;  // the hero's level shown, which the upgrade raises
 
     template <class Self, class F>
     static void fields(Self& s, F&& f) {
         f("heroId", s.heroId);
         f("testMode", s.testMode);
+        f("fromLevel", s.fromLevel);
     }
     friend bool operator==(const UpgradeHero&, const UpgradeHero&) = default;
 };
@@ -77,11 +97,13 @@ struct UpgradeHero {
 struct BuyShopItem {
     std::string shopItemId;
     bool withAds = false;
+    float expectedCost = kNotSeen;  // the catalogue's cost shown
 
     template <class Self, class F>
     static void fields(Self& s, F&& f) {
         f("shopItemId", s.shopItemId);
         f("withAds", s.withAds);
+        f("expectedCost", s.expectedCost);
     }
     friend bool operator==(const BuyShopItem&, const BuyShopItem&) = default;
 };
@@ -90,12 +112,14 @@ struct GameStartedData {
     std::vector<std::int32_t> boosters;
     std::vector<std::int32_t> freeBoosters;
     bool hardMode = false;
+    std::int32_t expectedCost = kNotSeen;  // the gold the bought boosters cost, as shown
 
     template <class Self, class F>
     static void fields(Self& s, F&& f) {
         f("boosters", s.boosters);
         f("freeBoosters", s.freeBoosters);
         f("hardMode", s.hardMode);
+        f("expectedCost", s.expectedCost);
     }
     friend bool operator==(const GameStartedData&, const GameStartedData&) = default;
 };

@@ -105,6 +105,8 @@ struct ShopResponse {
     std::vector<HeroItem> heros;
     std::vector<MaxHeroItem> maxHeros;
     std::vector<PackItem> packs;
+    // Free gold by video left today; -1: the server does not say.
+    std::int32_t freeGoldVideosLeft = -1;
 
     bool ok() const { return status == kStatusOk; }
 
@@ -118,6 +120,7 @@ struct ShopResponse {
         f("heros", s.heros);
         f("maxHeros", s.maxHeros);
         f("packs", s.packs);
+        f("freeGoldVideosLeft", s.freeGoldVideosLeft);
     }
     friend bool operator==(const ShopResponse&, const ShopResponse&) = default;
 };
@@ -188,7 +191,7 @@ struct GetRankingResponse {
     std::string message;
     std::vector<Player> players;  // best first
     std::int32_t myRank = 0;      // -1 when the player has no rank
-    std::int32_t myXp = 0;
+    std::int64_t myXp = 0;
 
     bool ok() const { return status == kStatusOk; }
 

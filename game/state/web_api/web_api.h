@@ -13,6 +13,16 @@
 // A paying POST (endpoints::isPaying) also carries "Idempotency-Key": a fresh key per call,
 // the same on each of its retries.
 //
+// `pay` is how a screen sends a paying request: a reply that does not come (no answer in time,
+// the connection lost after sending, a 5xx) is asked for again with the same key a few times
+// within the PayingPolicy, and the server answers a repeated key with its first answer, paid
+// once. When the outcome stays unknown the key is kept for this run: the same request sent
+// again (same path, same body) carries it again, so a press of the same button after a lost
+// reply is still paid once. paying_request.h builds the screens' reconciliation on top.
+//
+// An error says two things: `message` is a short sentence for the player (never a transport
+// or library text), `detail` is what the log gets.
+//
 // The token is never logged: the HTTP client logs method, address and status only.
 #pragma once
 
@@ -37,7 +47,19 @@ inline constexpr Retry kRetryThreeTimes{3, 3};      // start-up, match result
 inline constexpr Retry kRetryThreeTimesFast{3, 2};  // match request from the main menu
 
 struct WebApiError {
-    std::string message;
+    std::string message;  // for the player, in the game's words
+    std::string detail;   // for the log: what the transport or the reader said
+    // The request may have reached the server and been carried out (no answer in time, the
+    // connection lost after sending, a 5xx, an answer cut short).
+    bool outcomeUnknown = false;
+};
+
+// How a paying POST is tried: `attempts` sends in all, each given `attemptSeconds`, with
+// `pauseSeconds` between them; about 20 seconds at most by default.
+struct PayingPolicy {
+    int attempts = 3;
+    double attemptSeconds = 6;
+    double pauseSeconds = 1;
 };
 
 class WebApi {
@@ -65,6 +87,23 @@ public:
         send(true, path, toJsonText(body), std::move(onText), std::move(onError), retry);
     }
 
+    // A paying POST under the PayingPolicy, with the key kept across lost replies (above).
+    template <class Reply, class Body>
+    static void pay(const std::string& path, const Body& body, OnReply<Reply> onReply,
+                    OnError onError) {
+        auto onText = reader(std::move(onReply), onError);
+        sendPaying(path, toJsonText(body), std::move(onText), std::move(onError));
+    }
+    // Drops the key kept for an unknown outcome once the server's state shows it was carried
+    // out: the next identical request is a new purchase.
+    template <class Body>
+    static void forgetKey(const std::string& path, const Body& body) {
+        forgetKeyOf(path, toJsonText(body));
+    }
+
+    static void setPayingPolicy(PayingPolicy policy);
+    static PayingPolicy payingPolicy();
+
     // The request as it would be sent (for the sender and for tests).
     static platform::HttpRequest buildRequest(const std::string& path,
                                               std::optional<std::string> jsonBody, Retry retry);
@@ -88,6 +127,9 @@ private:
     static void unreadable(const std::string& path, const std::string& why, const OnError& onError);
     static void send(bool post, const std::string& path, std::optional<std::string> jsonBody,
                      OnText onText, OnError onError, Retry retry);
+    static void sendPaying(const std::string& path, std::string jsonBody, OnText onText,
+                           OnError onError);
+    static void forgetKeyOf(const std::string& path, const std::string& jsonBody);
 };
 
 }  // namespace game

@@ -77,6 +77,12 @@ std::optional<std::int32_t> ValueMap::numberStringAt(std::string_view key) const
     return v ? v->asNumberString() : std::nullopt;
 }
 
+std::optional<std::int64_t> ValueMap::numberString64At(std::string_view key) const {
+    const Value* v = find(key);
+    const std::string* s = v ? v->asString() : nullptr;
+    return s ? parseNumberString64(*s) : std::nullopt;
+}
+
 const ValueList* ValueMap::listAt(std::string_view key) const {
     const Value* v = find(key);
     return v ? v->asList() : nullptr;
@@ -133,17 +139,30 @@ bool operator==(const Value& a, const Value& b) {
     return a.v_ == b.v_;
 }
 
-std::optional<std::int32_t> parseNumberString(std::string_view text) {
+namespace {
+
+template <class Int>
+std::optional<Int> parseDecimal(std::string_view text) {
     if (text.empty()) return std::nullopt;
     std::size_t digitsFrom = text.front() == '-' ? 1 : 0;
     if (digitsFrom == text.size()) return std::nullopt;
     for (std::size_t i = digitsFrom; i < text.size(); ++i) {
         if (text[i] < '0' || text[i] > '9') return std::nullopt;
     }
-    std::int32_t out = 0;
+    Int out = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return out;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> parseNumberString(std::string_view text) {
+    return parseDecimal<std::int32_t>(text);
+}
+
+std::optional<std::int64_t> parseNumberString64(std::string_view text) {
+    return parseDecimal<std::int64_t>(text);
 }
 
 const char* kindName(Value::Kind kind) {

@@ -55,6 +55,8 @@ public:
     std::optional<double> doubleAt(std::string_view key) const;
     const std::string* stringAt(std::string_view key) const;
     std::optional<std::int32_t> numberStringAt(std::string_view key) const;
+    // The same for the amounts that may pass 32 bits (gold, gems, experience).
+    std::optional<std::int64_t> numberString64At(std::string_view key) const;
     const ValueList* listAt(std::string_view key) const;
     const ValueMap* mapAt(std::string_view key) const;
 
@@ -131,6 +133,8 @@ inline std::vector<ValueMap::Entry>::const_iterator ValueMap::end() const {
 
 // Parses "-12", "0", "2147483647": an optional '-' and decimal digits, nothing else.
 std::optional<std::int32_t> parseNumberString(std::string_view text);
+// The same within the signed 64-bit range.
+std::optional<std::int64_t> parseNumberString64(std::string_view text);
 
 const char* kindName(Value::Kind kind);
 

@@ -1,0 +1,38 @@
+// The small "working" state of a button whose request is out: the button takes no presses and
+// its label cycles through dots until the answer comes; `stop` gives the label back (and,
+// when asked, the presses).
+//
+//     furniture::WorkingButton::start(buyBtn);   // pressed: a paying request is out
+//     furniture::WorkingButton::stop(buyBtn, true);  // refused: the player may try again
+//
+// Attached to the button's object on first use; a button without a label only turns off.
+#pragma once
+
+#include <string>
+
+#include "engine/component.h"
+
+namespace engine {
+class Button;
+class Text;
+}  // namespace engine
+
+namespace game::furniture {
+
+class WorkingButton : public engine::Component {
+public:
+    // `label`: the text that shows the dots (none: the button's first shown text).
+    static void start(engine::Button* button, engine::Text* label = nullptr);
+    static void stop(engine::Button* button, bool interactable);
+    static bool working(const engine::Button* button);
+
+    void update() override;
+
+private:
+    engine::Text* label_ = nullptr;
+    std::string text_;
+    bool working_ = false;
+    double since_ = 0;
+};
+
+}  // namespace game::furniture
