@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
 
     // Standard output carries only the "listening on" line, for scripts that wait for it.
     // Every line names the node, so that the logs of a cluster's nodes can be read together.
+    options.joinNodeRegistry = !options.nodeName.empty();
     if (options.nodeName.empty()) {
         char host[256] = {};
         ::gethostname(host, sizeof host - 1);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -266,10 +267,23 @@ void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& pl
                        return p->buyShopItem(id, b, keep);
                    }));
     router.add("GET", "/api/player/friends",
-               authed<GetFriendsResponse>(accounts,
-                                          [p](int64_t id, const HttpRequest&, const PathParams&) {
-                                              return replyWithoutPurses(p->friends(id), "friends");
-                                          }));
+               authed<GetFriendsResponse>(accounts, [p](int64_t id, const HttpRequest& request,
+                                                        const PathParams&) {
+                   // ?page=N (from 0) reads further pages of a list longer than one reply.
+                   const std::string page = request.queryValue("page");
+                   int number = 0;
+                   if (!page.empty()) {
+                       auto [end, ec] =
+                           std::from_chars(page.data(), page.data() + page.size(), number);
+                       if (ec != std::errc() || end != page.data() + page.size() || number < 0) {
+                           GetFriendsResponse r;
+                           r.status = 400;
+                           r.message = "Bad request: page must be a whole number from 0";
+                           return reply(r);
+                       }
+                   }
+                   return replyWithoutPurses(p->friends(id, number), "friends");
+               }));
     router.add("GET", "/api/player/ranking",
                authed<GetRankingResponse>(accounts,
                                           [p](int64_t id, const HttpRequest&, const PathParams&) {

@@ -36,6 +36,15 @@ GameServerHost::GameServerHost(ServerApp& app, GameServer::Settings settings)
                [this] { return static_cast<double>(server_.stats().battles); });
     page.counter("quorvi_game_battles_finished_total", "Battles finished since the start",
                  [this] { return static_cast<double>(server_.stats().battlesFinished); });
+    page.counter("quorvi_game_searches_total", "Searches entered since the start",
+                 [this] { return static_cast<double>(server_.stats().searches); });
+    page.counter("quorvi_game_pairings_total", "Pairings made since the start",
+                 [this] { return static_cast<double>(server_.stats().pairings); });
+    page.counter("quorvi_game_battles_started_total", "Battles started since the start",
+                 [this] { return static_cast<double>(server_.stats().battlesStarted); });
+    page.counter("quorvi_game_battles_settled_total",
+                 "Battle rows left open by the last run and settled at this start",
+                 [this] { return static_cast<double>(server_.stats().battlesSettled); });
 }
 
 }  // namespace server::online

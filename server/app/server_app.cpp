@@ -8,6 +8,7 @@
 
 #include "server/api/web_api.h"
 #include "server/app/timed_store.h"
+#include "server/cluster/node_registry.h"
 #include "server/cluster/redis_client.h"
 #include "server/cluster/redis_rate_counter.h"
 #include "server/http/http_server.h"
@@ -26,6 +27,8 @@ namespace server {
 struct ServerApp::Parts {
     std::unique_ptr<TimedStore> store;
     std::shared_ptr<RedisClient> redis;
+    std::function<void(const std::string&)> nodeLost;
+    std::unique_ptr<NodeRegistry> nodes;
     MetricsPage metrics;
     std::unique_ptr<AccountService> accounts;
     std::unique_ptr<PlayerService> players;
@@ -82,6 +85,7 @@ ServerApp::~ServerApp() {
     // The listener goes first: nothing may reach the store once it closes. The store goes
     // next, so that its thread telling of deleted tokens stops before the accounts go.
     parts_->http.reset();
+    parts_->nodes.reset();
     parts_->store.reset();
 }
 
@@ -136,6 +140,12 @@ uint16_t ServerApp::start() {
     addWebApiRoutes(parts_->router, *parts_->accounts, *parts_->players, *parts_->store,
                     options_.clock);
     uint16_t port = parts_->http->start();
+    if (parts_->redis && options_.joinNodeRegistry) {
+        parts_->nodes = std::make_unique<NodeRegistry>(
+            parts_->redis, options_.nodeName, [parts = parts_.get()](const std::string& node) {
+                if (parts->nodeLost) parts->nodeLost(node);
+            });
+    }
     std::string siteUrl = options_.siteUrl.empty() ? baseUrl() : options_.siteUrl;
     addWebSiteRoutes(parts_->router, *parts_->accounts, *parts_->players, siteUrl,
                      parts_->invitations);
@@ -179,6 +189,9 @@ PlayerService& ServerApp::players() {
 }
 MetricsPage& ServerApp::metrics() {
     return parts_->metrics;
+}
+void ServerApp::setNodeLostHandler(std::function<void(const std::string&)> handler) {
+    parts_->nodeLost = std::move(handler);
 }
 
 }  // namespace server

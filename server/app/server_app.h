@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ public:
         std::vector<std::string> trustedProxies;
         // The node's name in the log and on the metrics and health pages.
         std::string nodeName;
+        // With a Redis: keep a heartbeat there under nodeName, and take over nodes that went
+        // quiet (setNodeLostHandler). Only for names that stay the same across restarts.
+        bool joinNodeRegistry = false;
         std::string siteUrl;  // empty: http://HOST:PORT once bound
         // The browser build served under /play/ (scripts/web's build-web/site); empty: that
         // folder of the source tree this server was built from.
@@ -73,6 +77,9 @@ public:
     PlayerService& players();
     // GET /metrics: parts of the server add their figures here before start().
     MetricsPage& metrics();
+    // Told, on a thread of its own, the name of a node of the cluster that died, once across
+    // the cluster; settles what it left. Set before start().
+    void setNodeLostHandler(std::function<void(const std::string& node)> handler);
 
 private:
     void addOperatorRoutes();

@@ -94,7 +94,7 @@ struct GameServer::Impl {
         spdlog::info("stopping: no new searches; {} battles running go on to their result",
                      shared.liveBattles.load());
         for (const auto& [at, account] : told)
-            asio::post(at->ioc, [at, account] {
+            asio::post(at->ioc, [at = at, account = account] {
                 at->refuse(account, rules::refusedMaintenance, kRestarting);
             });
     }

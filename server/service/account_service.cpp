@@ -141,7 +141,10 @@ game::LoginResponse AccountService::registerAccount(const game::registeredUser& 
         tx.addToken(tokenHash(token), *id, now + rules::kTokenDays * kDayMs / 1000);
         if (!body.referrer.empty()) {
             auto referrer = tx.accountByName(body.referrer);
-            if (referrer && referrer->id != *id) tx.addFriends(*id, referrer->id);
+            // A referrer whose list is full keeps the new player out of it, not out of the game.
+            if (referrer && referrer->id != *id &&
+                tx.countFriends(referrer->id) < rules::kMaxFriends)
+                tx.addFriends(*id, referrer->id, now * 1000);
         }
     });
     if (taken) return refuse(409, "This username is already taken");

@@ -61,7 +61,8 @@ public:
         int64_t playerId, const game::GameResultData& body,
         const KeepReply<game::MatchFinishedResponse>& keep = {});
     game::GetRankingResponse ranking(int64_t playerId);
-    game::GetFriendsResponse friends(int64_t playerId);
+    // One page of the player's friends (rules::kFriendsPage, the most recent first), 0 first.
+    game::GetFriendsResponse friends(int64_t playerId, int page = 0);
     game::VersionCheckResponse versionCheck(const game::VersionCheckBody& body);
     // The invitation page: `visitorId` becomes the friend of the player named `referrer`.
     game::GeneralResponse befriend(int64_t visitorId, std::string_view referrer);

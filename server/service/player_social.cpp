@@ -36,13 +36,14 @@ game::GetRankingResponse PlayerService::ranking(int64_t playerId) {
     return r;
 }
 
-game::GetFriendsResponse PlayerService::friends(int64_t playerId) {
+game::GetFriendsResponse PlayerService::friends(int64_t playerId, int page) {
     game::GetFriendsResponse r;
     store_.read([&](StoreTx& tx) {
         if (!tx.account(playerId))
             return void(r = refusal<game::GetFriendsResponse>(401, kLoggedOut));
         r.status = 200;
-        for (const auto& row : tx.friendsOf(playerId))
+        for (const auto& row :
+             tx.friendsOf(playerId, rules::kFriendsPage, std::max(0, page) * rules::kFriendsPage))
             r.friends.push_back(toPlayer(tx, row));
     });
     return r;
@@ -57,7 +58,16 @@ game::GeneralResponse PlayerService::befriend(int64_t visitorId, std::string_vie
         if (other->id == visitorId) {
             return void(r = refusal<game::GeneralResponse>(400, "You cannot be your own friend"));
         }
-        bool added = tx.addFriends(visitorId, other->id);
+        // A full list takes nobody more.
+        for (const auto& [id, who] : {std::pair{visitorId, std::string("You have")},
+                                      std::pair{other->id, other->username + " has"}}) {
+            if (tx.countFriends(id) >= rules::kMaxFriends) {
+                return void(r = refusal<game::GeneralResponse>(
+                                409, who + " as many friends as a player can have (" +
+                                         std::to_string(rules::kMaxFriends) + ")"));
+            }
+        }
+        bool added = tx.addFriends(visitorId, other->id, nowMs());
         r.status = 200;
         r.message = added ? "You are now friends with " + other->username
                           : "You are already friends with " + other->username;

@@ -90,6 +90,12 @@ ALTER TABLE battles ADD COLUMN to_tell INTEGER NOT NULL DEFAULT 0;
 CREATE INDEX battles_open_by_node ON battles (node, kind) WHERE ended_at_ms IS NULL;
 CREATE INDEX battles_to_tell ON battles (player_id) WHERE to_tell = 1;
 )sql",
+        // 4: when a friendship began, for a friends list read the most recent first, a page at
+        // a time (friendships from before it count as the oldest).
+        R"sql(
+ALTER TABLE friends ADD COLUMN since INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX friends_recent ON friends (player_id, since DESC, friend_id DESC);
+)sql",
     };
     return steps;
 }

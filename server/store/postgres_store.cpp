@@ -251,8 +251,9 @@ struct AccountQueries {
                           " FROM accounts WHERE total_victory + total_defeat + total_draw > 0"
                           " ORDER BY level DESC, xp DESC, id LIMIT $1";
     std::string friends = std::string("SELECT ") + kAccountColumns +
-                          " FROM accounts WHERE id IN (SELECT friend_id FROM friends WHERE "
-                          "player_id = $1) ORDER BY level DESC, xp DESC, id";
+                          " FROM friends JOIN accounts ON accounts.id = friends.friend_id WHERE "
+                          "friends.player_id = $1 ORDER BY friends.since DESC, friends.friend_id "
+                          "DESC LIMIT $2 OFFSET $3";
 };
 
 const AccountQueries& accountQueries() {
@@ -518,17 +519,25 @@ public:
         return static_cast<int>(r.int64(0, 0));
     }
 
-    bool addFriends(int64_t a, int64_t b) override {
+    bool addFriends(int64_t a, int64_t b, int64_t atMs) override {
         mustWrite();
         auto r = c_.run(
-            "INSERT INTO friends (player_id, friend_id) VALUES ($1, $2), ($2, $1) "
+            "INSERT INTO friends (player_id, friend_id, since) VALUES ($1, $2, $3), ($2, $1, $3) "
             "ON CONFLICT DO NOTHING",
-            Params().add(a).add(b));
+            Params().add(a).add(b).add(atMs));
         return r.changed() > 0;
     }
 
-    std::vector<AccountRow> friendsOf(int64_t playerId) override {
-        return readAccounts(c_.run(accountQueries().friends.c_str(), Params().add(playerId)));
+    std::vector<AccountRow> friendsOf(int64_t playerId, int limit, int offset) override {
+        return readAccounts(
+            c_.run(accountQueries().friends.c_str(),
+                   Params().add(playerId).add(int64_t{limit}).add(int64_t{offset})));
+    }
+
+    int countFriends(int64_t playerId) override {
+        auto r =
+            c_.run("SELECT count(*) FROM friends WHERE player_id = $1", Params().add(playerId));
+        return r.rows() == 0 ? 0 : static_cast<int>(r.int64(0, 0));
     }
 
     bool noteDevice(std::string_view deviceId, int64_t now) override {

@@ -84,8 +84,9 @@ struct AccountQueries {
                           " FROM accounts WHERE total_victory + total_defeat + total_draw > 0"
                           " ORDER BY level DESC, xp DESC, id LIMIT ?";
     std::string friends = std::string("SELECT ") + kAccountColumns +
-                          " FROM accounts WHERE id IN (SELECT friend_id FROM friends WHERE "
-                          "player_id = ?) ORDER BY level DESC, xp DESC, id";
+                          " FROM friends JOIN accounts ON accounts.id = friends.friend_id WHERE "
+                          "friends.player_id = ? ORDER BY friends.since DESC, friends.friend_id "
+                          "DESC LIMIT ? OFFSET ?";
 };
 
 const AccountQueries& accountQueries() {
@@ -400,27 +401,40 @@ public:
         return rank;
     }
 
-    bool addFriends(int64_t a, int64_t b) override {
+    bool addFriends(int64_t a, int64_t b, int64_t atMs) override {
         mustWrite();
         auto& s = c_.prepare(
-            "INSERT INTO friends (player_id, friend_id) VALUES (?, ?) ON CONFLICT DO NOTHING");
+            "INSERT INTO friends (player_id, friend_id, since) VALUES (?, ?, ?) "
+            "ON CONFLICT DO NOTHING");
         s.bind(1, a);
         s.bind(2, b);
+        s.bind(3, atMs);
         int added = s.exec();
         s.reset();
         s.bind(1, b);
         s.bind(2, a);
+        s.bind(3, atMs);
         added += s.exec();
         return added > 0;
     }
 
-    std::vector<AccountRow> friendsOf(int64_t playerId) override {
+    std::vector<AccountRow> friendsOf(int64_t playerId, int limit, int offset) override {
         auto& s = c_.prepare(accountQueries().friends.c_str());
         s.bind(1, playerId);
+        s.bind(2, limit);
+        s.bind(3, offset);
         std::vector<AccountRow> rows;
         while (s.executeStep())
             rows.push_back(readAccount(s));
         return rows;
+    }
+
+    int countFriends(int64_t playerId) override {
+        auto& s = c_.prepare("SELECT count(*) FROM friends WHERE player_id = ?");
+        s.bind(1, playerId);
+        int n = s.executeStep() ? s.intAt(0) : 0;
+        s.reset();
+        return n;
     }
 
     bool noteDevice(std::string_view deviceId, int64_t now) override {

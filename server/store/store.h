@@ -73,9 +73,13 @@ public:
     // 1-based place in that order; -1 before the first match.
     virtual int rankOf(int64_t playerId) = 0;
 
-    // Friendship is kept both ways. addFriends returns false when they already were friends.
-    virtual bool addFriends(int64_t a, int64_t b) = 0;
-    virtual std::vector<AccountRow> friendsOf(int64_t playerId) = 0;
+    // Friendship is kept both ways, with the time it began. addFriends returns false when they
+    // already were friends (and changes nothing then).
+    virtual bool addFriends(int64_t a, int64_t b, int64_t atMs) = 0;
+    // A page of the player's friends, the most recent friendship first (then the newer
+    // account first): at most `limit`, after the first `offset`.
+    virtual std::vector<AccountRow> friendsOf(int64_t playerId, int limit, int offset) = 0;
+    virtual int countFriends(int64_t playerId) = 0;
 
     // Devices seen by the version check. Returns true the first time an id is noted.
     virtual bool noteDevice(std::string_view deviceId, int64_t now) = 0;

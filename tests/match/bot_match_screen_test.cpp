@@ -284,7 +284,7 @@ TEST(BotMatchScreen, PlayerExtraPowerLastsSixSecondsAlsoWhileTheClockIsFrozen) {
     EXPECT_TRUE(match.controller().isExtraPowerActive());
     game.runSeconds(0.2);
     EXPECT_FALSE(match.controller().isExtraPowerActive());
-    EXPECT_EQ(tintOf(game, "player"), engine::Color(1, 1, 1, 1));
+    EXPECT_EQ(tintOf(game, "player"), (engine::Color{1, 1, 1, 1}));
 }
 
 TEST(BotMatchScreen, FreezeTimeHoldsTheClockFiveSecondsAfterATick) {

@@ -142,7 +142,9 @@ protected:
     }
     // The main menu's online start: the boosters handed over and the matchmaking screen.
     void search(std::vector<std::int32_t> bought = {}) {
-        if (game_->sceneName() != "MainMenu") ASSERT_TRUE(game_->open("MainMenu"));
+        if (game_->sceneName() != "MainMenu") {
+            ASSERT_TRUE(game_->open("MainMenu"));
+        }
         ASSERT_TRUE(until([this] { return joined(); }));
         LocalTempBattleData::Boosters() = std::move(bought);
         LocalTempBattleData::FreeBoosters() = std::vector<std::int32_t>{};
@@ -251,8 +253,12 @@ TEST_P(OnlineMatch, PlaysToTheServersResult) {
         ASSERT_TRUE(until([this] { return game_->active("freezeTimeImage"); }, 3));
     }
     // The rope is the server's: each tap's echo puts it exactly where the server says.
-    if (c.iTap) EXPECT_GT(game_->x("Rope"), 0.0f);
-    if (c.rivalTaps) EXPECT_LT(game_->x("Rope"), 0.0f);
+    if (c.iTap) {
+        EXPECT_GT(game_->x("Rope"), 0.0f);
+    }
+    if (c.rivalTaps) {
+        EXPECT_LT(game_->x("Rope"), 0.0f);
+    }
 
     ASSERT_TRUE(until([this] { return resultShown(); }, 30));
     EXPECT_TRUE(match()->isTimesUp() || match()->time() > 0);
@@ -401,6 +407,18 @@ TEST_F(OnlineRoad, AResultMissedWhileAwayComesWithTheNextJoin) {
     EXPECT_TRUE(game_->active("defeatTitle"));
     EXPECT_EQ(game_->sceneName(), "Game");
     expectStoredProfileIsTheServers();
+}
+
+// A search whose server went away: Back (and the cancel button) still lead to the menu.
+TEST_F(OnlineRoad, WithoutTheServerTheSearchLeadsBackToTheMenu) {
+    signIn("sam");
+    search();
+    ASSERT_TRUE(until([this] { return !matchMaking()->battleId().empty(); }));
+    Connection::Instance()->stopConnection();
+    game_->runWallSeconds(1.2);
+    EXPECT_TRUE(game_->interactable("cancelBtn"));
+    game_->back();
+    ASSERT_TRUE(until([this] { return game_->sceneName() == "MainMenu"; }, 5));
 }
 
 }  // namespace

@@ -150,7 +150,9 @@ TEST(PaidOnce, AKillAtEachStepOfAPayingRequestThenItsRepeatPaysOnce) {
             const Outcome killed = payKilledAt(route, point.name);
             EXPECT_EQ(killed.held, never.held);
             EXPECT_EQ(comparable(killed.repeatReply), comparable(never.firstReply));
-            if (!killed.firstReply.empty()) EXPECT_EQ(killed.repeatReply, killed.firstReply);
+            if (!killed.firstReply.empty()) {
+                EXPECT_EQ(killed.repeatReply, killed.firstReply);
+            }
         }
     }
 }

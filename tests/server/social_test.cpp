@@ -5,6 +5,7 @@
 
 #include "server/rules/game_rules.h"
 #include "server/store/store.h"
+#include "server/store/store_records.h"
 #include "test_server.h"
 
 namespace server::testing {
@@ -182,6 +183,75 @@ TEST(Site, PagesSendTheirSecurityHeaders) {
     }
     Reply posted = server.postForm("/friends/add", "ref=ann&username=x&password=y");
     EXPECT_EQ(posted.header("X-Frame-Options"), "DENY");
+}
+
+// A friends list is bounded: 500 at most, read 100 a reply with ?page=N, the most recent
+// friendship first. A full list takes nobody more, from the invitation page or a referrer.
+TEST(Friends, AListHoldsFiveHundredAndIsReadAPageAtATimeTheMostRecentFirst) {
+    TestServer server;
+    const std::string ann = server.registerPlayer("ann");
+    server.registerPlayer("bob", "bobs-pass");
+    server.app().store().write([&](StoreTx& tx) {
+        const int64_t annId = tx.accountByName("ann")->id;
+        for (int i = 0; i < rules::kMaxFriends; ++i) {
+            AccountRow a;
+            a.username = "f" + std::to_string(i);
+            a.passwordHash = "x";
+            a.heroName = "boy";
+            tx.addFriends(annId, *tx.createAccount(a), 1000 + i);
+        }
+    });
+    auto page = [&](const std::string& query) {
+        return as<game::GetFriendsResponse>(server.get("/api/player/friends" + query, ann));
+    };
+    auto first = page("");
+    ASSERT_EQ(first.friends.size(), static_cast<size_t>(rules::kFriendsPage));
+    EXPECT_EQ(first.friends.front().username, "f499");
+    EXPECT_EQ(page("?page=0").friends, first.friends);
+    auto last = page("?page=4");
+    ASSERT_EQ(last.friends.size(), static_cast<size_t>(rules::kFriendsPage));
+    EXPECT_EQ(last.friends.back().username, "f0");
+    EXPECT_TRUE(page("?page=5").friends.empty());
+    EXPECT_EQ(page("?page=-1").status, 400);
+    EXPECT_EQ(page("?page=two").status, 400);
+
+    Reply full = server.postForm("/friends/add", "ref=ann&username=bob&password=bobs-pass");
+    EXPECT_NE(full.body.find("ann has as many friends as a player can have (500)"),
+              std::string::npos)
+        << full.body;
+    // A new player naming ann still gets an account, without the friendship.
+    const std::string cleo = server.registerPlayer("cleo", "secret1", "ann");
+    EXPECT_TRUE(
+        as<game::GetFriendsResponse>(server.get("/api/player/friends", cleo)).friends.empty());
+    EXPECT_EQ(page("").friends.front().username, "f499");
+}
+
+// Friendships made on the invitation page are limited to 20 an hour per account and per
+// address, whether the name was real or not.
+TEST(Friends, BefriendingIsThrottledPerAccountAndPerAddress) {
+    TestServer server;
+    server.registerPlayer("bob", "bobs-pass");
+    server.registerPlayer("cat", "cats-pass");
+    server.registerPlayer("ann");
+    for (int i = 0; i < rules::kBefriendsPerHour; ++i) {
+        Reply tried = server.postForm(
+            "/friends/add", "ref=nobody" + std::to_string(i) + "&username=bob&password=bobs-pass");
+        ASSERT_EQ(tried.httpStatus, 404) << i;
+    }
+    auto held = [](const Reply& r) {
+        return r.httpStatus == 429 &&
+               r.body.find("Too many new friends for now") != std::string::npos;
+    };
+    // bob's account is full from anywhere, and so is the address for anyone.
+    EXPECT_TRUE(held(server.from("127.0.0.2")
+                         .postForm("/friends/add", "ref=ann&username=bob&password=bobs-pass")));
+    EXPECT_TRUE(held(server.postForm("/friends/add", "ref=ann&username=cat&password=cats-pass")));
+    Reply elsewhere = server.from("127.0.0.3")
+                          .postForm("/friends/add", "ref=ann&username=cat&password=cats-pass");
+    EXPECT_NE(elsewhere.body.find("now friends with ann"), std::string::npos) << elsewhere.body;
+    server.advance(3601 * 1000);
+    Reply later = server.postForm("/friends/add", "ref=ann&username=bob&password=bobs-pass");
+    EXPECT_NE(later.body.find("now friends with ann"), std::string::npos) << later.body;
 }
 
 TEST(Friends, TheInvitationPageMakesANewAccountWithTheInviterAsReferrer) {

@@ -145,6 +145,31 @@ TEST_P(StoreSuite, ADatabaseFromANewerServerIsRefused) {
     EXPECT_THROW(backend->open(), std::runtime_error);
 }
 
+// A friends list is read a page at a time, the most recent friendship first, and counted.
+TEST_P(StoreSuite, FriendsComeThePageAskedForTheMostRecentFirst) {
+    auto store = backend->open();
+    store->write([&](StoreTx& tx) {
+        const int64_t ann = *tx.createAccount(account("ann"));
+        for (int i = 0; i < 7; ++i) {
+            const int64_t other = *tx.createAccount(account("friend" + std::to_string(i)));
+            // Two friendships begun in the same millisecond: the newer account comes first.
+            tx.addFriends(ann, other, 1000 + (i == 6 ? 5 : i));
+        }
+        auto names = [&](int limit, int offset) {
+            std::vector<std::string> out;
+            for (const auto& row : tx.friendsOf(ann, limit, offset))
+                out.push_back(row.username);
+            return out;
+        };
+        EXPECT_EQ(names(3, 0), (std::vector<std::string>{"friend6", "friend5", "friend4"}));
+        EXPECT_EQ(names(3, 3), (std::vector<std::string>{"friend3", "friend2", "friend1"}));
+        EXPECT_EQ(names(3, 6), (std::vector<std::string>{"friend0"}));
+        EXPECT_TRUE(names(3, 9).empty());
+        EXPECT_EQ(tx.countFriends(ann), 7);
+        EXPECT_EQ(tx.countFriends(tx.accountByName("friend3")->id), 1);  // both ways
+    });
+}
+
 // Every kind of row written and read back the way the services use them.
 TEST_P(StoreSuite, RowsComeBackAsWritten) {
     auto store = backend->open();
@@ -167,8 +192,8 @@ TEST_P(StoreSuite, RowsComeBackAsWritten) {
         tx.finishBattle("b1", ann, 1500, 1);
         tx.addGrant(ann, "free-booster", 100);
         tx.addGrant(ann, "free-booster", 200);
-        EXPECT_TRUE(tx.addFriends(ann, bob));
-        EXPECT_FALSE(tx.addFriends(bob, ann));
+        EXPECT_TRUE(tx.addFriends(ann, bob, 10));
+        EXPECT_FALSE(tx.addFriends(bob, ann, 20));
         EXPECT_TRUE(tx.noteDevice("d1", 5));
         EXPECT_FALSE(tx.noteDevice("d1", 6));
         tx.addIdempotentReply({ann, "k1", "POST /api/hero/buy", "{}", "{\"status\":200}", 200, 50});
@@ -193,8 +218,9 @@ TEST_P(StoreSuite, RowsComeBackAsWritten) {
         EXPECT_EQ(tx.latestOpenBattle(ann, BattleKind::online)->id, "b2");
         EXPECT_FALSE(tx.latestOpenBattle(ann, BattleKind::bot));
         EXPECT_EQ(tx.countGrants(ann, "free-booster", 150), 1);
-        ASSERT_EQ(tx.friendsOf(bob).size(), 1u);
-        EXPECT_EQ(tx.friendsOf(bob)[0].username, "ann");
+        ASSERT_EQ(tx.friendsOf(bob, 10, 0).size(), 1u);
+        EXPECT_EQ(tx.friendsOf(bob, 10, 0)[0].username, "ann");
+        EXPECT_EQ(tx.countFriends(bob), 1);
         EXPECT_EQ(tx.rankOf(ann), 1);
         EXPECT_EQ(tx.rankOf(bob), -1);
         ASSERT_EQ(tx.leaders(10).size(), 1u);

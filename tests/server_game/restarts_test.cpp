@@ -210,11 +210,15 @@ TEST(Restarts, AKilledServerSettlesEachBattleOnceAtItsNextStartAndTellsEachPlaye
             EXPECT_EQ(annTold.message, "Match cancelled, your gold was returned");
             EXPECT_EQ(count(logOf(server, logFrom), "settled after a restart"), 2u)
                 << logOf(server, logFrom);
+            EXPECT_NE(web.get("/metrics").body.find("quorvi_game_battles_settled_total 2"),
+                      std::string::npos);
         }
         // Every coin back after a settlement, the result paid once after an end.
         EXPECT_EQ(ann.gold(web), kStartGold + annResult);
         EXPECT_EQ(bob.gold(web), kStartGold + bobResult);
-        if (c.point == Point::ended) EXPECT_NE(annResult, 0);
+        if (c.point == Point::ended) {
+            EXPECT_NE(annResult, 0);
+        }
         // Told once: the next start and the next join tell nothing more.
         ann.room.reset();
         bob.room.reset();

@@ -123,8 +123,12 @@ TEST_F(ServiceStart, AnEmptyOrMalformedKeyLogsOneWarningAndStartsNothing) {
         EXPECT_EQ(lines("attribution: "), 0u);
         EXPECT_EQ(lines("ad network: "), 0u);
         EXPECT_EQ(game_.log().count(engine::LogLevel::Warning), 2u);
-        if (!c.devKey.empty()) EXPECT_FALSE(anyLineHolds(c.devKey));
-        if (!c.adKey.empty()) EXPECT_FALSE(anyLineHolds(c.adKey));
+        if (!c.devKey.empty()) {
+            EXPECT_FALSE(anyLineHolds(c.devKey));
+        }
+        if (!c.adKey.empty()) {
+            EXPECT_FALSE(anyLineHolds(c.adKey));
+        }
     }
 }
 

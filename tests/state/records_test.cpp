@@ -76,7 +76,9 @@ TEST(RecordJson, AmountsReadTheWhole64BitRangeAndNothingBeyond) {
          }) {
         auto p = fromJsonText<Player>(std::string(R"({"coin":)") + c.coin + "}");
         ASSERT_EQ(p.has_value(), c.read.has_value()) << c.coin;
-        if (p) EXPECT_EQ(p->coin, *c.read) << c.coin;
+        if (p) {
+            EXPECT_EQ(p->coin, *c.read) << c.coin;
+        }
     }
     Player big{.xp = 5000000000LL, .coin = INT64_MAX, .gem = 3000000000LL};
     auto back = fromJsonText<Player>(toJsonText(big));

@@ -41,7 +41,9 @@ TEST(StartupRules, VersionReplies) {
         const auto outcome = startup::versionOutcome(c.reply);
         EXPECT_EQ(outcome.result, c.result) << c.reply.status;
         ASSERT_EQ(outcome.popup.has_value(), c.title != nullptr);
-        if (c.title) EXPECT_EQ(outcome.popup->title, c.title);
+        if (c.title) {
+            EXPECT_EQ(outcome.popup->title, c.title);
+        }
     }
     EXPECT_EQ(startup::versionOutcome({.status = 429, .message = "Slow down"}).popup->message,
               "Slow down");

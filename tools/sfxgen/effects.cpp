@@ -338,7 +338,7 @@ Buffer heroBuy() {
                    .freq = midiToHz(notes[i]),
                    .volume = 0.5,
                    .env = {0.003, 0.05, 0.7, i == 3 ? 0.2 : 0.06},
-                   .vibratoHz = i == 3 ? 6 : 0,
+                   .vibratoHz = i == 3 ? 6.0 : 0.0,
                    .vibratoDepth = i == 3 ? 0.15 : 0});
     }
     b.add(Tone{.wave = Wave::Noise,

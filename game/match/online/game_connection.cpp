@@ -153,7 +153,7 @@ void GameConnection::onDestroy() {
 // The room
 
 void GameConnection::attachHandler() {
-    if (isMatchFinished_) return;
+    if (isMatchFinished()) return;
     handler_.attach(mainRoom_, [this](const platform::ValueMap& m) { onMessage(m); });
 }
 
@@ -180,7 +180,7 @@ bool GameConnection::showsBattle(const std::string& battleId) const {
 
 void GameConnection::waitForOthers() {
     introOver_ = true;
-    if (mainRoom_ && !isMatchFinished_) mainRoom_->send(gameReadyMessage(battleId_));
+    if (mainRoom_ && !isMatchFinished()) mainRoom_->send(gameReadyMessage(battleId_));
     PlayerBattleStatus::IsResumeGame() = false;
 }
 
@@ -198,7 +198,7 @@ void GameConnection::onMessage(const platform::ValueMap& message) {
         hideWarning();
     }
     if (*type == room_message_types::kGameReady) {
-        if (!isGameStarted_ && !isMatchFinished_) startGame();
+        if (!isGameStarted_ && !isMatchFinished()) startGame();
     } else if (*type == room_message_types::kInMatch) {
         if (auto x = readRopePosition(message)) onRope(*x);
         if (auto seconds = readSecondsLeft(message)) onServerClock(*seconds);
@@ -224,7 +224,7 @@ void GameConnection::frameDropped() {
 engine::Task GameConnection::readyWait() {
     for (;;) {
         co_await engine::wait(1.0);
-        if (isGameStarted_ || isMatchFinished_) co_return;
+        if (isGameStarted_ || isMatchFinished()) co_return;
         const std::int32_t shown = gameReadyTime_;
         // The intro's 3-2-1 has the middle of the screen to itself; the wait speaks after it.
         if (waitingText_)
@@ -242,7 +242,7 @@ engine::Task GameConnection::readyWait() {
 }
 
 void GameConnection::startGame() {
-    if (isGameStarted_ || isMatchFinished_) return;
+    if (isGameStarted_ || isMatchFinished()) return;
     isGameStarted_ = true;
     stage_.setDim(false);
     stage_.stopMusic();
@@ -461,7 +461,7 @@ void GameConnection::watchServer() {
         }
         return;
     }
-    if (isMatchFinished_ || now() - lastHeard_ < kLostSeconds) return;
+    if (isMatchFinished() || now() - lastHeard_ < kLostSeconds) return;
     serverLost_ = true;
     engine::logWarning("The game server is silent: offering the way back to the menu");
     showWarning("Connection Lost!",
@@ -489,7 +489,7 @@ void GameConnection::backToMenu() {
     stage_.playClick();
     hideWarning();
     serverLost_ = false;
-    isMatchFinished_ = true;
+    referee_.finishOnce();
     handler_.detach();
     stopGame();
     LocalTempBattleData::ClearData();
@@ -545,10 +545,11 @@ void GameConnection::feel() {
     for (std::size_t i = 0; i < ropeParts_.size(); ++i)
         ropeParts_[i]->setPosition(ropePartsX_[i] + static_cast<float>(ropeEase_),
                                    ropeParts_[i]->position().y);
-    const bool silent = isGameStarted_ && !isMatchFinished_ && now() - lastHeard_ > kSilenceSeconds;
+    const bool silent =
+        isGameStarted_ && !isMatchFinished() && now() - lastHeard_ > kSilenceSeconds;
     // Under the screen's own warning the badge would only repeat it.
     setActive(reconnectingBadge_, silent && !warningOk_);
-    setActive(timeBanner_, isTimesUp_ && !isMatchFinished_);
+    setActive(timeBanner_, isTimesUp_ && !isMatchFinished());
     stage_.spinReverseMark(static_cast<float>(-360 * deltaTime()));
 }
 
@@ -556,12 +557,12 @@ void GameConnection::feel() {
 // The result
 
 void GameConnection::matchFinished(const platform::ValueMap& message) {
-    if (isMatchFinished_) return;
+    if (isMatchFinished()) return;
     const auto result = readMatchFinished(message);
     // Another battle's result (kept for this player while they were away) is the connection's
     // to tell; this screen waits for its own.
     if (result && !showsBattle(result->battleId)) return;
-    isMatchFinished_ = true;
+    referee_.finishOnce();
     handler_.detach();
     stopGame();
     hideWarning();

@@ -21,6 +21,7 @@
 
 #include "engine/component.h"
 #include "game/match/match_clock.h"
+#include "game/match/match_referee.h"
 #include "game/match/match_stage.h"
 #include "game/online/connection/online_screens.h"
 #include "game/online/connection/room_handler.h"
@@ -37,7 +38,7 @@ public:
     void setAlwayOnMessageListener() override;
     void waitForOthers() override;
     void setMainRoom(std::shared_ptr<platform::Room> room) override;
-    bool isMatchFinished() const override { return isMatchFinished_; }
+    bool isMatchFinished() const override { return referee_.finished(); }
     bool showsBattle(const std::string& battleId) const override;
     void frameDropped() override;
 
@@ -134,6 +135,8 @@ private:
 
     // Reaches 0 with the server's battle clock; "Time!" and the time-out report follow.
     MatchClock clock_{stage_, MatchClock::RunsOut::AtZero};
+    // Only its once-only guard: the server ends this match.
+    MatchReferee referee_{stage_, clock_};
     bool followsServer_ = false;
     std::int32_t gameReadyTime_ = 5;
     std::int32_t extraPowerTime_ = 5, rivalExtraPowerTime_ = 5, freezePullTime_ = 5;
@@ -142,7 +145,7 @@ private:
     bool isDisablePullActive_ = false, isReverseActive_ = false, isFreezeActive_ = false;
     bool isOnMessageListenerSetup_ = false;
     bool isResumed_ = false;
-    bool isGameStarted_ = false, isMatchFinished_ = false, isTimesUp_ = false;
+    bool isGameStarted_ = false, isTimesUp_ = false;
     // The intro's countdown is over (its last relay said so): the ready wait may speak.
     bool introOver_ = false;
     bool serverLost_ = false;

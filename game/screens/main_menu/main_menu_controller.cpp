@@ -659,7 +659,8 @@ void MainMenuController::matchMakingWithBot() {
     const auto settings = LocalStorage::readSettingData();
     // The gold the bought boosters cost, as the panel counted it.
     GameStartedData body{selection_.boosters(), selection_.freeBoosters(),
-                         settings && settings->isHardMode, player_.coin - selection_.coin()};
+                         settings && settings->isHardMode,
+                         static_cast<std::int32_t>(player_.coin - selection_.coin())};
     std::weak_ptr<bool> alive = alive_;
     // Paying: asked again with the same key after a lost reply. When no answer comes at all the
     // key stays, so the same start pressed again gets the battle the server may have opened,

@@ -157,7 +157,10 @@ engine::Task MatchMakingConnection::searchClock() {
 }
 
 bool MatchMakingConnection::canCancel() const {
-    if (found_ || refused_ || cancelling_ || leaving_ || !joinedRoom()) return false;
+    if (found_ || refused_ || cancelling_ || leaving_) return false;
+    // Without the server there is nothing to cancel, and the way back stays open: a search the
+    // server still holds brings the player back at the next join (or ends with the session).
+    if (!joinedRoom()) return true;
     // A search that went out can only be cancelled by its battle id.
     return !searchSent_ || !battleId_.empty();
 }
@@ -301,8 +304,8 @@ void MatchMakingConnection::onMessage(const platform::ValueMap& message) {
 void MatchMakingConnection::leftTheMatch() {
     if (!canCancel()) return;
     furniture::playSound(engine(), furniture::kBackClickSound);
-    if (battleId_.empty()) {
-        // No search went out yet: there is nothing to cancel on the server.
+    if (battleId_.empty() || !joinedRoom()) {
+        // No search went out yet, or no server hears a cancel now: nothing to wait for.
         searchPending_ = false;
         engine::logInfo("Left The Match SuccesFully");
         LocalTempBattleData::ClearData();

@@ -1,0 +1,95 @@
+#include "server/cluster/node_registry.h"
+
+#include <spdlog/spdlog.h>
+
+namespace server {
+namespace {
+
+constexpr const char* kNodes = "quorvi:nodes";
+std::string aliveKey(const std::string& node) {
+    return "quorvi:node:" + node;
+}
+std::string claimKey(const std::string& node) {
+    return "quorvi:node-claim:" + node;
+}
+
+}  // namespace
+
+NodeRegistry::NodeRegistry(std::shared_ptr<RedisClient> redis, std::string node,
+                           std::function<void(const std::string&)> onDead, Options options)
+    : redis_(std::move(redis)),
+      node_(std::move(node)),
+      onDead_(std::move(onDead)),
+      options_(options),
+      thread_([this] { loop(); }) {}
+
+NodeRegistry::~NodeRegistry() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    if (!leave_) return;
+    try {
+        redis_->command({"DEL", aliveKey(node_)});
+        redis_->command({"SREM", kNodes, node_});
+    } catch (const RedisUnavailable&) {
+        // The key expires by itself; the others then find nothing left to settle.
+    }
+}
+
+void NodeRegistry::vanish() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        leave_ = false;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void NodeRegistry::loop() {
+    bool reachable = true;
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        lock.unlock();
+        try {
+            beatOnce();
+            if (!reachable) spdlog::info("node registry reachable again");
+            reachable = true;
+        } catch (const RedisUnavailable& e) {
+            if (reachable) spdlog::warn("node registry paused: {}", e.what());
+            reachable = false;
+        }
+        lock.lock();
+        wake_.wait_for(lock, options_.beat, [this] { return stopping_; });
+    }
+}
+
+void NodeRegistry::beatOnce() {
+    const std::string ttl = std::to_string(options_.ttl.count());
+    redis_->command({"SET", aliveKey(node_), "1", "PX", ttl});
+    redis_->command({"SADD", kNodes, node_});
+    RedisReply members = redis_->command({"SMEMBERS", kNodes});
+    for (const RedisReply& m : members.elements) {
+        const std::string& other = m.text;
+        if (other == node_) continue;
+        if (redis_->command({"EXISTS", aliveKey(other)}).integer != 0) continue;
+        // Gone quiet: exactly one live node takes it over.
+        RedisReply won = redis_->command({"SET", claimKey(other), node_, "NX", "PX", ttl});
+        if (won.type != RedisReply::Type::status) continue;
+        spdlog::warn("node {} is gone; settling what it left", other);
+        try {
+            onDead_(other);
+            redis_->command({"SREM", kNodes, other});
+        } catch (const RedisUnavailable&) {
+            throw;
+        } catch (const std::exception& e) {
+            // Left in the set: the claim expires and a node tries again.
+            spdlog::error("settling node {} failed: {}", other, e.what());
+        }
+    }
+}
+
+}  // namespace server

@@ -1,0 +1,56 @@
+#pragma once
+// Which nodes of a cluster are alive, kept in Redis: each node renews a key of its own every
+// second (it expires after `ttl` without renewal) and is listed in one set. A node that finds
+// another listed without its key claims it (SET NX, so exactly one live node wins) and is told
+// `onDead(name)` once: it settles what the dead node left (its open battles), which the store
+// makes safe to do twice anyway. A node that stops in order leaves the set itself.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "server/cluster/redis_client.h"
+
+namespace server {
+
+class NodeRegistry {
+public:
+    struct Options {
+        std::chrono::milliseconds beat{1000};
+        std::chrono::milliseconds ttl{5000};
+    };
+
+    NodeRegistry(std::shared_ptr<RedisClient> redis, std::string node,
+                 std::function<void(const std::string& deadNode)> onDead, Options options);
+    NodeRegistry(std::shared_ptr<RedisClient> redis, std::string node,
+                 std::function<void(const std::string& deadNode)> onDead)
+        : NodeRegistry(std::move(redis), std::move(node), std::move(onDead), Options{}) {}
+    // Leaves the cluster in order: the node's key and its place in the set go.
+    ~NodeRegistry();
+    NodeRegistry(const NodeRegistry&) = delete;
+    NodeRegistry& operator=(const NodeRegistry&) = delete;
+
+    // Stops beating without leaving, as a crash would (tests).
+    void vanish();
+
+private:
+    void loop();
+    void beatOnce();
+
+    std::shared_ptr<RedisClient> redis_;
+    std::string node_;
+    std::function<void(const std::string&)> onDead_;
+    Options options_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    bool leave_ = true;
+    std::thread thread_;
+};
+
+}  // namespace server
