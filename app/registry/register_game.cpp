@@ -1,6 +1,5 @@
 #include "app/registry/register_game.h"
 
-#include "app/sandbox/sandbox_controller.h"
 #include "engine/component_registry.h"
 #include "engine/engine.h"
 #include "engine/physics/physics.h"
@@ -33,11 +32,6 @@
 namespace game {
 
 namespace {
-
-void registerSandbox(engine::Engine& engine) {
-    engine.registry().add<SandboxController>("SandboxController");
-    engine.scenes().registerScene("Sandbox");
-}
 
 // The screens of game/screens, each area through its own register function.
 void registerScreens(engine::Engine& engine) {
@@ -99,7 +93,6 @@ void registerGame(engine::Engine& engine, const GameOptions& options) {
         WebApi::setClient(std::make_shared<platform::HttpClient>(engine.poster()));
     installDeviceServices(engine);
     registerFurniture(engine);
-    registerSandbox(engine);
     engine.registry().add<Connection>("Connection");
     registerStartup(engine);
     registerMainMenu(engine);

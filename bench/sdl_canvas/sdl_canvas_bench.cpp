@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/registry/register_game.h"
+#include "app/sandbox/register_sandbox.h"
 #include "engine/engine.h"
 #include "engine/headless/headless_backend.h"
 #include "engine/scene_manager.h"
@@ -23,6 +24,7 @@ struct SandboxFrame {
         fonts = std::make_unique<engine::sdl::FontCache>();
         engine::Engine engine(std::make_unique<engine::HeadlessBackend>(content));
         game::registerGame(engine);
+        game::registerSandbox(engine);
         engine.scenes().load("Sandbox");
         engine.runFrame();
         list = engine.buildDrawList();

@@ -71,7 +71,13 @@ ServerApp::ServerApp(Options options)
     parts_->invitations = std::make_shared<InvitationLimits>(options_.clock, counters);
     parts_->players = std::make_unique<PlayerService>(
         *parts_->store, options_.clock,
-        PlayerService::Options{options_.maintenance, options_.minVersion});
+        PlayerService::Options{options_.maintenance, options_.minVersion,
+                               options_.joinNodeRegistry ? options_.nodeName : std::string()});
+    if (isPostgresAddress(options_.store) && !options_.joinNodeRegistry) {
+        spdlog::warn(
+            "no --node-name: this server settles every battle left open without a node at its "
+            "start, so several servers on one database need a name each");
+    }
     HttpServer::Options http;
     http.host = options_.host;
     http.port = options_.port;
@@ -143,7 +149,11 @@ uint16_t ServerApp::start() {
     if (parts_->redis && options_.joinNodeRegistry) {
         parts_->nodes = std::make_unique<NodeRegistry>(
             parts_->redis, options_.nodeName, [parts = parts_.get()](const std::string& node) {
-                if (parts->nodeLost) parts->nodeLost(node);
+                if (parts->nodeLost) return parts->nodeLost(node);
+                // By the rule for battles that could not finish, as the node's own next start
+                // would; its players are told at their next join.
+                const auto settled = parts->players->settleOpenOnlineBattles(node);
+                spdlog::info("node {}: {} open battle rows settled", node, settled.size());
             });
     }
     std::string siteUrl = options_.siteUrl.empty() ? baseUrl() : options_.siteUrl;

@@ -7,7 +7,11 @@
 #include <chrono>
 #include <thread>
 
+#include "server/cluster/redis_client.h"
 #include "server/rules/game_rules.h"
+#include "server/service/account_service.h"
+#include "server/service/player_service.h"
+#include "server/store/store.h"
 #include "tests/fixtures/cluster_services/cluster_services.h"
 #include "tests/server/test_server.h"
 
@@ -114,6 +118,57 @@ TEST_F(TwoNodes, ARedisRestartLeavesLoginsWorkingAndLimited) {
         EXPECT_EQ(login(i % 2 ? *a : *b, "wrong-2"), 401) << i;
     EXPECT_EQ(login(*b, "wrong-2"), 429);
     EXPECT_EQ(b->get("/health").json()["redis"], "up");
+}
+
+// A node that dies with battles open: a live node finds it quiet in the registry and settles
+// its battles once by the rule for battles that could not finish (the entry given back, the
+// player told at the next join); the survivors' own battles stay open.
+TEST(NodeLost, ItsOpenBattlesAreSettledOnceByALiveNode) {
+    QUORVI_NEED_POSTGRES();
+    QUORVI_NEED_REDIS();
+    fixtures::LocalRedis::shared().flush();
+    TestServer::Setup setup;
+    setup.store = fixtures::LocalPostgres::shared().freshDatabase();
+    setup.redis = fixtures::LocalRedis::shared().address();
+    setup.nodeName = "node-a";
+    auto a = std::make_unique<TestServer>(setup);
+    setup.nodeName = "node-b";
+    TestServer b(setup);
+
+    std::string gus = a->registerPlayer("gus");
+    std::string hal = b.registerPlayer("hal");
+    const int64_t gusId = *a->app().accounts().authenticateToken(gus);
+    const int64_t halId = *b.app().accounts().authenticateToken(hal);
+    const int64_t before = a->profile(gus).coin;
+    ASSERT_EQ(a->app().players().chargeOnlineEntry(gusId, "battle-on-a", {}, {}, false).status,
+              200);
+    ASSERT_EQ(b.app().players().chargeOnlineEntry(halId, "battle-on-b", {}, {}, false).status, 200);
+    ASSERT_LT(a->profile(gus).coin, before);
+
+    // Node a dies. Stopping it in order leaves the registry, so its listing is put back
+    // without its heartbeat: what a crash leaves behind.
+    a.reset();
+    RedisClient redis(setup.redis);
+    redis.command({"SADD", "quorvi:nodes", "node-a"});
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool settled = false;
+    while (!settled && std::chrono::steady_clock::now() < deadline) {
+        b.app().store().read([&](StoreTx& tx) {
+            auto row = tx.battle("battle-on-a", gusId);
+            settled = row && row->endedAtMs.has_value();
+        });
+        if (!settled) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(b.profile(gus).coin, before);
+    b.app().store().read([&](StoreTx& tx) {
+        EXPECT_EQ(tx.battle("battle-on-a", gusId)->winStatus, kBattleAbandoned);
+        EXPECT_FALSE(tx.battle("battle-on-b", halId)->endedAtMs);
+    });
+    // Settled once: the claim is not made again.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(b.profile(gus).coin, before);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/registry/register_game.h"
+#include "app/sandbox/register_sandbox.h"
 #include "engine/button.h"
 #include "engine/scroll_view.h"
 #include "game/match/bot_match_sample.h"
@@ -35,7 +36,13 @@ protected:
         SDL_Init(0);
     }
 
-    LayoutLintTest() : game_({.setup = [](engine::Engine& e) { registerGame(e); }}), api_(game_) {
+    LayoutLintTest()
+        : game_({.setup =
+                     [](engine::Engine& e) {
+                         registerGame(e);
+                         registerSandbox(e);
+                     }}),
+          api_(game_) {
         Config config = Config::current();
         // The game server is nowhere: the menu stays offline, whatever runs on this machine.
         config.wsUrl = "ws://127.0.0.1:9";

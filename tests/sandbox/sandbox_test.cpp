@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "app/registry/register_game.h"
+#include "app/sandbox/register_sandbox.h"
 #include "app/sandbox/sandbox_controller.h"
+#include "engine/component_registry.h"
+#include "engine/engine.h"
 #include "engine/headless/harness.h"
 #include "engine/scroll_view.h"
 
@@ -10,7 +13,11 @@ namespace {
 
 class SandboxTest : public testing::Test {
 protected:
-    SandboxTest() : game_({.setup = [](engine::Engine& e) { registerGame(e); }}) {}
+    SandboxTest()
+        : game_({.setup = [](engine::Engine& e) {
+              registerGame(e);
+              registerSandbox(e);
+          }}) {}
     void SetUp() override { ASSERT_TRUE(game_.open("Sandbox")); }
     engine::Harness game_;
 };
@@ -59,6 +66,12 @@ TEST_F(SandboxTest, CountdownTicksEverySecondAndStartsAgain) {
     EXPECT_EQ(game_.text("countdownText"), "00:00");
     game_.runSeconds(1);
     EXPECT_EQ(game_.text("countdownText"), "00:30");
+}
+
+// The style demo is the tools' alone: the shipped game has no controller for it.
+TEST(SandboxInTheGame, TheShippedGameLeavesItOut) {
+    engine::Harness game({.setup = [](engine::Engine& e) { registerGame(e); }});
+    EXPECT_FALSE(game.engine().registry().has("SandboxController"));
 }
 
 TEST(SandboxClock, FormatsMinutesAndSeconds) {

@@ -83,6 +83,8 @@ TestServer::TestServer(Setup setup) : HttpClient(""), dir_(freshDir()) {
     options.store = setup.store;
     options.redis = setup.redis;
     options.trustedProxies = setup.trustedProxies;
+    options.nodeName = setup.nodeName;
+    options.joinNodeRegistry = !setup.nodeName.empty();
     options.playDir = setup.playDir.empty() ? (dir_ / "no-play-build").string() : setup.playDir;
     options.maintenance = setup.maintenance;
     options.minVersion = setup.minVersion;

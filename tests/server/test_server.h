@@ -76,6 +76,7 @@ public:
         // A redis:// address for the limits' counters.
         std::string redis;
         std::vector<std::string> trustedProxies;
+        std::string nodeName;  // with redis: a node of the registry under this name
         // The browser build's folder for /play/; empty: one that does not exist.
         std::string playDir;
     };

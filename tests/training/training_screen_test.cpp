@@ -8,6 +8,7 @@
 #include "engine/animation_set.h"
 #include "engine/animator.h"
 #include "engine/headless/harness.h"
+#include "engine/image.h"
 #include "game/furniture/furniture.h"
 #include "game/match/match_registry.h"
 #include "game/match/training/game_training_controller.h"
@@ -69,6 +70,7 @@ TEST_F(TrainingMatch, TheLessonCountsFivePullTapsAndNothingElse) {
     EXPECT_EQ(game_.text(kSpeech), "Welcome to Quorvi game\n I'm here to help you beat your rival");
     EXPECT_TRUE(game_.active("blackImg"));
     EXPECT_FALSE(game_.interactable("pullBtn"));
+    EXPECT_FALSE(game_.active("pullPointer"));
     game_.press("generalSpeech");
     EXPECT_EQ(game_.text(kSpeech),
               "Okey. in this game All you need to do is \n Tap on PULL button to pull the rival");
@@ -77,6 +79,8 @@ TEST_F(TrainingMatch, TheLessonCountsFivePullTapsAndNothingElse) {
     EXPECT_EQ(training().tapCount(), 5);
     EXPECT_EQ(game_.text(kSpeech), "Tap on Pull Button 5 Times");
     EXPECT_TRUE(game_.interactable("pullBtn"));
+    // The button to tap is awake and pointed at.
+    EXPECT_TRUE(game_.active("pullPointer"));
 
     const float rope = ropeX();
     const char* counts[] = {"Tap on Pull Button 4 Times", "Tap on Pull Button 3 Times",
@@ -97,6 +101,7 @@ TEST_F(TrainingMatch, TheLessonCountsFivePullTapsAndNothingElse) {
     EXPECT_EQ(training().speechState(), 2);
     EXPECT_FALSE(game_.active("booster1Speech"));
     EXPECT_FALSE(game_.interactable("pullBtn"));
+    EXPECT_FALSE(game_.active("pullPointer"));
     EXPECT_FLOAT_EQ(ropeX(), rope);
 
     // One press per booster introduction, each in turn.

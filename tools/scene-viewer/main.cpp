@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "app/registry/register_game.h"
+#include "app/sandbox/register_sandbox.h"
 #include "engine/engine.h"
 #include "engine/headless/headless_backend.h"
 #include "engine/log.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     options.content = content;
     engine::Engine engine(std::move(backend), options);
     game::registerGame(engine, {dataDir});
+    game::registerSandbox(engine);
     if (!frameLog.empty() && !engine.frameStats().setLogFile(frameLog)) {
         std::fprintf(stderr, "scene-viewer: cannot write %s\n", frameLog.c_str());
         return 2;

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/registry/register_game.h"
+#include "app/sandbox/register_sandbox.h"
 #include "engine/button.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
         engine::Engine engine(std::make_unique<tools::ScreenshotBackend>(content, fonts), options);
         auto& backend = static_cast<tools::ScreenshotBackend&>(engine.backend());
         game::registerGame(engine, {dataDir});
+        game::registerSandbox(engine);
         engine.frameStats().setOverlayShown(frameStats);
         if (cli.count("--boosters") && !game::prepareBotMatchSample(boosters)) {
             std::fprintf(stderr, "screenshot: --boosters wants ids like 0,1,3\n");

@@ -1,18 +1,22 @@
 // sfxgen: synthesises every sound of the game from its recipe and writes NAME.ogg files
 // (Ogg Vorbis, 44.1 kHz, mono) into the folder given on the command line.
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "ogg.h"
 #include "recipes.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: sfxgen OUTPUT_DIR\n");
-        return 2;
-    }
-    const std::filesystem::path dir = argv[1];
+    CLI::App cli{"sfxgen: synthesises every sound of the game from its recipe into a folder"};
+    std::string output;
+    cli.add_option("OUTPUT_DIR", output, "folder for the sound files (made if missing)")
+        ->required();
+    CLI11_PARSE(cli, argc, argv);
+    const std::filesystem::path dir = output;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {

@@ -383,23 +383,23 @@ void GameConnection::onBooster(std::uint8_t booster, const std::string& by) {
             }
             isReverseActive_ = true;
             if (reverseTask_.done()) {
-                reverseTime_ = 5;
+                reverseTime_ = rules::kReverseTimeSeconds;
                 stage_.setReverseMark(true);
                 reverseTask_ = startTask(countDown(reverseTime_));
             } else {
-                reverseTime_ += 5;
+                reverseTime_ += rules::kReverseTimeSeconds;
             }
             break;
         case kFreezeTime:
             isFreezeActive_ = true;
             if (freezeTask_.done()) {
                 // No freeze runs: this one starts a new one, as the server's clock does.
-                freezeTime_ = 5;
+                freezeTime_ = rules::kFreezeTimeSeconds;
                 stage_.setFreezeMark(true);
                 stopMatchClock();
                 freezeTask_ = startTask(freezeCountDown());
             } else {
-                freezeTime_ += 5;
+                freezeTime_ += rules::kFreezeTimeSeconds;
             }
             break;
         default:

@@ -34,6 +34,7 @@ void GameTrainingController::readProperties(const engine::Properties& p) {
     stage_.readProperties(p);
     p.ref("blackImg", blackImg_);
     p.ref("faderGameImg", faderGameImg_);
+    p.ref("pullPointer", pullPointer_);
     p.ref("generalSpeech", generalSpeech_);
     p.ref("booster1Speech", boosterSpeech_[0]);
     p.ref("booster2Speech", boosterSpeech_[1]);
@@ -80,6 +81,7 @@ void GameTrainingController::start() {
     // The speeches point at the buttons, so they are on view, though asleep.
     stage_.showUi();
     stage_.disableAllButtons();
+    show(pullPointer_, false);
     for (engine::GameObject* speech : boosterSpeech_)
         show(speech, false);
     show(faderGameImg_, false);
@@ -114,7 +116,9 @@ void GameTrainingController::speechStep() {
             // From the first pull tap on, only the taps move the script.
             if (isTapingOnPull_) break;
             renewBubble(kTapFive);
+            // The button to tap wakes up, and a hand points at it.
             stage_.setPullButtonActive(true);
+            show(pullPointer_, true);
             break;
         case 2:
             show(boosterSpeech_[0], true);
@@ -182,6 +186,7 @@ void GameTrainingController::pulling() {
         tapCount_ = 1;
         renewBubble(kAwesome);
         stage_.setPullButtonActive(false);
+        show(pullPointer_, false);
         speechState_ = 2;
         speechMovedByTap_ = true;
         return;

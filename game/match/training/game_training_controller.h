@@ -83,6 +83,7 @@ private:
 
     engine::GameObject* blackImg_ = nullptr;
     engine::GameObject* faderGameImg_ = nullptr;
+    engine::GameObject* pullPointer_ = nullptr;  // the hand at the pull button in the lesson
     furniture::SpeechBubble* generalSpeech_ = nullptr;
     engine::GameObject* boosterSpeech_[4] = {};
     engine::GameObject* timeBg_ = nullptr;
