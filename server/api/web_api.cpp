@@ -244,9 +244,9 @@ void addWebApiRoutes(Router& router, AccountService& accounts, PlayerService& pl
         authedWithBody<SelectHero, GeneralResponseWithPlayer>(
             accounts, [p](int64_t id, const SelectHero& b) { return p->selectHero(id, b); }));
     router.add("POST", "/api/hero/buy",
-               payingWithBody<SelectHero, GeneralResponseWithPlayer>(
+               payingWithBody<BuyHero, GeneralResponseWithPlayer>(
                    accounts, replies, "POST /api/hero/buy",
-                   [p](int64_t id, const SelectHero& b, const auto& keep) {
+                   [p](int64_t id, const BuyHero& b, const auto& keep) {
                        return p->buyHero(id, b, keep);
                    }));
     router.add("POST", "/api/hero/upgrade",

@@ -32,6 +32,10 @@ game::GameStartedResponse PlayerService::startBotMatch(
     std::vector<int> bought(body.boosters.begin(), body.boosters.end());
     std::vector<int> free(body.freeBoosters.begin(), body.freeBoosters.end());
     if (auto problem = boosterProblem(bought, free)) return refusal<R>(400, *problem);
+    // The panel counted the boosters at the price it showed; another price is not charged.
+    if (const auto cost = rules::kBoosterPrice * static_cast<std::int64_t>(bought.size());
+        body.expectedCost != game::kNotSeen && body.expectedCost != cost)
+        return refusal<R>(409, "The boosters cost " + std::to_string(cost) + " gold now");
     std::vector<int> requested = bought;
     requested.insert(requested.end(), free.begin(), free.end());
 

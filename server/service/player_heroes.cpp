@@ -50,10 +50,14 @@ game::GeneralResponseWithPlayer PlayerService::selectHero(int64_t playerId,
 }
 
 game::GeneralResponseWithPlayer PlayerService::buyHero(
-    int64_t playerId, const game::SelectHero& body,
+    int64_t playerId, const game::BuyHero& body,
     const KeepReply<game::GeneralResponseWithPlayer>& keep) {
     const rules::HeroDef* def = rules::findHeroById(body.heroId);
     if (!def) return refusal<game::GeneralResponseWithPlayer>(404, "Unknown hero");
+    // A page that showed another price is out of date: it is never charged this one.
+    if (body.expectedCost != game::kNotSeen && body.expectedCost != def->costAmount)
+        return refusal<game::GeneralResponseWithPlayer>(
+            409, "This hero costs " + std::to_string(def->costAmount) + " gold now");
     return changePlayer(
         store_, playerId, game::heroDisplayName(def->key) + " joined your team",
         [&](StoreTx& tx, AccountRow& a) -> Outcome {
@@ -92,6 +96,10 @@ game::GeneralResponseWithPlayer PlayerService::upgradeHero(
                 return std::nullopt;
             }
             int level = it->second;
+            // The upgrade the player saw starts from the level shown; from any other it has
+            // another price and gives another strength.
+            if (body.fromLevel != game::kNotSeen && body.fromLevel != level)
+                return Refusal{409, "This hero is at level " + std::to_string(level) + " now"};
             if (level >= def->maxUpgrade) return Refusal{409, "This hero is fully upgraded"};
             // The tutorial's upgrade (testMode false) is a gift, once per account.
             if (!body.testMode) {

@@ -46,7 +46,7 @@ public:
     game::GeneralResponseWithPlayer selectHero(int64_t playerId, const game::SelectHero& body);
     // The five paying requests; `keep` (when set) runs inside the transaction of their change.
     game::GeneralResponseWithPlayer buyHero(
-        int64_t playerId, const game::SelectHero& body,
+        int64_t playerId, const game::BuyHero& body,
         const KeepReply<game::GeneralResponseWithPlayer>& keep = {});
     game::GeneralResponseWithPlayer upgradeHero(
         int64_t playerId, const game::UpgradeHero& body,

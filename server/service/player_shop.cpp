@@ -72,6 +72,9 @@ game::ShopResponse PlayerService::shop(int64_t playerId) {
         for (const auto& offer : rules::packOffers()) {
             r.packs.push_back({std::string(offer.id), std::string(offer.name), offer.cost, true});
         }
+        // So that the game offers no video that would pay nothing.
+        r.freeGoldVideosLeft = std::max(
+            0, rules::kAdGoldPerDay - grantsWithin(tx, playerId, kAdGoldGrant, now, kDayMs));
     });
     // The timer counts from now from here on, not from the next look.
     if (takenAhead) {
@@ -109,6 +112,12 @@ game::GeneralResponseWithPlayer PlayerService::buyShopItem(
     if (body.withAds && !freeGold) {
         return refusal<R>(400, "This item cannot be earned with a video");
     }
+    // What the screen showed is what is charged, or nothing is.
+    const std::int64_t price = gold   ? std::int64_t{gold->gemPrice}
+                               : hero ? hero->gemPrice
+                                      : maxHero->maxUpgradeGemPrice;
+    if (body.expectedCost >= 0 && std::fabs(body.expectedCost - static_cast<float>(price)) > 0.005f)
+        return refusal<R>(409, "The price changed: it is " + std::to_string(price) + " gems now");
 
     int64_t now = nowMs();
     return changePlayer(

@@ -79,7 +79,8 @@ protected:
     }
 
     // A new account with what the case needs, stored as start-up stores it.
-    void newPlayer(const std::string& name, int level, int coin, int gem) {
+    void newPlayer(const std::string& name, int level, int coin, int gem,
+                   const std::string& moreSql = "") {
         const std::string token = signUp(name);
         LocalStorage::saveAuthData({}, token, true, false, true);  // the promotion seen
         server_.stop();
@@ -88,6 +89,7 @@ protected:
             db.exec("UPDATE accounts SET level = " + std::to_string(level) +
                     ", coin = " + std::to_string(coin) + ", gem = " + std::to_string(gem) +
                     " WHERE username = '" + name + "'");
+            if (!moreSql.empty()) db.exec(moreSql);
         }
         ASSERT_TRUE(server_.start()) << server_.firstLine();
         LocalStorage::savePlayerData({}, profile());
@@ -299,6 +301,58 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"MatchEntryOnce", Screen::MatchEntry, kReset, 1},
                       Case{"MatchEntryEveryTry", Screen::MatchEntry, kDrop, kEveryTime}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The page the issue was found on: it shows the boy at level 1 while the server has him at 2
+// (upgraded from another device, or by a reply that was lost before the page was built). The
+// upgrade it offers is refused, nothing is charged, and the page is built again as it is.
+TEST_F(LostReplies, AStalePageIsRefusedChargesNothingAndIsBuiltAgain) {
+    newPlayer("stale", 5, 1000, 10);
+    const std::string boy = storedHero("boy").id;
+    server_.stop();
+    {
+        SQLite::Database db(server_.databasePath().string(), SQLite::OPEN_READWRITE);
+        db.exec(
+            "INSERT OR REPLACE INTO hero_levels (player_id, hero, level) SELECT id, 'boy', 2 "
+            "FROM accounts WHERE username = 'stale'");
+        db.exec("UPDATE accounts SET coin = 950 WHERE username = 'stale'");
+    }
+    ASSERT_TRUE(server_.start()) << server_.firstLine();
+    HeroListController::selectedHeroId = boy;
+    ASSERT_TRUE(game_.open("Character"));
+    EXPECT_EQ(game_.text("coinAmount"), "1000");
+    ASSERT_TRUE(game_.press("upgradeBtn"));
+    game_.runSeconds(0.4);
+    ASSERT_TRUE(game_.press("popUpUpgradeHeroBuyBtn"));
+    ASSERT_TRUE(runFramesUntil([&] { return warningUp(); }, 10));
+    EXPECT_EQ(warningText(), "This hero is at level 2 now");
+    EXPECT_TRUE(pillsShow(profile()));  // the refusal brought the server's gold
+    EXPECT_EQ(profile().coin, 950);
+    ASSERT_TRUE(game_.press("warningPopup/Frame/okBtn"));
+    ASSERT_TRUE(runFramesUntil([&] {
+        auto* page = game_.find<HeroController>("HeroController");
+        return page && page->hero().playerLevel == 2;
+    }));
+    EXPECT_EQ(game_.text("coinAmount"), "950");
+}
+
+// A video watched to its end while the free gold's reply is still on its way: both are paid,
+// one after the other.
+TEST_F(LostReplies, ARewardEarnedWhileAPurchaseIsOutWaitsItsTurn) {
+    newPlayer("patient", 1, 250, 10);
+    platform::RewardedVideo::instance()->initialize("1000002", true);
+    ASSERT_TRUE(game_.open("Shop"));
+    game_.runSeconds(1);
+    // Slow, not lost: the video ends while the free gold is still out.
+    WebApi::setPayingPolicy({.attempts = 1, .attemptSeconds = 10, .pauseSeconds = 0});
+    proxy_.fail("/api/player/shop/buy", {Fault::HoldReply, 3}, 1);
+    ASSERT_TRUE(tap("freeGoldBox"));
+    pressVideo();
+    EXPECT_EQ(proxy_.seen("/api/player/shop/buy"), 1);  // the reward waits
+    ASSERT_TRUE(runFramesUntil([&] { return stored().coin == 250 + 100 + 100; }, 15));
+    EXPECT_EQ(proxy_.seen("/api/player/shop/buy"), 2);
+    EXPECT_EQ(profile().coin, 250 + 100 + 100);
+    EXPECT_TRUE(pillsShow(profile()));
+}
 
 }  // namespace
 }  // namespace game::e2e

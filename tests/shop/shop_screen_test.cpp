@@ -237,6 +237,25 @@ TEST_F(ShopScreen, TimeWithoutFramesCountsOnBothCountdowns) {
     EXPECT_TRUE(game.active("heroNGemLocked"));
 }
 
+// The server's daily video rewards are used up: the card says so and plays no ad.
+TEST_F(ShopScreen, NoVideoRewardLeftTodayOffersNoVideo) {
+    ShopResponse c = sampleCatalogue();
+    c.freeGoldVideosLeft = 0;
+    ASSERT_TRUE(open(c));
+    game.runSeconds(1);
+    EXPECT_FALSE(game.interactable("freeGoldsWatchAdsBtn"));
+    EXPECT_EQ(game.text("freeGoldsWatchAdsBtn/videoTitle"), ShopController::kNoVideosTitle);
+    EXPECT_EQ(game.text("freeGoldsWatchAdsBtn/playChip/reward"), ShopController::kNoVideosLine);
+    game.press("freeGoldsWatchAdsBtn");
+    game.runSeconds(0.5);
+    EXPECT_FALSE(game.active("rewardedVideoCloseBtn"));
+
+    c.freeGoldVideosLeft = 2;
+    ASSERT_TRUE(open(c));
+    game.runSeconds(0.2);
+    EXPECT_TRUE(game.interactable("freeGoldsWatchAdsBtn"));
+}
+
 TEST_F(ShopScreen, FreeGoldWithoutACountdownStaysLockedWithNoTimer) {
     ShopResponse c = sampleCatalogue();
     c.golds[0] = {"gold-free", 100, 0, false, -1};

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "engine/animator.h"
+#include "game/screens/shop/shop_controller.h"
 #include "platform/store/store_purchase.h"
 #include "shop_fixture.h"
 #include "tests/e2e/client_against_server.h"
@@ -160,10 +161,12 @@ TEST_F(ShopAgainstServer, VideoGrantsGoldOnlyWhenWatchedToTheEndAndFiveTimesADay
         }));
         EXPECT_EQ(game_.text("coinAmount"), std::to_string(250 + 100 * watched));
     }
-    ASSERT_TRUE(tap(game_, "freeGoldsWatchAdsBtn"));
+    // The sixth is not offered: the catalogue says none is left today.
+    EXPECT_FALSE(game_.interactable("freeGoldsWatchAdsBtn"));
+    EXPECT_EQ(game_.text("freeGoldsWatchAdsBtn/videoTitle"), ShopController::kNoVideosTitle);
+    tap(game_, "freeGoldsWatchAdsBtn");
     game_.runSeconds(1.2);
-    ASSERT_TRUE(game_.press("rewardedVideoCloseBtn"));
-    EXPECT_EQ(warning(), "No more free gold by video today");
+    EXPECT_FALSE(game_.exists("rewardedVideoCloseBtn") && game_.active("rewardedVideoCloseBtn"));
     EXPECT_EQ(stored().coin, 750);
 }
 

@@ -657,10 +657,10 @@ void MainMenuController::matchMaking() {
 
 void MainMenuController::matchMakingWithBot() {
     const auto settings = LocalStorage::readSettingData();
-    // The gold the bought boosters cost, as the panel counted it.
-    GameStartedData body{selection_.boosters(), selection_.freeBoosters(),
-                         settings && settings->isHardMode,
-                         static_cast<std::int32_t>(player_.coin - selection_.coin())};
+    // The gold the bought boosters cost, at the price their buttons show.
+    GameStartedData body{
+        selection_.boosters(), selection_.freeBoosters(), settings && settings->isHardMode,
+        rules::kBoosterPrice * static_cast<std::int64_t>(selection_.boosters().size())};
     std::weak_ptr<bool> alive = alive_;
     // Paying: asked again with the same key after a lost reply. When no answer comes at all the
     // key stays, so the same start pressed again gets the battle the server may have opened,

@@ -15,6 +15,7 @@
 #include "game/furniture/popup.h"
 #include "game/furniture/sounds.h"
 #include "game/online/connection/connection.h"
+#include "game/online/connection/profile_refresh.h"
 #include "game/online/room_messages/room_messages.h"
 #include "game/state/local_state/local_storage.h"
 #include "game/state/local_state/local_temp_battle_data.h"
@@ -195,6 +196,9 @@ void MatchMakingConnection::matchMaking(bool status, const platform::ValueMap& d
             default: {
                 const std::string* message = data.stringAt("message");
                 engine::logInfo(message ? *message : std::string("match making refused"));
+                // A refusal for gold means the stored gold was not the server's: the menu the
+                // player goes back to shows the server's.
+                refreshStoredProfile();
                 refuse("Ooops!", message ? *message : std::string());
                 return;
             }

@@ -70,7 +70,7 @@ inline constexpr std::int32_t kNotSeen = -1;
 
 struct BuyHero {
     std::string heroId;
-    std::int32_t expectedCost = kNotSeen;  // the gold price shown
+    std::int64_t expectedCost = kNotSeen;  // the gold price shown
 
     template <class Self, class F>
     static void fields(Self& s, F&& f) {
@@ -112,7 +112,7 @@ struct GameStartedData {
     std::vector<std::int32_t> boosters;
     std::vector<std::int32_t> freeBoosters;
     bool hardMode = false;
-    std::int32_t expectedCost = kNotSeen;  // the gold the bought boosters cost, as shown
+    std::int64_t expectedCost = kNotSeen;  // the gold the bought boosters cost, as shown
 
     template <class Self, class F>
     static void fields(Self& s, F&& f) {
