@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "server/rules/game_rules.h"
+#include "server/service/player_service.h"
+#include "server/store/store.h"
 #include "test_server.h"
 
 namespace server::testing {
@@ -102,6 +104,23 @@ TEST_F(Matches, CopiesOfOneKeyArrivingTogetherArePaidOnce) {
     for (const Reply& r : replies)
         EXPECT_EQ(r.body, replies[0].body);
     EXPECT_EQ(server.profile(token).coin, 250 - rules::kBoosterPrice);
+}
+
+// The game server's entry charge asked again for the same battle (a retry after a lost
+// answer) answers what it charged, free boosters included, and charges nothing more.
+TEST_F(Matches, AnOnlineEntryChargedAgainForTheSameBattleIsPaidOnce) {
+    PlayerService& players = server.app().players();
+    int64_t id = 0;
+    server.app().store().read([&](StoreTx& tx) { id = tx.accountByName("ann")->id; });
+    const auto first = players.chargeOnlineEntry(id, "online-1", {0}, {2}, false);
+    ASSERT_EQ(first.status, 200) << first.message;
+    const auto again = players.chargeOnlineEntry(id, "online-1", {0}, {2}, false);
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again.boosters, first.boosters);
+    EXPECT_EQ(again.player.coin, first.player.coin);
+    EXPECT_EQ(server.profile(token).coin, 250 - 20 - 34);
+    // Another battle is another charge.
+    EXPECT_EQ(players.chargeOnlineEntry(id, "online-2", {}, {}, false).player.coin, 250 - 54 - 20);
 }
 
 TEST_F(Matches, StartingRefusesBadBoostersAndTooLittleGold) {

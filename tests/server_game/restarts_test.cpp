@@ -16,6 +16,7 @@
 
 #include "game/state/records/records_json.h"
 #include "protocol_client.h"
+#include "server/service/kill_points.h"
 #include "tests/fixtures/local_server/local_server.h"
 #include "tests/server/test_server.h"
 
@@ -232,6 +233,41 @@ TEST(Restarts, AKilledServerSettlesEachBattleOnceAtItsNextStartAndTellsEachPlaye
     }
 }
 
+// A result its player was away for is kept in the store too: a restart, stopped or killed,
+// still tells it at their next join, once.
+TEST(Restarts, AResultKeptForAnAbsentPlayerIsToldOnceAfterARestart) {
+    for (int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGKILL");
+        fixtures::LocalServer server(shortBattles());
+        ASSERT_TRUE(server.running()) << server.firstLine();
+        HttpClient web(server.baseUrl());
+        Player ann(web, "ann"), bob(web, "bob");
+        ann.connect(server.port());
+        bob.connect(server.port());
+        ann.search();
+        ann.searchReply(0);
+        bob.search();
+        ann.found();
+        bob.found();
+        ann.ready();
+        bob.ready();
+        ann.room->waitForMessage("game_ready");
+        bob.room.reset();  // bob's game goes away
+        ann.tap();
+        ann.room->waitForMessage("match_finished", 15s);
+        std::this_thread::sleep_for(300ms);
+        ann.room.reset();
+        server.stop(signal);
+        ASSERT_TRUE(server.start()) << server.firstLine();
+        const Told bobTold = joinAndAsk(bob, server.port());
+        EXPECT_EQ(bobTold.played, 1);
+        EXPECT_EQ(bobTold.cancelled, 0);
+        EXPECT_EQ(joinAndAsk(ann, server.port()).played, 0);
+        EXPECT_EQ(joinAndAsk(bob, server.port()).played, 0);
+        EXPECT_EQ(bob.gold(web), kStartGold - kEntry + 10);  // the loss, paid once
+    }
+}
+
 // SIGTERM in the middle of a battle: the search is over for newcomers, the battle runs to its
 // result, both players get it, and only then does the server stop; nothing is left to settle.
 TEST(Restarts, TermLetsTheRunningBattleFinishAndRefusesNewSearches) {
@@ -292,6 +328,51 @@ TEST(Restarts, TermLetsTheRunningBattleFinishAndRefusesNewSearches) {
     EXPECT_EQ(bob.gold(web), kStartGold + bobNet);
     EXPECT_EQ(annNet, (annNet > bobNet ? 60 : annNet == bobNet ? 30 : 10) - kEntry - kBooster);
     EXPECT_EQ(cat.gold(web), kStartGold);
+}
+
+// Killed exactly at the entry charge of a pairing (the first of its two players): inside its
+// transaction nothing was charged and nothing is settled; right after its commit the one
+// charged player is settled once, gets every coin back and is told once. Nobody pays twice.
+TEST(Restarts, AKillAtTheEntryChargeLeavesEveryoneWithTheirGold) {
+    struct Case {
+        std::string_view point;
+        int settled;
+    } cases[] = {
+        {kill_points::kOnlineChargeMade, 0},
+        {kill_points::kOnlineChargeCommitted, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.point));
+        fixtures::LocalServerOptions options = shortBattles();
+        options.extraArgs.push_back("--kill-at");
+        options.extraArgs.push_back(std::string(c.point));
+        fixtures::LocalServer server(options);
+        ASSERT_TRUE(server.running()) << server.firstLine();
+        HttpClient web(server.baseUrl());
+        Player ann(web, "ann"), bob(web, "bob");
+        ann.connect(server.port());
+        bob.connect(server.port());
+        ann.search({1});
+        ann.searchReply(0);
+        bob.search();
+        // The pairing charges at once, and the hook ends the process there.
+        const int status = server.stop(0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ann.room.reset();
+        bob.room.reset();
+
+        server.options().extraArgs = shortBattles().extraArgs;
+        ASSERT_TRUE(server.start()) << server.firstLine();
+        const Told annTold = joinAndAsk(ann, server.port());
+        const Told bobTold = joinAndAsk(bob, server.port());
+        EXPECT_EQ(annTold.cancelled + bobTold.cancelled, c.settled);
+        EXPECT_EQ(ann.gold(web), kStartGold);
+        EXPECT_EQ(bob.gold(web), kStartGold);
+        ann.room.reset();
+        bob.room.reset();
+        EXPECT_EQ(
+            joinAndAsk(ann, server.port()).cancelled + joinAndAsk(bob, server.port()).cancelled, 0);
+    }
 }
 
 }  // namespace
