@@ -62,6 +62,8 @@ public:
     // The player's settled rows not told yet, oldest first; markTold clears one.
     virtual std::vector<BattleRow> battlesToTell(int64_t playerId) = 0;
     virtual void markTold(std::string_view id, int64_t playerId) = 0;
+    // Keeps a result its player could not be sent, to be told at their next join.
+    virtual void keepNotice(std::string_view id, int64_t playerId, std::string_view notice) = 0;
 
     // Rate-limited gifts (free boosters, free gold by video): one row per gift.
     virtual void addGrant(int64_t playerId, std::string_view kind, int64_t at) = 0;
