@@ -58,9 +58,10 @@ struct SettledEntry {
     std::int64_t refund = 0;
 };
 
-// Such a battle as its player is told of it at their next join.
+// Such a battle as its player is told of it at their next join, or a result kept for them.
 struct CancelledBattle {
     std::string battleId;
+    std::string keptFrame;  // a kept result's frame as it was to be sent; empty: cancelled
     FighterProfile player;  // as the player is now
     std::string rivalName, rivalHero;
     int rivalLevel = 0;
@@ -81,8 +82,12 @@ public:
     // Settles, once, every battle of this game server that a run before it left open (called
     // at start, before any connection): ended without a result, the entry given back.
     virtual std::vector<SettledEntry> settleLeftOpen() { return {}; }
-    // The player's settled battles not told yet, marked told as they are taken.
+    // The player's settled battles and kept results not told yet, marked told as taken.
     virtual std::vector<CancelledBattle> takeCancelled(std::int64_t /*accountId*/) { return {}; }
+    // Keeps a result frame for a player who had no connection when their battle ended, so
+    // that it survives a restart; takeCancelled hands it back once.
+    virtual void keepResult(std::int64_t /*accountId*/, std::string_view /*battleId*/,
+                            std::string_view /*frame*/) {}
 };
 
 }  // namespace server::online

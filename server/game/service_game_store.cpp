@@ -13,6 +13,36 @@ std::optional<std::int64_t> ServiceGameStore::accountForToken(std::string_view t
 }
 
 namespace {
+
+// A frame is bytes (msgpack); the store keeps text.
+std::string toHex(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out;
+}
+
+std::string fromHex(std::string_view text) {
+    auto value = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string out;
+    if (text.size() % 2 != 0) return out;
+    out.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int hi = value(text[i]), lo = value(text[i + 1]);
+        if (hi < 0 || lo < 0) return {};
+        out.push_back(static_cast<char>(hi * 16 + lo));
+    }
+    return out;
+}
+
 FighterProfile profileOf(std::int64_t accountId, const ::game::Player& p) {
     FighterProfile f;
     f.accountId = accountId;
@@ -86,6 +116,9 @@ std::vector<CancelledBattle> ServiceGameStore::takeCancelled(std::int64_t accoun
     for (auto& n : players_.takeBattleNotices(accountId)) {
         CancelledBattle c;
         c.battleId = n.battleId;
+        c.keptFrame = fromHex(n.notice);
+        // A kept result that does not read is dropped, never told as a cancellation.
+        if (!n.notice.empty() && c.keptFrame.empty()) continue;
         c.player = profileOf(accountId, n.player);
         c.rivalName = n.rivalName;
         c.rivalHero = n.rivalHero;
@@ -94,6 +127,11 @@ std::vector<CancelledBattle> ServiceGameStore::takeCancelled(std::int64_t accoun
         out.push_back(std::move(c));
     }
     return out;
+}
+
+void ServiceGameStore::keepResult(std::int64_t accountId, std::string_view battleId,
+                                  std::string_view frame) {
+    players_.keepResultNotice(accountId, battleId, toHex(frame));
 }
 
 }  // namespace server::online

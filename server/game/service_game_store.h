@@ -24,6 +24,8 @@ public:
         std::string_view battleId, const std::vector<BattleRecord>& records) override;
     std::vector<SettledEntry> settleLeftOpen() override;
     std::vector<CancelledBattle> takeCancelled(std::int64_t accountId) override;
+    void keepResult(std::int64_t accountId, std::string_view battleId,
+                    std::string_view frame) override;
 
 private:
     AccountService& accounts_;

@@ -188,6 +188,7 @@ struct Shard {
     struct MissedResult {
         std::string frame;
         TimePoint at;
+        std::string battleId;
     };
 
     using Arrived = std::function<void(Shard&, const std::shared_ptr<RoomConnection>&)>;
@@ -311,7 +312,9 @@ struct Shard {
     void deliverResults(const std::string& id, const std::vector<BattleRecord>& records,
                         const std::vector<int>& teams,
                         const std::optional<std::vector<RecordedResult>>& results);
-    void deliverResult(std::int64_t account, std::string frame);
+    void deliverResult(std::int64_t account, std::string battleId, std::string frame);
+    // Keeps a result for its player's next join, here and in the store (for after a restart).
+    void keepMissedResult(std::int64_t account, std::string battleId, std::string frame);
     void deliverMissedResult(std::int64_t account);
     void sweepMissedResults(TimePoint now);
 

@@ -196,7 +196,7 @@ void Shard::deliverResults(const std::string& id, const std::vector<BattleRecord
         const int paid = entryPrice(slot.battle.side(team).boughtBoosters);
         const int xp = stored ? records[i].earnedXp : 0;
         const int coin = (stored ? records[i].earnedCoin : 0) - paid;
-        deliverResult(records[i].accountId,
+        deliverResult(records[i].accountId, id,
                       messages::msgFrame(messages::matchFinished(
                           slot.battle, team, byTeam[team - 1], rivalLevel, xp, coin)));
     }
@@ -210,13 +210,13 @@ void Shard::deliverResults(const std::string& id, const std::vector<BattleRecord
 
 // Sends a battle's result to its player, or keeps it for their next join. The player may
 // have gone to another thread's battle meanwhile: the result follows them there.
-void Shard::deliverResult(std::int64_t account, std::string frame) {
+void Shard::deliverResult(std::int64_t account, std::string battleId, std::string frame) {
     if (auto s = sessionOfAccount.find(account); s != sessionOfAccount.end()) {
         if (RoomConnection* c = s->second->conn.get()) {
             c->send(frame);
             if (!seats.count(account)) c->send(messages::stateFrame(""));
         } else {
-            missedResults[account] = {std::move(frame), GameClock::now()};
+            keepMissedResult(account, std::move(battleId), std::move(frame));
         }
         return;
     }
@@ -226,12 +226,25 @@ void Shard::deliverResult(std::int64_t account, std::string frame) {
         home = shared.homeFor(account, this);
     }
     if (home == this) {
-        missedResults[account] = {std::move(frame), GameClock::now()};
+        keepMissedResult(account, std::move(battleId), std::move(frame));
         return;
     }
-    asio::post(home->ioc, [home, account, frame = std::move(frame)]() mutable {
-        home->deliverResult(account, std::move(frame));
-    });
+    asio::post(home->ioc,
+               [home, account, battleId = std::move(battleId), frame = std::move(frame)]() mutable {
+                   home->deliverResult(account, std::move(battleId), std::move(frame));
+               });
+}
+
+void Shard::keepMissedResult(std::int64_t account, std::string battleId, std::string frame) {
+    // The store's copy outlives this process; it goes out first at the next join, in order
+    // behind this write on this thread's storage worker.
+    viaStore(
+        [this, account, battleId, frame]() {
+            store.keepResult(account, battleId, frame);
+            return true;
+        },
+        [](bool) {});
+    missedResults[account] = {std::move(frame), GameClock::now(), std::move(battleId)};
 }
 
 // A result whose player had no connection when the battle ended is sent once, right before

@@ -89,6 +89,14 @@ void Shard::askMatchStatus(RoomConnection& c, std::int64_t account) {
     viaStore([this, account]() { return store.takeCancelled(account); },
              [this, account, weak = c.weak_from_this()](std::vector<CancelledBattle> told) {
                  for (const CancelledBattle& b : told) {
+                     // The copy kept here as well is told now, not again.
+                     if (auto m = missedResults.find(account);
+                         m != missedResults.end() && m->second.battleId == b.battleId)
+                         missedResults.erase(m);
+                     if (!b.keptFrame.empty()) {
+                         sendTo(account, b.keptFrame);
+                         continue;
+                     }
                      spdlog::info("battle {}: account {} told it was cancelled ({} gold returned)",
                                   b.battleId, account, b.refund);
                      sendMessage(account, messages::matchCancelled(b));

@@ -153,6 +153,7 @@ std::vector<PlayerService::BattleNotice> PlayerService::takeBattleNotices(int64_
             tx.markTold(row.id, playerId);
             BattleNotice n;
             n.battleId = row.id;
+            n.notice = row.notice;
             n.refund = row.paidCoin >= 0 ? row.paidCoin : rules::kOnlineEntryFee;
             n.player = player;
             for (const BattleRow& side : tx.battleSides(row.id)) {
@@ -167,6 +168,11 @@ std::vector<PlayerService::BattleNotice> PlayerService::takeBattleNotices(int64_
         }
     });
     return notices;
+}
+
+void PlayerService::keepResultNotice(int64_t playerId, std::string_view battleId,
+                                     std::string_view notice) {
+    store_.write([&](StoreTx& tx) { tx.keepNotice(battleId, playerId, notice); });
 }
 
 }  // namespace server

@@ -127,17 +127,22 @@ public:
     // settlement run twice, or beside a result, never pays twice.
     std::vector<SettledBattle> settleOpenOnlineBattles(std::string_view node);
 
-    // A settlement its player has not been told of, with what the telling shows.
+    // A settlement or a kept result its player has not been told of, with what the telling
+    // shows.
     struct BattleNotice {
         std::string battleId;
+        std::string notice;  // a kept result as the game server gave it; empty: a settlement
         int64_t refund = 0;
         game::Player player;  // as the player is now
         std::string rivalName, rivalHero;
         int rivalLevel = 0;  // 0 when the rival was the server's bot
     };
-    // The player's untold settlements, marked told in the same transaction (a read first, so a
-    // join with nothing to tell writes nothing).
+    // The player's untold settlements and kept results, marked told in the same transaction (a read
+    // first, so a join with nothing to tell writes nothing).
     std::vector<BattleNotice> takeBattleNotices(int64_t playerId);
+    // Keeps the result of an ended battle for a player who was away at its end, to be handed
+    // over by takeBattleNotices (so that a restart does not forget it).
+    void keepResultNotice(int64_t playerId, std::string_view battleId, std::string_view notice);
 
     // The wire form of a stored account (with its heroes read in the same transaction).
     static game::Player toPlayer(StoreTx& tx, const AccountRow& account);

@@ -96,6 +96,10 @@ CREATE INDEX battles_to_tell ON battles (player_id) WHERE to_tell = 1;
 ALTER TABLE friends ADD COLUMN since INTEGER NOT NULL DEFAULT 0;
 CREATE INDEX friends_recent ON friends (player_id, since DESC, friend_id DESC);
 )sql",
+        // 5: a result kept for a player who was away when their battle ended.
+        R"sql(
+ALTER TABLE battles ADD COLUMN notice TEXT NOT NULL DEFAULT '';
+)sql",
     };
     return steps;
 }

@@ -95,6 +95,10 @@ CREATE INDEX battles_to_tell ON battles (player_id) WHERE to_tell;
 ALTER TABLE friends ADD COLUMN since BIGINT NOT NULL DEFAULT 0;
 CREATE INDEX friends_recent ON friends (player_id, since DESC, friend_id DESC);
 )sql",
+        // 4: a result kept for a player who was away when their battle ended.
+        R"sql(
+ALTER TABLE battles ADD COLUMN notice TEXT NOT NULL DEFAULT '';
+)sql",
     };
     return steps;
 }

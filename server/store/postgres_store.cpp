@@ -263,7 +263,7 @@ const AccountQueries& accountQueries() {
 
 constexpr const char* kBattleColumns =
     "SELECT id, player_id, kind, hard_mode, boosters, started_at_ms, ended_at_ms, win_status, "
-    "paid_coin, node, to_tell FROM battles ";
+    "paid_coin, node, to_tell, notice FROM battles ";
 
 BattleRow battleAt(const Result& r, int row) {
     BattleRow b;
@@ -278,6 +278,7 @@ BattleRow battleAt(const Result& r, int row) {
     b.paidCoin = r.int64(row, 8);
     b.node = r.text(row, 9);
     b.toTell = r.boolean(row, 10);
+    b.notice = r.text(row, 11);
     return b;
 }
 
@@ -479,8 +480,16 @@ public:
 
     void markTold(std::string_view id, int64_t playerId) override {
         mustWrite();
-        c_.run("UPDATE battles SET to_tell = false WHERE id = $1 AND player_id = $2",
+        c_.run("UPDATE battles SET to_tell = false, notice = '' WHERE id = $1 AND player_id = $2",
                Params().add(id).add(playerId));
+    }
+
+    void keepNotice(std::string_view id, int64_t playerId, std::string_view notice) override {
+        mustWrite();
+        c_.run(
+            "UPDATE battles SET to_tell = true, notice = $1 WHERE id = $2 AND player_id = $3 AND "
+            "ended_at_ms IS NOT NULL",
+            Params().add(notice).add(id).add(playerId));
     }
 
     void abandonOpenBattles(int64_t playerId, BattleKind kind, int64_t nowMs) override {
@@ -567,9 +576,9 @@ public:
         return row;
     }
 
-    void addIdempotentReply(const IdempotentReplyRow& row) override {
+    bool addIdempotentReply(const IdempotentReplyRow& row) override {
         mustWrite();
-        c_.run(
+        auto r = c_.run(
             "INSERT INTO idempotent_replies (player_id, key, route, request_body, reply, "
             "api_status, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT DO NOTHING",
             Params()
@@ -580,6 +589,7 @@ public:
                 .add(row.reply)
                 .add(row.apiStatus)
                 .add(row.createdAt));
+        return r.changed() > 0;
     }
 
     void deleteIdempotentRepliesBefore(int64_t at) override {

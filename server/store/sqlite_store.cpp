@@ -236,7 +236,7 @@ public:
 
     static constexpr const char* kBattleColumns =
         "SELECT id, player_id, kind, hard_mode, boosters, started_at_ms, ended_at_ms, "
-        "win_status, paid_coin, node, to_tell FROM battles ";
+        "win_status, paid_coin, node, to_tell, notice FROM battles ";
 
     std::optional<BattleRow> battle(std::string_view id, int64_t playerId) override {
         static const std::string sql =
@@ -270,6 +270,7 @@ public:
         b.paidCoin = s.int64At(8);
         b.node = s.textAt(9);
         b.toTell = s.intAt(10) != 0;
+        b.notice = s.textAt(11);
         return b;
     }
 
@@ -328,9 +329,21 @@ public:
 
     void markTold(std::string_view id, int64_t playerId) override {
         mustWrite();
-        auto& s = c_.prepare("UPDATE battles SET to_tell = 0 WHERE id = ? AND player_id = ?");
+        auto& s = c_.prepare(
+            "UPDATE battles SET to_tell = 0, notice = '' WHERE id = ? AND player_id = ?");
         s.bind(1, std::string(id));
         s.bind(2, playerId);
+        s.exec();
+    }
+
+    void keepNotice(std::string_view id, int64_t playerId, std::string_view notice) override {
+        mustWrite();
+        auto& s = c_.prepare(
+            "UPDATE battles SET to_tell = 1, notice = ? WHERE id = ? AND player_id = ? AND "
+            "ended_at_ms IS NOT NULL");
+        s.bind(1, notice);
+        s.bind(2, std::string(id));
+        s.bind(3, playerId);
         s.exec();
     }
 
@@ -462,7 +475,7 @@ public:
         return row;
     }
 
-    void addIdempotentReply(const IdempotentReplyRow& row) override {
+    bool addIdempotentReply(const IdempotentReplyRow& row) override {
         mustWrite();
         auto& s = c_.prepare(
             "INSERT INTO idempotent_replies (player_id, key, route, request_body, reply, "
@@ -474,7 +487,7 @@ public:
         s.bind(5, row.reply);
         s.bind(6, row.apiStatus);
         s.bind(7, row.createdAt);
-        s.exec();
+        return s.exec() > 0;
     }
 
     void deleteIdempotentRepliesBefore(int64_t at) override {

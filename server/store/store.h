@@ -62,6 +62,8 @@ public:
     // The player's settled rows not told yet, oldest first; markTold clears one.
     virtual std::vector<BattleRow> battlesToTell(int64_t playerId) = 0;
     virtual void markTold(std::string_view id, int64_t playerId) = 0;
+    // Keeps a result its player could not be sent, to be told at their next join.
+    virtual void keepNotice(std::string_view id, int64_t playerId, std::string_view notice) = 0;
 
     // Rate-limited gifts (free boosters, free gold by video): one row per gift.
     virtual void addGrant(int64_t playerId, std::string_view kind, int64_t at) = 0;
@@ -87,7 +89,9 @@ public:
     // First answers to paying requests, one per player and Idempotency-Key.
     virtual std::optional<IdempotentReplyRow> idempotentReply(int64_t playerId,
                                                               std::string_view key) = 0;
-    virtual void addIdempotentReply(const IdempotentReplyRow& row) = 0;
+    // False, writing nothing, when the player has a reply under that key already (another
+    // copy of the request, on another server of the store, committed first).
+    virtual bool addIdempotentReply(const IdempotentReplyRow& row) = 0;
     virtual void deleteIdempotentRepliesBefore(int64_t at) = 0;
 };
 

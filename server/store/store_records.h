@@ -58,8 +58,10 @@ struct BattleRow {
     int64_t paidCoin = -1;
     // The game server node that runs the battle ("" for a single server).
     std::string node;
-    // A settlement the player has not been told of yet (told at their next join).
+    // Something about this battle the player has not been told of yet (told at their next
+    // join): a settlement, or the result kept in `notice` because they were away at its end.
     bool toTell = false;
+    std::string notice;  // the result as it was sent, hex-encoded; empty for a settlement
 };
 
 // The result of a battle that closed without one (left open, or reported too late).

@@ -89,7 +89,8 @@ protected:
     }
     static fixtures::LocalServerOptions options() {
         fixtures::LocalServerOptions o;
-        o.extraArgs = {"--bot-after", "0", "--battle-seconds", "6"};
+        // Battles long enough for a relaunch on a loaded machine to find its battle running.
+        o.extraArgs = {"--bot-after", "0", "--battle-seconds", "10", "--drain-seconds", "0"};
         return o;
     }
 
@@ -220,7 +221,7 @@ TEST_F(RestartRoad, AGameClosedDuringItsMatchToldTheResultOnceWhenOpenedAfterThe
     closeGame();
     // The rival plays on to the end alone.
     std::optional<ValueMap> result;
-    for (auto until = std::chrono::steady_clock::now() + 20s;
+    for (auto until = std::chrono::steady_clock::now() + 30s;
          !result && std::chrono::steady_clock::now() < until;) {
         rival_.tap();
         while (auto f = rival_.room->next(100ms)) {

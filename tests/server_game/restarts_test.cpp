@@ -233,6 +233,41 @@ TEST(Restarts, AKilledServerSettlesEachBattleOnceAtItsNextStartAndTellsEachPlaye
     }
 }
 
+// A result its player was away for is kept in the store too: a restart, stopped or killed,
+// still tells it at their next join, once.
+TEST(Restarts, AResultKeptForAnAbsentPlayerIsToldOnceAfterARestart) {
+    for (int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGKILL");
+        fixtures::LocalServer server(shortBattles());
+        ASSERT_TRUE(server.running()) << server.firstLine();
+        HttpClient web(server.baseUrl());
+        Player ann(web, "ann"), bob(web, "bob");
+        ann.connect(server.port());
+        bob.connect(server.port());
+        ann.search();
+        ann.searchReply(0);
+        bob.search();
+        ann.found();
+        bob.found();
+        ann.ready();
+        bob.ready();
+        ann.room->waitForMessage("game_ready");
+        bob.room.reset();  // bob's game goes away
+        ann.tap();
+        ann.room->waitForMessage("match_finished", 15s);
+        std::this_thread::sleep_for(300ms);
+        ann.room.reset();
+        server.stop(signal);
+        ASSERT_TRUE(server.start()) << server.firstLine();
+        const Told bobTold = joinAndAsk(bob, server.port());
+        EXPECT_EQ(bobTold.played, 1);
+        EXPECT_EQ(bobTold.cancelled, 0);
+        EXPECT_EQ(joinAndAsk(ann, server.port()).played, 0);
+        EXPECT_EQ(joinAndAsk(bob, server.port()).played, 0);
+        EXPECT_EQ(bob.gold(web), kStartGold - kEntry + 10);  // the loss, paid once
+    }
+}
+
 // SIGTERM in the middle of a battle: the search is over for newcomers, the battle runs to its
 // result, both players get it, and only then does the server stop; nothing is left to settle.
 TEST(Restarts, TermLetsTheRunningBattleFinishAndRefusesNewSearches) {
