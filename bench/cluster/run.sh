@@ -3,8 +3,9 @@
 # scratch folder on ports of its own), each node pinned to a core of its own, PostgreSQL,
 # Redis and nginx on cores of theirs and the load on the rest:
 #   - web API: wrk's authenticated profile reads through nginx (req/s, p99);
-#   - game: loadgen through nginx at each player count, the largest with tap echo p99 < 10 ms
-#     and errors 0.
+#   - game: loadgen through nginx at each player count (tap echo p99 and errors);
+#   - with one node, also loadgen straight to the node at the first count, beside the same
+#     through nginx: what nginx adds to a tap's echo.
 # Run by hand from the worktree on a release build:
 #   bench/cluster/run.sh [BUILD_DIR=build-release] [SECONDS=10] [NODES="1 2 4"] [PLAYERS="1000 2000 3000"]
 # Environment: SERVICE_CORES (0-3), NODE_CORES ("4 5 6 7"), CLIENT_CORES (8-14), NODE_THREADS
@@ -51,5 +52,13 @@ for n in $node_counts; do
     game+=" | $p: $p99 ms, $errors"
   done
   echo "$n | $web$game"
+  if [ "$n" = 1 ]; then
+    first=${players_list%% *}
+    for target in "http://127.0.0.1:$((QUORVI_CLUSTER_NODE_PORT + 1))" "$url"; do
+      line=$(taskset -c "$client_cores" "$build/bin/loadgen" --server "$target" --players "$first" \
+               --seconds "$seconds" --threads 4 --drain 40 2>/dev/null | tail -n 1)
+      echo "  $first players at $target: $(grep -o 'tap echo p50 [0-9.]* ms, p99 [0-9.]* ms' <<<"$line")"
+    done
+  fi
   "$root/scripts/cluster" wipe >/dev/null
 done

@@ -97,9 +97,9 @@ private:
         t->headerPointers.push_back(nullptr);
         attr.requestHeaders = t->headerPointers.data();
         if (t->isPost) {
-            const std::string& body = t->request.body ? *t->request.body : std::string();
-            attr.requestData = body.data();
-            attr.requestDataSize = body.size();
+            if (!t->request.body) t->request.body = std::string();
+            attr.requestData = t->request.body->data();
+            attr.requestDataSize = t->request.body->size();
         }
         attr.onsuccess = &finished;
         attr.onerror = &finished;

@@ -1,6 +1,7 @@
 #include "server/api/idempotent_replies.h"
 
 #include <optional>
+#include <stdexcept>
 
 #include "server/service/kill_points.h"
 #include "server/store/store.h"
@@ -75,9 +76,14 @@ HttpResponse IdempotentReplies::once(int64_t playerId, const std::string& key,
             prune = true;
         }
     }
+    // Another server of the same store may run a copy of the request at the same moment: the
+    // copy whose reply goes in second is rolled back whole, change and all, and answers the
+    // first one's reply.
+    struct AnsweredElsewhere {};
     auto write = [&](StoreTx& tx, const HttpResponse& response) {
-        tx.addIdempotentReply(
-            {playerId, key, route, request.body, response.body, response.apiStatus, now});
+        if (!tx.addIdempotentReply(
+                {playerId, key, route, request.body, response.body, response.apiStatus, now}))
+            throw AnsweredElsewhere{};
         if (prune) tx.deleteIdempotentRepliesBefore(now - kKeptMs);
     };
     bool kept = false;
@@ -89,16 +95,15 @@ HttpResponse IdempotentReplies::once(int64_t playerId, const std::string& key,
     HttpResponse response;
     try {
         response = handle(keep);
-    } catch (...) {
-        // Another server of the same store ran the same key at the same moment: its reply
-        // went in first and ours, with the whole change, was rolled back.
+        // A refusal made before any transaction changed nothing; it is kept on its own. (A
+        // body that was not even JSON changed nothing either, and is not kept.)
+        if (response.status == 200 && !kept)
+            store_.write([&](StoreTx& tx) { write(tx, response); });
+    } catch (const AnsweredElsewhere&) {
         if (auto first = keptNow()) return answerKept(*first);
-        throw;
+        throw std::runtime_error("a kept reply went missing");
     }
-    // Only answers of the web API are kept; a body that was not even JSON changed nothing.
     if (response.status != 200) return response;
-    // A refusal made before any transaction changed nothing either; it is kept on its own.
-    if (!kept) store_.write([&](StoreTx& tx) { write(tx, response); });
     kill_points::reach(kill_points::kPayingChangeCommitted);
     return response;
 }

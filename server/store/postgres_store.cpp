@@ -576,9 +576,9 @@ public:
         return row;
     }
 
-    void addIdempotentReply(const IdempotentReplyRow& row) override {
+    bool addIdempotentReply(const IdempotentReplyRow& row) override {
         mustWrite();
-        c_.run(
+        auto r = c_.run(
             "INSERT INTO idempotent_replies (player_id, key, route, request_body, reply, "
             "api_status, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT DO NOTHING",
             Params()
@@ -589,6 +589,7 @@ public:
                 .add(row.reply)
                 .add(row.apiStatus)
                 .add(row.createdAt));
+        return r.changed() > 0;
     }
 
     void deleteIdempotentRepliesBefore(int64_t at) override {

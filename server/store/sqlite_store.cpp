@@ -475,7 +475,7 @@ public:
         return row;
     }
 
-    void addIdempotentReply(const IdempotentReplyRow& row) override {
+    bool addIdempotentReply(const IdempotentReplyRow& row) override {
         mustWrite();
         auto& s = c_.prepare(
             "INSERT INTO idempotent_replies (player_id, key, route, request_body, reply, "
@@ -487,7 +487,7 @@ public:
         s.bind(5, row.reply);
         s.bind(6, row.apiStatus);
         s.bind(7, row.createdAt);
-        s.exec();
+        return s.exec() > 0;
     }
 
     void deleteIdempotentRepliesBefore(int64_t at) override {

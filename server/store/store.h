@@ -89,7 +89,9 @@ public:
     // First answers to paying requests, one per player and Idempotency-Key.
     virtual std::optional<IdempotentReplyRow> idempotentReply(int64_t playerId,
                                                               std::string_view key) = 0;
-    virtual void addIdempotentReply(const IdempotentReplyRow& row) = 0;
+    // False, writing nothing, when the player has a reply under that key already (another
+    // copy of the request, on another server of the store, committed first).
+    virtual bool addIdempotentReply(const IdempotentReplyRow& row) = 0;
     virtual void deleteIdempotentRepliesBefore(int64_t at) = 0;
 };
 

@@ -71,6 +71,24 @@ TEST_F(TwoNodes, FailedLoginsAtBothNodesCountTogether) {
     EXPECT_EQ(right.status(), 429);
 }
 
+// Two copies of one paying request, the same Idempotency-Key sent to both nodes at once: the
+// kept reply is written with the change, so the copy that commits second finds the first's
+// reply in its way, is rolled back whole and answers the first's reply. Paid once per key.
+TEST_F(TwoNodes, OneKeyAtBothNodesAtOnceIsPaidOnce) {
+    const std::string token = a->registerPlayer("dan");
+    const std::string body = json(game::BuyShopItem{"gold-free", true}).dump();
+    for (int round = 0; round < rules::kAdGoldPerDay; ++round) {
+        const std::vector<std::string> key = {"Idempotency-Key: video-" + std::to_string(round)};
+        Reply atA, atB;
+        std::thread other([&] { atB = b->post("/api/player/shop/buy", body, token, key); });
+        atA = a->post("/api/player/shop/buy", body, token, key);
+        other.join();
+        EXPECT_EQ(atA.status(), 200) << atA.body;
+        EXPECT_EQ(atA.body, atB.body) << round;
+    }
+    EXPECT_EQ(a->profile(token).coin, 250 + rules::kAdGoldPerDay * 100);
+}
+
 // The database restarting: requests are refused cleanly (503, the node's health says so)
 // and served again once it is back, with no restart of the nodes.
 TEST_F(TwoNodes, ADatabaseRestartIsRefusedCleanlyAndOutlived) {
