@@ -16,11 +16,17 @@ void WorkingButton::start(engine::Button* button, engine::Text* label) {
     auto* self = button->gameObject().getComponent<WorkingButton>();
     if (!self) self = &button->gameObject().addComponent<WorkingButton>();
     if (self->working_) return;
-    self->label_ = label ? label : button->gameObject().getComponentInChildren<engine::Text>(false);
-    if (self->label_) self->text_ = self->label_->text();
+    self->labels_.clear();
+    if (label) {
+        self->labels_.emplace_back(label, label->text());
+    } else {
+        for (engine::Text* text : button->gameObject().getComponentsInChildren<engine::Text>(false))
+            self->labels_.emplace_back(text, text->text());
+    }
     self->working_ = true;
     self->since_ = self->time();
-    if (self->label_) self->label_->setText(".");
+    for (auto& [text, original] : self->labels_)
+        text->setText(".");
 }
 
 void WorkingButton::stop(engine::Button* button, bool interactable) {
@@ -29,7 +35,9 @@ void WorkingButton::stop(engine::Button* button, bool interactable) {
     auto* self = button->gameObject().getComponent<WorkingButton>();
     if (!self || !self->working_) return;
     self->working_ = false;
-    if (self->label_) self->label_->setText(self->text_);
+    for (auto& [text, original] : self->labels_)
+        text->setText(original);
+    self->labels_.clear();
 }
 
 bool WorkingButton::working(const engine::Button* button) {
@@ -39,9 +47,10 @@ bool WorkingButton::working(const engine::Button* button) {
 }
 
 void WorkingButton::update() {
-    if (!working_ || !label_) return;
+    if (!working_) return;
     const int dots = 1 + static_cast<int>((time() - since_) / kDotSeconds) % 3;
-    label_->setText(std::string(static_cast<std::size_t>(dots), '.'));
+    for (auto& [text, original] : labels_)
+        text->setText(std::string(static_cast<std::size_t>(dots), '.'));
 }
 
 }  // namespace game::furniture

@@ -83,15 +83,19 @@ protected:
                    const std::string& moreSql = "") {
         const std::string token = signUp(name);
         LocalStorage::saveAuthData({}, token, true, false, true);  // the promotion seen
-        server_.stop();
-        {
-            SQLite::Database db(server_.databasePath().string(), SQLite::OPEN_READWRITE);
-            db.exec("UPDATE accounts SET level = " + std::to_string(level) +
-                    ", coin = " + std::to_string(coin) + ", gem = " + std::to_string(gem) +
-                    " WHERE username = '" + name + "'");
-            if (!moreSql.empty()) db.exec(moreSql);
+        // A new account has level 1, 250 gold and 10 gems; anything else is set with the
+        // server stopped, as an operator would.
+        if (level != 1 || coin != 250 || gem != 10 || !moreSql.empty()) {
+            server_.stop();
+            {
+                SQLite::Database db(server_.databasePath().string(), SQLite::OPEN_READWRITE);
+                db.exec("UPDATE accounts SET level = " + std::to_string(level) +
+                        ", coin = " + std::to_string(coin) + ", gem = " + std::to_string(gem) +
+                        " WHERE username = '" + name + "'");
+                if (!moreSql.empty()) db.exec(moreSql);
+            }
+            ASSERT_TRUE(server_.start()) << server_.firstLine();
         }
-        ASSERT_TRUE(server_.start()) << server_.firstLine();
         LocalStorage::savePlayerData({}, profile());
         LocalStorage::saveHerosData({}, accepted(get<HeroResponse>(endpoints::kHero)).heros);
         storeShopCatalogue(accepted(get<ShopResponse>(endpoints::kShop)), {});
@@ -306,17 +310,18 @@ INSTANTIATE_TEST_SUITE_P(
 // (upgraded from another device, or by a reply that was lost before the page was built). The
 // upgrade it offers is refused, nothing is charged, and the page is built again as it is.
 TEST_F(LostReplies, AStalePageIsRefusedChargesNothingAndIsBuiltAgain) {
-    newPlayer("stale", 5, 1000, 10);
+    newPlayer("stale", 5, 950, 10,
+              "INSERT OR REPLACE INTO hero_levels (player_id, hero, level) SELECT id, 'boy', 2 "
+              "FROM accounts WHERE username = 'stale'");
+    // What the page is built from is older than that: the boy at 1, 1000 gold.
+    Player old = stored();
+    old.coin = 1000;
+    LocalStorage::savePlayerData({}, old);
+    auto heros = LocalStorage::readHerosData()->heros;
+    for (Hero& h : heros)
+        if (h.name == "boy") h.playerLevel = 1;
+    LocalStorage::saveHerosData({}, heros);
     const std::string boy = storedHero("boy").id;
-    server_.stop();
-    {
-        SQLite::Database db(server_.databasePath().string(), SQLite::OPEN_READWRITE);
-        db.exec(
-            "INSERT OR REPLACE INTO hero_levels (player_id, hero, level) SELECT id, 'boy', 2 "
-            "FROM accounts WHERE username = 'stale'");
-        db.exec("UPDATE accounts SET coin = 950 WHERE username = 'stale'");
-    }
-    ASSERT_TRUE(server_.start()) << server_.firstLine();
     HeroListController::selectedHeroId = boy;
     ASSERT_TRUE(game_.open("Character"));
     EXPECT_EQ(game_.text("coinAmount"), "1000");
@@ -343,8 +348,8 @@ TEST_F(LostReplies, ARewardEarnedWhileAPurchaseIsOutWaitsItsTurn) {
     ASSERT_TRUE(game_.open("Shop"));
     game_.runSeconds(1);
     // Slow, not lost: the video ends while the free gold is still out.
-    WebApi::setPayingPolicy({.attempts = 1, .attemptSeconds = 10, .pauseSeconds = 0});
-    proxy_.fail("/api/player/shop/buy", {Fault::HoldReply, 3}, 1);
+    WebApi::setPayingPolicy({.attempts = 1, .attemptSeconds = 15, .pauseSeconds = 0});
+    proxy_.fail("/api/player/shop/buy", {Fault::HoldReply, 6}, 1);
     ASSERT_TRUE(tap("freeGoldBox"));
     pressVideo();
     EXPECT_EQ(proxy_.seen("/api/player/shop/buy"), 1);  // the reward waits

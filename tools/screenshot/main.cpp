@@ -1,5 +1,6 @@
 // screenshot SCENE OUT.png [--frames N | --seconds S] [--press NAME@SECONDS ...] [--data-dir DIR]
 //            [--scroll NAME=PIXELS ...] [--enable NAME ...] [--frame-stats]
+//            [--settings FILE] [--wall]
 //
 // Opens a scene headless, runs it for fixed 1/60 s frames (pressing objects by name on the
 // way, to show a running match or an open popup), draws the last frame with the software
@@ -7,10 +8,12 @@
 #include <SDL.h>
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "app/registry/register_game.h"
 #include "app/sandbox/register_sandbox.h"
@@ -27,6 +30,7 @@
 #include "game/screens/heroes/hero_sample.h"
 #include "game/screens/main_menu/menu_sample.h"
 #include "game/screens/shop/shop_sample.h"
+#include "game/state/config/config.h"
 #include "press_schedule.h"
 #include "screenshot_backend.h"
 
@@ -89,6 +93,13 @@ int main(int argc, char** argv) {
                  "owned, fully upgraded and not yet for sale");
     bool frameStats = false;
     cli.add_flag("--frame-stats", frameStats, "show the frame-time overlay (as F3 does)");
+    std::string settings;
+    bool wall = false;
+    cli.add_option("--settings", settings,
+                   "a settings.json to run with (e.g. a web API address of a local server)");
+    cli.add_flag("--wall", wall,
+                 "pace the frames by the wall clock, so that a real server's replies come in "
+                 "their own time");
     CLI11_PARSE(cli, argc, argv);
 
     if (cli.count("--seconds"))
@@ -126,6 +137,7 @@ int main(int argc, char** argv) {
         options.seed = 1;
         engine::Engine engine(std::make_unique<tools::ScreenshotBackend>(content, fonts), options);
         auto& backend = static_cast<tools::ScreenshotBackend&>(engine.backend());
+        if (!settings.empty()) game::Config::install(game::loadConfigFile(settings).config);
         game::registerGame(engine, {dataDir});
         game::registerSandbox(engine);
         engine.frameStats().setOverlayShown(frameStats);
@@ -187,6 +199,7 @@ int main(int argc, char** argv) {
                     if (auto* button = o->getComponent<engine::Button>())
                         button->setInteractable(true);
             engine.runFrame();
+            if (wall) std::this_thread::sleep_for(std::chrono::microseconds(16667));
         }
         if (status == 0) {
             engine::sdl::OffscreenCanvas canvas(content, fonts);
