@@ -91,7 +91,10 @@ public:
 
 private:
     template <class T>
-    T* widget(const char* name) const;
+    T* widget(const char* name) const {
+        engine::GameObject* o = find(name);
+        return o ? o->getComponent<T>() : nullptr;
+    }
     void wireButton(const char* name, std::function<void()> action, bool clickSound);
     void fillProfile(const Player& player);
     engine::Task easeXpBar(float width);

@@ -69,7 +69,14 @@ public:
 
 private:
     struct Box;
-    struct Purchase;
+    // One purchase or claim from its start to the rebuilt screen.
+    struct Purchase {
+        std::string kind;
+        Player before;  // the balances shown when it began
+        Player after;   // the profile stored after the sale
+        bool catalogueStored = false;
+        std::string origin;  // the object the coins burst from; none: the middle of the screen
+    };
     struct Order {
         std::string kind;
         std::string id;
