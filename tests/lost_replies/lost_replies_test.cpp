@@ -23,7 +23,7 @@ const bool kWholeGame =
     (engine::Harness::setDefaultSetup([](engine::Engine& e) { registerGame(e); }), true);
 
 using fixtures::Fault;
-using fixtures::FaultSpec;
+using fixtures::FaultPlan;
 using fixtures::kEveryTime;
 
 // Short time-outs keep the suite quick: a held reply is lost after a second.
@@ -34,7 +34,7 @@ enum class Screen { HeroBuy, HeroUpgrade, ShopBuy, FreeGold, VideoGold, BoosterB
 struct Case {
     const char* name;
     Screen screen;
-    FaultSpec fault;
+    FaultPlan fault;
     int times;  // 1: lost once; kEveryTime: lost on every try
 };
 
@@ -284,9 +284,9 @@ TEST_P(LostReplies, BalancesEndAsTheServersAndNothingIsPaidTwice) {
     }
 }
 
-const FaultSpec kDrop{Fault::DropAfterRequest};
-const FaultSpec kHold{Fault::HoldReply, 2 * kAttemptSeconds};
-const FaultSpec kReset{Fault::ResetMidReply};
+const FaultPlan kDrop{Fault::DropAfterRequest};
+const FaultPlan kHold{Fault::HoldReply, 2 * kAttemptSeconds};
+const FaultPlan kReset{Fault::ResetMidReply};
 
 INSTANTIATE_TEST_SUITE_P(
     EveryPayingScreen, LostReplies,
