@@ -35,12 +35,7 @@ void GameConnectionWithBot::readProperties(const engine::Properties& p) {
 
 void GameConnectionWithBot::awake() {
     registerOperation("startGame", [this] { startGame(); });
-    registerOperation("showRope", [this] { showRope(); });
-    registerOperation("hideRope", [this] { hideRope(); });
-    registerOperation("runPlayerHappy", [this] { runPlayerHappy(); });
-    registerOperation("stopPlayerHappy", [this] { stopPlayerHappy(); });
-    registerOperation("runRivalHappy", [this] { runRivalHappy(); });
-    registerOperation("stopRivalHappy", [this] { stopRivalHappy(); });
+    stage_.registerOperations(*this);
     registerOperation("showConnectionAlert", [this] { showConnectionAlert(); });
     clock_.onSecond([this](std::int32_t seconds) { consultSchedule(seconds); });
     clock_.onTick([this] { referee_.markTick(); });
@@ -130,7 +125,7 @@ void GameConnectionWithBot::startGame() {
     enableBoosterButtons();
     bot_.start(*this);
     clock_.start(*this);
-    showRope();
+    stage_.showRope();
 }
 
 void GameConnectionWithBot::stopGame() {
@@ -146,7 +141,7 @@ void GameConnectionWithBot::stopGame() {
     boosters_.stop();
     for (engine::TaskHandle& task : aiBoosterTask_)
         task.stop();
-    hideRope();
+    stage_.hideRope();
 }
 
 void GameConnectionWithBot::showUi() {
@@ -154,24 +149,6 @@ void GameConnectionWithBot::showUi() {
 }
 void GameConnectionWithBot::hideUi() {
     stage_.hideUi();
-}
-void GameConnectionWithBot::showRope() {
-    stage_.showRope();
-}
-void GameConnectionWithBot::hideRope() {
-    stage_.hideRope();
-}
-void GameConnectionWithBot::runPlayerHappy() {
-    stage_.setHeroFlag(MatchSide::Player, "isHappy", true);
-}
-void GameConnectionWithBot::stopPlayerHappy() {
-    stage_.setHeroFlag(MatchSide::Player, "isHappy", false);
-}
-void GameConnectionWithBot::runRivalHappy() {
-    stage_.setHeroFlag(MatchSide::Rival, "isHappy", true);
-}
-void GameConnectionWithBot::stopRivalHappy() {
-    stage_.setHeroFlag(MatchSide::Rival, "isHappy", false);
 }
 
 void GameConnectionWithBot::pulling() {

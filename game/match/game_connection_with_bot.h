@@ -41,12 +41,6 @@ public:
     void pulling();
     void showUi();
     void hideUi();
-    void showRope();
-    void hideRope();
-    void runPlayerHappy();
-    void stopPlayerHappy();
-    void runRivalHappy();
-    void stopRivalHappy();
     void activeBooster(std::int32_t id);
     void activeAiBooster(std::int32_t id);
 

@@ -28,13 +28,10 @@ void IntroGame::relay(const char* operation) {
 
 void IntroGame::StartTheGame() {
     if (!gameConnectionWithBot_) return;
-    if (auto* bot = gameConnectionWithBot_->getComponent<GameConnectionWithBot>()) {
+    if (auto* bot = gameConnectionWithBot_->getComponent<GameConnectionWithBot>())
         bot->startGame();
-        bot->stopPlayerHappy();
-        bot->stopRivalHappy();
-        return;
-    }
-    relay("waitForOthers");
+    else
+        relay("waitForOthers");
     relay("stopPlayerHappy");
     relay("stopRivalHappy");
 }

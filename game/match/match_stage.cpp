@@ -95,6 +95,20 @@ void MatchStage::readProperties(const engine::Properties& p) {
     p.ref("warningOkBtn", warningOkBtn_);
 }
 
+void MatchStage::registerOperations(engine::Component& owner) {
+    owner.registerOperation("showRope", [this] { showRope(); });
+    owner.registerOperation("hideRope", [this] { hideRope(); });
+    const std::pair<const char*, std::pair<MatchSide, bool>> happy[] = {
+        {"runPlayerHappy", {MatchSide::Player, true}},
+        {"stopPlayerHappy", {MatchSide::Player, false}},
+        {"runRivalHappy", {MatchSide::Rival, true}},
+        {"stopRivalHappy", {MatchSide::Rival, false}}};
+    for (const auto& [name, flag] : happy)
+        owner.registerOperation(name, [this, side = flag.first, on = flag.second] {
+            setHeroFlag(side, "isHappy", on);
+        });
+}
+
 void MatchStage::setUp(engine::Component& owner) {
     clickSound_ = audioOf(owner.find("clickPlaySound"));
     winSound_ = audioOf(owner.find("winSound"));

@@ -57,6 +57,10 @@ public:
     // Finds the objects found by name, hides the pull button, the booster buttons and the
     // result panel, and starts the intro music on `owner`'s AudioSource.
     void setUp(engine::Component& owner);
+    // The timeline events the stage answers itself ("showRope", "hideRope", "runPlayerHappy"
+    // and the other happy flags), registered on `owner`, the controller whose timelines fire
+    // them. Call it in the owner's awake().
+    void registerOperations(engine::Component& owner);
 
     // The arena for a player of `level` (a random one of those the level has opened).
     void chooseBackground(engine::Component& owner, std::int32_t level);

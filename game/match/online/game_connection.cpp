@@ -61,12 +61,7 @@ void GameConnection::readProperties(const engine::Properties& p) {
 void GameConnection::awake() {
     registerOperation("startGame", [this] { startGame(); });
     registerOperation("waitForOthers", [this] { waitForOthers(); });
-    registerOperation("showRope", [this] { showRope(); });
-    registerOperation("hideRope", [this] { hideRope(); });
-    registerOperation("runPlayerHappy", [this] { runPlayerHappy(); });
-    registerOperation("stopPlayerHappy", [this] { stopPlayerHappy(); });
-    registerOperation("runRivalHappy", [this] { runRivalHappy(); });
-    registerOperation("stopRivalHappy", [this] { stopRivalHappy(); });
+    stage_.registerOperations(*this);
     registerOperation("timer", [this] { timer(); });
     registerOperation("showConnectionAlert", [this] { showConnectionAlert(); });
     registerOperation("connectToServer", [this] { connectToServer(); });
@@ -250,7 +245,7 @@ void GameConnection::startGame() {
     stage_.setPullButtonActive(!isDisablePullActive_ || freezePullTime_ < 0);
     enableBoosterButtons();
     startMatchClock();
-    showRope();
+    stage_.showRope();
     showUi();
     lastHeard_ = now();
 }
@@ -260,7 +255,7 @@ void GameConnection::stopGame() {
     isGameStarted_ = false;
     stage_.disableAllButtons();
     stopMatchClock();
-    hideRope();
+    stage_.hideRope();
     hideUi();
     stage_.stopMusic();
     setActive(reconnectingBadge_, false);
@@ -277,25 +272,6 @@ void GameConnection::hideUi() {
         waitingText_->gameObject().setActive(true);
         waitingText_->setText("");
     }
-}
-
-void GameConnection::showRope() {
-    stage_.showRope();
-}
-void GameConnection::hideRope() {
-    stage_.hideRope();
-}
-void GameConnection::runPlayerHappy() {
-    stage_.setHeroFlag(MatchSide::Player, "isHappy", true);
-}
-void GameConnection::stopPlayerHappy() {
-    stage_.setHeroFlag(MatchSide::Player, "isHappy", false);
-}
-void GameConnection::runRivalHappy() {
-    stage_.setHeroFlag(MatchSide::Rival, "isHappy", true);
-}
-void GameConnection::stopRivalHappy() {
-    stage_.setHeroFlag(MatchSide::Rival, "isHappy", false);
 }
 
 void GameConnection::enableBoosterButtons() {

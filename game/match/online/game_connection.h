@@ -49,12 +49,6 @@ public:
     void activeBooster(std::int32_t id);
     void showUi();
     void hideUi();
-    void showRope();
-    void hideRope();
-    void runPlayerHappy();
-    void stopPlayerHappy();
-    void runRivalHappy();
-    void stopRivalHappy();
 
     // --- the result
     void matchFinished(const platform::ValueMap& message);
