@@ -36,6 +36,9 @@ public:
         // A redis://HOST:PORT address: the limits on logins and registrations are counted
         // there, shared by every server that uses it.
         std::string redis;
+        // Its password (requirepass); empty: none. Read from a file or the environment by
+        // main(), never taken from the command line.
+        std::string redisPassword;
         // Addresses of the proxies in front (nginx): a request from one of them is counted by
         // the client address that the proxy names in X-Real-IP.
         std::vector<std::string> trustedProxies;
