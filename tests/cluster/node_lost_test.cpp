@@ -10,116 +10,20 @@
 #include <string>
 #include <thread>
 
-#include "game/state/records/records_json.h"
 #include "server/store/postgres_store.h"
 #include "server/store/store.h"
+#include "tests/cluster/scripted_player.h"
 #include "tests/fixtures/cluster_nodes/cluster_nodes.h"
 #include "tests/fixtures/cluster_nodes/node_front.h"
-#include "tests/server/test_server.h"
-#include "tests/server_game/protocol_client.h"
 
 namespace server::online {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::ValueList;
-using platform::ValueMap;
 using server::testing::HttpClient;
-using testing::dataOf;
-using testing::messageOf;
-using testing::ProtocolClient;
+using Player = testing::ScriptedPlayer;
 
 constexpr int kStartGold = 250;
-
-const std::string* typeOf(const ValueMap& frame) {
-    const ValueMap* m = messageOf(frame);
-    return m ? m->stringAt("type") : nullptr;
-}
-
-const std::string* opOf(const ValueMap& frame) {
-    return frame.stringAt("op");
-}
-
-// One player over the web API and the room protocol, both through the cluster's one address.
-struct Player {
-    std::string name, token;
-    std::unique_ptr<ProtocolClient> room;
-    std::string battleId, playerId;
-
-    Player(const HttpClient& web, std::string n) : name(std::move(n)) {
-        const auto reply =
-            web.post("/api/auth/register",
-                     nlohmann::json(game::registeredUser{"dev-" + name, name, "secret1", "", ""}));
-        token = reply.json().value("token", "");
-    }
-    int gold(const HttpClient& web) const {
-        return web.get("/api/player/profile", token).json()["player"].value("coin", -1);
-    }
-
-    // Connects and joins as the game does after a drop: a refused connection, or a join not
-    // taken where it landed (an error, or a move elsewhere that cannot be followed yet), is
-    // tried again a little later. False when no join was taken by the deadline.
-    bool join(int port, std::chrono::seconds patience = 20s) {
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (std::chrono::steady_clock::now() < deadline) {
-            room.reset();
-            try {
-                room = std::make_unique<ProtocolClient>(static_cast<unsigned short>(port));
-            } catch (const std::exception&) {
-                std::this_thread::sleep_for(100ms);
-                continue;
-            }
-            room->join(token);
-            while (auto f = room->next(5s)) {
-                const std::string* op = opOf(*f);
-                if (op && *op == "joined") return true;
-                if (op && *op != "state" && *op != "msg") break;
-            }
-            std::this_thread::sleep_for(200ms);
-        }
-        room.reset();
-        return false;
-    }
-    void search(std::initializer_list<int> bought = {}) {
-        ValueList ids;
-        for (int id : bought)
-            ids.emplace_back(static_cast<std::int32_t>(id));
-        room->message("match_making", ValueMap{{"mode", static_cast<std::int32_t>(0)},
-                                               {"boosters", ids},
-                                               {"freeBoosters", ValueList{}},
-                                               {"hardMode", false}});
-    }
-    void found() {
-        const ValueMap f = room->waitFor([](const ValueMap& frame) {
-            const ValueMap* d = dataOf(frame);
-            return d && d->byteAt("founded") == std::uint8_t{1};
-        });
-        ASSERT_TRUE(dataOf(f)) << name << " found no rival";
-        battleId = *dataOf(f)->stringAt("battleId");
-        playerId = *dataOf(f)->mapAt("player")->stringAt("id");
-    }
-    void ready() { room->message("game_ready", ValueMap{{"battleId", battleId}}); }
-    void tap() {
-        room->message("in_match", ValueMap{{"battleId", battleId}, {"playerId", playerId}});
-    }
-    // Asks for the match status on the joined room; the cancelled battles told before it.
-    std::vector<std::string> cancelledBeforeStatus() {
-        room->message(ValueMap{{"type", "get_match_status"}});
-        std::vector<std::string> told;
-        while (auto f = room->next(10s)) {
-            const std::string* type = typeOf(*f);
-            if (!type) continue;
-            if (*type == "match_status") return told;
-            const ValueMap* d = dataOf(*f);
-            if (*type == "match_finished" && d && d->byteAt("status") == std::uint8_t{1}) {
-                told.push_back(*d->stringAt("battleId"));
-                EXPECT_EQ(*d->stringAt("message"), "Match cancelled, your gold was returned");
-            }
-        }
-        ADD_FAILURE() << name << ": no match status";
-        return told;
-    }
-};
 
 std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
