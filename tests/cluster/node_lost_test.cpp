@@ -1,8 +1,8 @@
-// Real quorvi-server processes as three nodes of one cluster behind one address: the node of a
-// running battle is killed outright. Its players come back through the same address to a live
-// node within seconds; the battle is settled once by the rule for battles that could not
-// finish (the entry given back), each player is told once, and the store shows nothing paid
-// twice and nothing lost, also after the dead node starts again.
+// Real quorvi-server processes as three nodes of one cluster behind one address: the node of
+// running battles is killed outright. Its players come back through the same address to a
+// live node within seconds; every battle is settled once by the rule for battles that could
+// not finish (the entry given back), each player is told once, and the store shows nothing
+// paid twice and nothing lost, also after the dead node starts again.
 
 #include <gtest/gtest.h>
 
@@ -57,81 +57,100 @@ struct NodeLost : ::testing::Test {
     }
 };
 
-TEST_F(NodeLost, ItsBattleIsSettledOnceAndBothPlayersAreToldOnceOnAnotherNode) {
+// Several battles run on node-1 (every other player with a bought booster) when it dies.
+TEST_F(NodeLost, EveryBattleIsSettledOnceAndEachPlayerToldOnceOnAnotherNode) {
+    constexpr int kBattles = 5;
     fixtures::NodeFront front({cluster.port(0), cluster.port(1), cluster.port(2)});
     HttpClient web(front.baseUrl());
-    Player ann(web, "ann"), bob(web, "bob");
-    ASSERT_TRUE(ann.join(front.port()));
-    ASSERT_TRUE(bob.join(front.port()));
+    std::vector<std::unique_ptr<Player>> players;
+    for (int i = 0; i < 2 * kBattles; ++i) {
+        players.push_back(std::make_unique<Player>(web, "player" + std::to_string(i)));
+        ASSERT_FALSE(players.back()->token.empty()) << i;
+        ASSERT_TRUE(players.back()->join(front.port())) << i;
+    }
     ASSERT_EQ(front.lastNode(), 0);
-    ann.search({1});
-    bob.search();
-    ann.found();
-    bob.found();
-    ASSERT_EQ(ann.battleId, bob.battleId);
-    ann.ready();
-    bob.ready();
-    ann.room->waitForMessage("game_ready");
-    ann.tap();
-    ann.room->waitForMessage("in_match");
-    EXPECT_EQ(ann.gold(web), kStartGold - 20 - 34);
-    EXPECT_EQ(bob.gold(web), kStartGold - 20);
+    auto paid = [](int i) { return i % 2 == 0 ? 20 + 34 : 20; };
+    for (int b = 0; b < kBattles; ++b) {
+        Player& first = *players[2 * b];
+        Player& second = *players[2 * b + 1];
+        first.search({1});
+        second.search();
+        first.found();
+        second.found();
+        ASSERT_EQ(first.battleId, second.battleId);
+        first.ready();
+        second.ready();
+        first.room->waitForMessage("game_ready");
+        first.tap();
+    }
+    for (int i = 0; i < 2 * kBattles; ++i)
+        ASSERT_EQ(players[i]->gold(web), kStartGold - paid(i)) << i;
 
     cluster.kill(0);
     const auto killed = std::chrono::steady_clock::now();
-    // Each player hears the loss as a closed connection and comes back at once.
-    for (Player* p : {&ann, &bob}) {
-        p->room->waitForClose(5s);
-        ASSERT_TRUE(p->join(front.port())) << p->name;
-        EXPECT_LT(std::chrono::steady_clock::now() - killed, 15s) << p->name;
+    // Each player hears the loss as a closed connection and comes back at once; the first
+    // join that finds the battle settled tells it (a few seconds after the dead node's
+    // heartbeat stopped).
+    std::vector<std::vector<std::string>> told(players.size());
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        Player& p = *players[i];
+        p.room->waitForClose(5s);
+        ASSERT_TRUE(p.join(front.port())) << p.name;
         EXPECT_NE(front.lastNode(), 0);
+        told[i] = p.cancelledBeforeStatus();
     }
-    // Told at the first join that finds the battle settled: the dead node's battles are
-    // settled a few seconds after its heartbeat stopped, and whichever join comes next tells.
-    std::vector<std::string> annTold = ann.cancelledBeforeStatus();
-    std::vector<std::string> bobTold = bob.cancelledBeforeStatus();
-    const auto deadline = killed + 30s;
-    while (!settled(ann.battleId) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(100ms);
-    ASSERT_TRUE(settled(ann.battleId));
+    EXPECT_LT(std::chrono::steady_clock::now() - killed, 20s);
+    for (int b = 0; b < kBattles; ++b) {
+        while (!settled(players[2 * b]->battleId) &&
+               std::chrono::steady_clock::now() < killed + 30s)
+            std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(settled(players[2 * b]->battleId)) << b;
+    }
     EXPECT_LT(std::chrono::steady_clock::now() - killed, 15s);
-    for (auto [p, told] : {std::pair{&ann, &annTold}, std::pair{&bob, &bobTold}}) {
-        if (told->empty()) {
-            ASSERT_TRUE(p->join(front.port())) << p->name;
-            *told = p->cancelledBeforeStatus();
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        Player& p = *players[i];
+        if (told[i].empty()) {
+            ASSERT_TRUE(p.join(front.port())) << p.name;
+            told[i] = p.cancelledBeforeStatus();
         }
-        EXPECT_EQ(*told, std::vector<std::string>{ann.battleId}) << p->name;
+        EXPECT_EQ(told[i], std::vector<std::string>{p.battleId}) << p.name;
     }
-
-    // The entry back once, on every node's word and in the store.
-    EXPECT_EQ(ann.gold(web), kStartGold);
-    EXPECT_EQ(bob.gold(web), kStartGold);
-    for (const BattleRow& r : rowsOf(ann.battleId)) {
-        EXPECT_EQ(r.winStatus, kBattleAbandoned);
-        EXPECT_EQ(r.node, fixtures::ClusterNodes::nameOf(0));
-        EXPECT_FALSE(r.toTell);
+    for (const auto& player : players) {
+        const Player& p = *player;
+        // The entry back once, the bought booster with it.
+        EXPECT_EQ(p.gold(web), kStartGold) << p.name;
+        const auto rows = rowsOf(p.battleId);
+        EXPECT_EQ(rows.size(), 2u);
+        for (const BattleRow& r : rows) {
+            EXPECT_EQ(r.winStatus, kBattleAbandoned);
+            EXPECT_EQ(r.node, fixtures::ClusterNodes::nameOf(0));
+            EXPECT_FALSE(r.toTell);
+        }
     }
-    EXPECT_EQ(rowsOf(ann.battleId).size(), 2u);
-    const std::string settledLine = "node node-1: 2 open battle rows settled";
+    // Settled by one live node, once.
+    const std::string settledLine =
+        "node node-1: " + std::to_string(2 * kBattles) + " open battle rows settled";
     EXPECT_EQ(count(cluster.log(1), settledLine) + count(cluster.log(2), settledLine), 1u)
         << cluster.log(1) << cluster.log(2);
 
     // The dead node starts again: nothing is left for it to settle, nobody is told again,
-    // and the two play on.
+    // and the players play on.
     ASSERT_TRUE(cluster.start(0)) << cluster.missing();
     EXPECT_EQ(count(cluster.log(0), "settled after a restart"), 0u) << cluster.log(0);
+    Player& ann = *players[0];
+    Player& bob = *players[1];
     for (Player* p : {&ann, &bob}) {
         ASSERT_TRUE(p->join(cluster.port(0))) << p->name;
         EXPECT_TRUE(p->cancelledBeforeStatus().empty()) << p->name;
     }
-    EXPECT_EQ(ann.gold(web), kStartGold);
-    EXPECT_EQ(bob.gold(web), kStartGold);
     ann.search();
     bob.search();
     ann.found();
     bob.found();
     EXPECT_EQ(ann.battleId, bob.battleId);
     EXPECT_EQ(ann.gold(web), kStartGold - 20);
+    for (std::size_t i = 2; i < players.size(); ++i)
+        EXPECT_EQ(players[i]->gold(web), kStartGold);
     // The nodes gave Redis its password and wrote it nowhere.
     for (int i = 0; i < cluster.size(); ++i)
         EXPECT_EQ(cluster.log(i).find(cluster.redisPassword()), std::string::npos);

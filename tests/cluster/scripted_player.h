@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,21 +45,41 @@ struct ScriptedPlayer {
         return web.get("/api/player/profile", token).json()["player"].value("coin", -1);
     }
 
-    // The answer to a join on a fresh connection: "joined", or what came instead ("error",
-    // a move elsewhere); an empty map when the connection was refused or nothing came.
+    // The answer to a join on a fresh connection: "joined", or what came instead ("error");
+    // an empty map when the connection was refused or nothing came. A "redirect" to another
+    // port of this host is followed with the same join, at most three in a row, as the game
+    // follows it; one it cannot follow here (a path meant for the proxy in front) is
+    // answered as it came.
     platform::ValueMap joinAt(int port) {
-        room.reset();
-        try {
-            room = std::make_unique<ProtocolClient>(static_cast<unsigned short>(port));
-        } catch (const std::exception&) {
-            return {};
+        for (int redirects = 0;; ++redirects) {
+            room.reset();
+            try {
+                room = std::make_unique<ProtocolClient>(static_cast<unsigned short>(port));
+            } catch (const std::exception&) {
+                return {};
+            }
+            room->join(token);
+            std::optional<platform::ValueMap> answer;
+            while (auto f = room->next(std::chrono::seconds(5))) {
+                const std::string* op = f->stringAt("op");
+                if (op && *op != "state" && *op != "msg") {
+                    answer = *f;
+                    break;
+                }
+            }
+            if (!answer) return {};
+            const int next = redirectPort(*answer);
+            if (next == 0 || redirects == 3) return *answer;
+            port = next;
         }
-        room->join(token);
-        while (auto f = room->next(std::chrono::seconds(5))) {
-            const std::string* op = f->stringAt("op");
-            if (op && *op != "state" && *op != "msg") return *f;
-        }
-        return {};
+    }
+    // The port of a "redirect" to ws://127.0.0.1:PORT/..., or 0.
+    static int redirectPort(const platform::ValueMap& frame) {
+        const std::string* op = frame.stringAt("op");
+        const std::string* url = frame.stringAt("url");
+        constexpr std::string_view local = "ws://127.0.0.1:";
+        if (!op || *op != "redirect" || !url || !url->starts_with(local)) return 0;
+        return std::atoi(url->c_str() + local.size());
     }
     // Joins as the game does after a drop: a refused connection, or a join not taken where
     // it landed, is tried again a little later. False when none was taken in time.
