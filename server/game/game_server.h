@@ -35,6 +35,9 @@ public:
         int battleSeconds = 30;  // the battle clock; shorter only for tests
         // Game threads; 0: one per CPU this process may run on (its CPU affinity).
         int threads = 1;
+        // The longest a frame waits for its connection's write, so that a thread's sends go
+        // out together (WriteBatch); 0: once the thread's current handlers have run.
+        std::chrono::steady_clock::duration sendWindow = std::chrono::milliseconds(1);
     };
 
     struct Stats {

@@ -53,21 +53,29 @@ void Shard::join(RoomConnection& c, const ValueMap& frame, bool rejoin) {
     // answers it.
     c.holdFrames();
     std::weak_ptr<RoomConnection> weak = c.shared_from_this();
-    viaStore([this, t = *token]() { return store.accountForToken(t); },
-             [this, weak, rejoin, sessionId](std::optional<std::int64_t> account) {
-                 auto conn = weak.lock();
-                 if (!conn || !conn->open()) return;
-                 conn->joining = false;
-                 if (!account) {
-                     conn->resumeFrames();
-                     return error(*conn, errBadToken, "invalid token");
-                 }
-                 if (rejoin) {
-                     finishRejoin(conn, *account, sessionId, 0);
-                 } else {
-                     finishJoin(conn, *account);
-                 }
-             });
+    viaStoreOrAway([this, t = *token]() { return store.accountForToken(t); },
+                   [this, weak, rejoin, sessionId](std::optional<std::int64_t> account) {
+                       auto conn = weak.lock();
+                       if (!conn || !conn->open()) return;
+                       conn->joining = false;
+                       if (!account) {
+                           conn->resumeFrames();
+                           return error(*conn, errBadToken, "invalid token");
+                       }
+                       if (rejoin) {
+                           finishRejoin(conn, *account, sessionId, 0);
+                       } else {
+                           finishJoin(conn, *account);
+                       }
+                   },
+                   // A server error, which a client tries again; a bad token it would give up on.
+                   [this, weak] {
+                       auto conn = weak.lock();
+                       if (!conn || !conn->open()) return;
+                       conn->joining = false;
+                       conn->resumeFrames();
+                       error(*conn, errServer, kStoreAway);
+                   });
 }
 
 void Shard::bind(const std::shared_ptr<RoomConnection>& conn, Session& s, bool rejoined) {
