@@ -109,11 +109,19 @@ struct ScriptedPlayer {
                    (waitingCounts || *d->byteAt("founded") != 0);
         });
     }
+    // Waits for the rival found. A search paired with a player waiting on another node is
+    // sent there ("redirect"): the player joins there as the game does, and is found there.
     void found() {
-        const platform::ValueMap f = room->waitFor([](const platform::ValueMap& frame) {
-            const platform::ValueMap* d = dataOf(frame);
-            return d && d->byteAt("founded") == std::uint8_t{1};
-        });
+        platform::ValueMap f;
+        for (int redirects = 0; redirects <= 3; ++redirects) {
+            f = room->waitFor([](const platform::ValueMap& frame) {
+                const platform::ValueMap* d = dataOf(frame);
+                return redirectPort(frame) != 0 || (d && d->byteAt("founded") == std::uint8_t{1});
+            });
+            const int next = redirectPort(f);
+            if (next == 0) break;
+            ASSERT_EQ(opOf(joinAt(next)), "joined") << name << " was sent on and not taken";
+        }
         ASSERT_TRUE(dataOf(f)) << name << " found no rival";
         battleId = *dataOf(f)->stringAt("battleId");
         playerId = *dataOf(f)->mapAt("player")->stringAt("id");
