@@ -69,7 +69,14 @@ void NodeRegistry::loop() {
 
 void NodeRegistry::beatOnce() {
     const std::string ttl = std::to_string(options_.ttl.count());
-    redis_->command({"SET", aliveKey(node_), "1", "PX", ttl});
+    // Whether the key was still there, in the same step as its renewal.
+    static constexpr const char* kRenew =
+        "local had = redis.call('EXISTS', KEYS[1]) "
+        "redis.call('SET', KEYS[1], ARGV[1], 'PX', ARGV[2]) return had";
+    const RedisReply had =
+        redis_->command({"EVAL", kRenew, "1", aliveKey(node_), options_.url, ttl});
+    if (had.type == RedisReply::Type::integer && had.integer == 0 && options_.onFresh)
+        options_.onFresh();
     redis_->command({"SADD", kNodes, node_});
     RedisReply members = redis_->command({"SMEMBERS", kNodes});
     for (const RedisReply& m : members.elements) {
