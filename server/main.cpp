@@ -15,6 +15,7 @@
 
 #include "server/app/game_server_host.h"
 #include "server/app/server_app.h"
+#include "server/cluster/redis_client.h"
 #include "server/game/online_rules.h"
 #include "server/http/accept_failures.h"
 #include "server/service/kill_points.h"
@@ -96,6 +97,10 @@ int main(int argc, char** argv) {
     cli.add_option("--redis", options.redis,
                    "redis://HOST:PORT: count the limits on logins and registrations there, "
                    "shared with every server that uses it");
+    std::string redisPasswordFile;
+    cli.add_option("--redis-password-file", redisPasswordFile,
+                   "A file whose first line is Redis' password (default: $QUORVI_REDIS_PASSWORD, "
+                   "else none)");
     cli.add_option("--trusted-proxy", options.trustedProxies,
                    "Address of a proxy in front (nginx) whose X-Real-IP header names the client; "
                    "may be given more than once");
@@ -155,6 +160,13 @@ int main(int argc, char** argv) {
     }
     spdlog::set_default_logger(spdlog::stderr_color_mt(options.nodeName));
     spdlog::set_level(spdlog::level::from_str(logLevel));
+    try {
+        if (!options.redis.empty())
+            options.redisPassword = server::redisPassword(redisPasswordFile);
+    } catch (const std::exception& e) {
+        spdlog::error("{}", e.what());
+        return 1;
+    }
     if (fastHash) {
         options.hashCost = server::HashCost::minimal;
         options.registrationsPerAddress = 0;

@@ -14,7 +14,9 @@ GameServer::Settings withApp(GameServer::Settings s, ServerApp& app) {
     // A named node with a Redis pairs with the other nodes.
     if (!s.cluster) {
         if (auto redis = app.clusterRedis())
-            s.cluster = std::make_shared<RedisGameCluster>(std::move(redis), app.nodeName());
+            s.cluster = std::make_shared<RedisGameCluster>(
+                std::move(redis), app.nodeName(),
+                [&app](const std::string& node) { app.takeOverNode(node); });
     }
     return s;
 }

@@ -48,6 +48,29 @@ std::string defaultDatabasePath() {
     return "quorvi-server.db";
 }
 
+namespace {
+
+// A wrong or missing Redis password stops the start with a clear word: the node would
+// otherwise serve with each limit counted alone, and nobody would notice. A Redis that is not
+// up yet is waited out like any later outage.
+void checkRedisTakesUs(RedisClient& redis) {
+    try {
+        const RedisReply pong = redis.command({"PING"});
+        if (pong.type == RedisReply::Type::error) {
+            throw std::runtime_error("Redis refused this node (" + pong.text +
+                                     "): give its password in --redis-password-file or "
+                                     "QUORVI_REDIS_PASSWORD");
+        }
+    } catch (const RedisRefusedPassword& e) {
+        throw std::runtime_error(std::string(e.what()) +
+                                 " (the one in --redis-password-file or QUORVI_REDIS_PASSWORD)");
+    } catch (const RedisUnavailable& e) {
+        spdlog::warn("{}: the limits count on this node alone until it answers", e.what());
+    }
+}
+
+}  // namespace
+
 ServerApp::ServerApp(Options options)
     : options_(std::move(options)), parts_(std::make_unique<Parts>()) {
     initCredentials();
@@ -63,7 +86,8 @@ ServerApp::ServerApp(Options options)
     parts_->store = std::make_unique<TimedStore>(std::move(store));
     RateCounterFactory counters;
     if (!options_.redis.empty()) {
-        parts_->redis = std::make_shared<RedisClient>(options_.redis);
+        parts_->redis = std::make_shared<RedisClient>(options_.redis, options_.redisPassword);
+        checkRedisTakesUs(*parts_->redis);
         counters = redisRateCounters(parts_->redis);
     }
     parts_->accounts =
@@ -210,6 +234,9 @@ MetricsPage& ServerApp::metrics() {
 }
 void ServerApp::setNodeLostHandler(std::function<void(const std::string&)> handler) {
     parts_->nodeLost = std::move(handler);
+}
+void ServerApp::takeOverNode(const std::string& node) {
+    if (parts_->nodes) parts_->nodes->takeOver(node);
 }
 void ServerApp::setNodeFreshHandler(std::function<void()> handler) {
     parts_->nodeFresh = std::move(handler);

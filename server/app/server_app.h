@@ -36,6 +36,9 @@ public:
         // A redis://HOST:PORT address: the limits on logins and registrations are counted
         // there, shared by every server that uses it.
         std::string redis;
+        // Its password (requirepass); empty: none. Read from a file or the environment by
+        // main(), never taken from the command line.
+        std::string redisPassword;
         // Addresses of the proxies in front (nginx): a request from one of them is counted by
         // the client address that the proxy names in X-Real-IP.
         std::vector<std::string> trustedProxies;
@@ -86,6 +89,9 @@ public:
     // Told, on the registry's thread, when Redis lost this node's keys (restarted empty) and
     // at the node's first heartbeat. Set before start().
     void setNodeFreshHandler(std::function<void()> handler);
+    // Settles a dead node of the cluster by the registry's claim-once path now (blocks; any
+    // thread): when another node settles it, waits until that is done.
+    void takeOverNode(const std::string& node);
     // The Redis client, when a node of a cluster (--redis and --node-name); else empty.
     std::shared_ptr<class RedisClient> clusterRedis() const;
     const std::string& nodeName() const { return options_.nodeName; }

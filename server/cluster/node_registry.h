@@ -42,12 +42,20 @@ public:
     NodeRegistry(const NodeRegistry&) = delete;
     NodeRegistry& operator=(const NodeRegistry&) = delete;
 
+    // Settles a node found dead outside the beat (a join found its player's home there) by the
+    // same claim-once path, on the caller's thread: when this node wins the claim it is told
+    // onDead; when another node holds the claim, this waits (up to the key's lifetime) until
+    // that node is done. Does nothing while the node is alive.
+    void takeOver(const std::string& node);
+
     // Stops beating without leaving, as a crash would (tests).
     void vanish();
 
 private:
     void loop();
     void beatOnce();
+    // True when this node won the claim on `other` and settled it.
+    bool claim(const std::string& other);
 
     std::shared_ptr<RedisClient> redis_;
     std::string node_;

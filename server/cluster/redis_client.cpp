@@ -4,6 +4,8 @@
 #include <sys/time.h>
 
 #include <charconv>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
 
 namespace server {
@@ -15,6 +17,12 @@ RedisAddress parseRedisAddress(std::string_view address) {
                                     std::string(address));
     }
     address.remove_prefix(scheme.size());
+    if (const size_t at = address.find('@'); at != std::string_view::npos) {
+        // Not echoed: what stands before the @ is a password.
+        throw std::invalid_argument(
+            "a Redis address carries no credentials: put the password in a file "
+            "(--redis-password-file) or in QUORVI_REDIS_PASSWORD");
+    }
     if (const size_t slash = address.find('/'); slash != std::string_view::npos)
         address = address.substr(0, slash);
     RedisAddress out;
@@ -30,6 +38,21 @@ RedisAddress parseRedisAddress(std::string_view address) {
     }
     if (out.host.empty()) throw std::invalid_argument("no host in the Redis address");
     return out;
+}
+
+std::string redisPassword(const std::string& file) {
+    if (file.empty()) {
+        const char* env = std::getenv("QUORVI_REDIS_PASSWORD");
+        return env ? env : "";
+    }
+    std::ifstream in(file);
+    std::string line;
+    if (!in || !std::getline(in, line)) {
+        throw std::runtime_error("cannot read the Redis password from " + file);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) throw std::runtime_error("the Redis password file " + file + " is empty");
+    return line;
 }
 
 namespace {
@@ -80,8 +103,10 @@ struct RedisClient::Pool {
     std::vector<std::unique_ptr<RedisConnection>> idle;
 };
 
-RedisClient::RedisClient(std::string_view address)
-    : address_(parseRedisAddress(address)), pool_(std::make_unique<Pool>()) {}
+RedisClient::RedisClient(std::string_view address, std::string password)
+    : address_(parseRedisAddress(address)),
+      password_(std::move(password)),
+      pool_(std::make_unique<Pool>()) {}
 
 RedisClient::~RedisClient() = default;
 
@@ -102,7 +127,20 @@ std::unique_ptr<RedisConnection> RedisClient::take() {
                                std::to_string(address_.port) + ": " + why);
     }
     redisSetTimeout(conn->c, kTimeout);
+    if (!password_.empty()) authenticate(*conn);
     return conn;
+}
+
+void RedisClient::authenticate(RedisConnection& conn) const {
+    const char* argv[] = {"AUTH", password_.data()};
+    const size_t lengths[] = {4, password_.size()};
+    auto* reply = static_cast<redisReply*>(redisCommandArgv(conn.c, 2, argv, lengths));
+    if (!reply) throw RedisUnavailable(std::string("Redis AUTH failed: ") + conn.c->errstr);
+    const bool ok = reply->type == REDIS_REPLY_STATUS;
+    // Redis' own words ("WRONGPASS ..."), which never repeat the password.
+    const std::string why = reply->type == REDIS_REPLY_ERROR ? reply->str : "";
+    freeReplyObject(reply);
+    if (!ok) throw RedisRefusedPassword("Redis refused the password: " + why);
 }
 
 void RedisClient::giveBack(std::unique_ptr<RedisConnection> c) {

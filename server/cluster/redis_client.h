@@ -2,7 +2,8 @@
 // Commands to one Redis server through hiredis, from any thread: a small pool of connections,
 // each used by one caller at a time, opened again after a failure. Every connect and command is
 // bounded (one second), so a Redis that went away slows no request for long; its errors come
-// as RedisUnavailable, and the next command tries again.
+// as RedisUnavailable, and the next command tries again. With a password, each connection
+// authenticates (AUTH) before its first command; the password never reaches a message.
 
 #include <cstdint>
 #include <initializer_list>
@@ -19,6 +20,13 @@ public:
     explicit RedisUnavailable(const std::string& what) : std::runtime_error(what) {}
 };
 
+// Redis answered but would not take this node's password (wrong, or none given while Redis
+// asks for one): a setting to mend, not an outage to wait out.
+class RedisRefusedPassword : public RedisUnavailable {
+public:
+    explicit RedisRefusedPassword(const std::string& what) : RedisUnavailable(what) {}
+};
+
 // A reply as a value: hiredis' reply tree copied out.
 struct RedisReply {
     enum class Type { nil, integer, text, status, error, array };
@@ -33,14 +41,21 @@ struct RedisAddress {
     int port = 6379;
 };
 
-// "redis://HOST:PORT" (the port may be left out); throws std::invalid_argument otherwise.
+// "redis://HOST:PORT" (the port may be left out); throws std::invalid_argument otherwise,
+// also for an address with credentials in it (they belong in a file or the environment).
 RedisAddress parseRedisAddress(std::string_view address);
+
+// The password a node gives Redis: the first line of `file` when one is named (throws
+// std::runtime_error when it cannot be read or is empty), else $QUORVI_REDIS_PASSWORD, else
+// none. Never taken from the command line, where every user of the machine could read it.
+std::string redisPassword(const std::string& file);
 
 struct RedisConnection;
 
 class RedisClient {
 public:
-    explicit RedisClient(std::string_view address);
+    // `password` empty: a Redis without requirepass.
+    explicit RedisClient(std::string_view address, std::string password = {});
     ~RedisClient();
     RedisClient(const RedisClient&) = delete;
     RedisClient& operator=(const RedisClient&) = delete;
@@ -54,9 +69,11 @@ public:
 
 private:
     std::unique_ptr<RedisConnection> take();
+    void authenticate(RedisConnection& conn) const;
     void giveBack(std::unique_ptr<RedisConnection> c);
 
     RedisAddress address_;
+    std::string password_;
     struct Pool;
     std::unique_ptr<Pool> pool_;
 };

@@ -157,8 +157,18 @@ std::optional<Reservation> readReservation(const std::string& text) {
 
 }  // namespace
 
-RedisGameCluster::RedisGameCluster(std::shared_ptr<RedisClient> redis, std::string node)
-    : redis_(std::move(redis)), node_(std::move(node)) {}
+RedisGameCluster::RedisGameCluster(std::shared_ptr<RedisClient> redis, std::string node,
+                                   std::function<void(const std::string&)> takeOver)
+    : redis_(std::move(redis)), node_(std::move(node)), takeOver_(std::move(takeOver)) {}
+
+void RedisGameCluster::settleDeadNode(const std::string& node) {
+    if (!takeOver_) return;
+    try {
+        takeOver_(node);
+    } catch (const RedisUnavailable& e) {
+        throw ClusterUnavailable(e.what());
+    }
+}
 
 RedisGameCluster::~RedisGameCluster() {
     stopListening();

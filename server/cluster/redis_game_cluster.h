@@ -23,13 +23,16 @@ namespace server {
 
 class RedisGameCluster final : public online::GameCluster {
 public:
-    RedisGameCluster(std::shared_ptr<RedisClient> redis, std::string node);
+    // `takeOver` settles a dead node by the node registry's claim-once path.
+    RedisGameCluster(std::shared_ptr<RedisClient> redis, std::string node,
+                     std::function<void(const std::string&)> takeOver);
     ~RedisGameCluster() override;
 
     const std::string& node() const override { return node_; }
     online::HomeClaim claimHome(std::int64_t account) override;
     void releaseHome(std::int64_t account) override;
     void restoreHome(std::int64_t account) override;
+    void settleDeadNode(const std::string& node) override;
     online::QueueAnswer search(std::int64_t account, const online::ClusterSearch& s) override;
     online::QueueAnswer restore(std::int64_t account, const online::ClusterSearch& s,
                                 bool force) override;
@@ -45,6 +48,7 @@ private:
 
     std::shared_ptr<RedisClient> redis_;
     std::string node_;
+    std::function<void(const std::string&)> takeOver_;
     std::function<void(online::Reservation)> arrived_;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -74,6 +74,10 @@ public:
     // After the shared store lost its keys: the home comes back unless another node took it.
     virtual void restoreHome(std::int64_t account) = 0;
 
+    // Settles, by the cluster's claim-once path, the node that held a home taken over (its
+    // battles); returns once they are settled, by this node or another.
+    virtual void settleDeadNode(const std::string& node) = 0;
+
     // Takes the oldest ticket of the same mode that is not the account's own, or queues this one.
     virtual QueueAnswer search(std::int64_t account, const ClusterSearch& search) = 0;
     // Puts a search that is still waiting back into the queue with its old place, as a search

@@ -64,6 +64,7 @@ inline constexpr int errBadToken = 4005;
 inline constexpr int errNoSession = 4006;
 inline constexpr int errWrongType = 4007;
 inline constexpr int errOverLimit = 4008;
+inline constexpr int errServer = 4500;
 
 struct Search {
     std::vector<int> bought;
@@ -82,6 +83,9 @@ std::optional<Search> readSearch(const ValueMap* data);
 
 // The refusal of a search while the server stops.
 inline constexpr std::string_view kRestarting = "The server is restarting, try again in a minute";
+// What a player is told while the database cannot be reached, as the web API tells it.
+inline constexpr std::string_view kStoreAway =
+    "The server cannot reach its database. Try again shortly";
 
 // The refusal of a search while the cluster's shared queue cannot be reached.
 inline constexpr std::string_view kMatchmakingAway =
@@ -346,6 +350,29 @@ struct Shard {
             });
     }
 
+    // As viaStore, but a call that throws (the database away) reaches `away` instead of
+    // `done`: an answer that could not be read is no verdict on the player (a token is not
+    // wrong, a profile not missing, a result not void because the database was down).
+    template <class Work, class Done, class Away>
+    void viaStoreOrAway(Work work, Done done, Away away) {
+        asio::post(storePool, [this, work = std::move(work), done = std::move(done),
+                               away = std::move(away)]() mutable {
+            decltype(work()) result{};
+            bool failed = false;
+            try {
+                result = work();
+            } catch (const std::exception& e) {
+                spdlog::warn("game server storage call failed: {}", e.what());
+                failed = true;
+            }
+            asio::post(ioc, [done = std::move(done), away = std::move(away), failed,
+                             result = std::move(result)]() mutable {
+                if (failed) return away();
+                done(std::move(result));
+            });
+        });
+    }
+
     void createConnection(tcp::socket socket, http::request<http::string_body> request);
     void moveConnection(const std::shared_ptr<RoomConnection>& conn, Shard& target,
                         Arrived arrived);
@@ -441,6 +468,11 @@ struct Shard {
     void pump(Slot& slot, TimePoint now);
     void sendRope(Slot& slot, TimePoint now);
     void finishBattle(Slot& slot);
+    // Writes a finished battle's result; while the database is away it tries again each
+    // second, the players waiting for their result, so that a result is neither lost nor
+    // shown with gold it did not pay.
+    void recordResult(const std::string& id, std::vector<BattleRecord> records,
+                      std::vector<int> teams);
     void deliverResults(const std::string& id, const std::vector<BattleRecord>& records,
                         const std::vector<int>& teams,
                         const std::optional<std::vector<RecordedResult>>& results);

@@ -159,11 +159,27 @@ void Shard::finishBattle(Slot& slot) {
         records.push_back(r);
         teams.push_back(team);
     }
-    const std::string id = b.id();
-    viaStore([this, id, records]() { return store.recordBattle(id, records); },
-             [this, id, records, teams](std::optional<std::vector<RecordedResult>> results) {
-                 deliverResults(id, records, teams, results);
-             });
+    recordResult(b.id(), std::move(records), std::move(teams));
+}
+
+void Shard::recordResult(const std::string& id, std::vector<BattleRecord> records,
+                         std::vector<int> teams) {
+    viaStoreOrAway(
+        [this, id, records]() { return store.recordBattle(id, records); },
+        [this, id, records, teams](std::optional<std::vector<RecordedResult>> results) {
+            deliverResults(id, records, teams, results);
+        },
+        [this, id, records, teams]() mutable {
+            // Written at most once however often it is tried: the store pays a side only
+            // while its row is open. A node that dies meanwhile leaves the rows open, and
+            // they are settled as a battle that could not finish.
+            auto retry = std::make_shared<asio::steady_timer>(ioc, std::chrono::seconds(1));
+            retry->async_wait([this, retry, id, records = std::move(records),
+                               teams = std::move(teams)](boost::system::error_code ec) mutable {
+                if (ec || !battles.count(id)) return;
+                recordResult(id, std::move(records), std::move(teams));
+            });
+        });
 }
 
 void Shard::deliverResults(const std::string& id, const std::vector<BattleRecord>& records,

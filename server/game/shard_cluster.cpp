@@ -61,13 +61,20 @@ void Shard::claimHome(const std::shared_ptr<RoomConnection>& conn, std::int64_t 
             spdlog::warn("account {} was at home on node {}, which is gone: taken over", account,
                          claim->node);
             viaStore(
-                [this, node = claim->node] { return store.settleNodeLeftOpen(node); },
+                [this, node = claim->node] {
+                    // By the claim-once path, logged as the heartbeat's would be; then here
+                    // too, which finds nothing left unless no registry settled it.
+                    try {
+                        shared.cluster->settleDeadNode(node);
+                    } catch (const std::exception& e) {
+                        shared.clusterFailed(e);
+                    }
+                    return store.settleNodeLeftOpen(node);
+                },
                 [node = claim->node, then = std::move(then)](std::vector<SettledEntry> settled) {
                     for (const SettledEntry& e : settled)
-                        spdlog::info(
-                            "battle {} of node {} settled: account {}, {} gold "
-                            "returned",
-                            e.battleId, node, e.accountId, e.refund);
+                        spdlog::info("battle {} of node {} settled: account {}, {} gold returned",
+                                     e.battleId, node, e.accountId, e.refund);
                     then();
                 });
         });

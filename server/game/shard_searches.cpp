@@ -146,17 +146,25 @@ void Shard::search(RoomConnection& c, std::int64_t account, const ValueMap* data
     if (pending) return;
     // Frames behind the search wait for its answer, so that they see the search.
     c.holdFrames();
-    viaStore([this, account]() { return store.fighter(account); },
-             [this, account, weak = c.weak_from_this(),
-              request = std::move(*request)](std::optional<FighterProfile> profile) {
-                 if (auto conn = weak.lock()) conn->resumeFrames();
-                 // Dropped while the profile was read: the search is gone.
-                 {
-                     std::lock_guard lock(shared.mutex);
-                     if (!shared.searchPending.erase(account)) return;
-                 }
-                 enterSearch(account, request, profile);
-             });
+    viaStoreOrAway([this, account]() { return store.fighter(account); },
+                   [this, account, weak = c.weak_from_this(),
+                    request = std::move(*request)](std::optional<FighterProfile> profile) {
+                       if (auto conn = weak.lock()) conn->resumeFrames();
+                       // Dropped while the profile was read: the search is gone.
+                       {
+                           std::lock_guard lock(shared.mutex);
+                           if (!shared.searchPending.erase(account)) return;
+                       }
+                       enterSearch(account, request, profile);
+                   },
+                   [this, account, weak = c.weak_from_this()] {
+                       if (auto conn = weak.lock()) conn->resumeFrames();
+                       {
+                           std::lock_guard lock(shared.mutex);
+                           if (!shared.searchPending.erase(account)) return;
+                       }
+                       refuse(account, rules::refusedMaintenance, kStoreAway);
+                   });
 }
 
 void Shard::enterSearch(std::int64_t account, const Search& request,
@@ -259,9 +267,18 @@ void Shard::beginBattle(const Pairing& p, std::vector<Entrant> humans) {
     viaStore(
         [this, charges, id = p.battleId]() {
             std::vector<EntryCharge> out;
-            for (const auto& [account, search] : charges)
-                out.push_back(
-                    store.chargeEntry(account, id, search.bought, search.free, search.hardMode));
+            // One by one: a charge that failed leaves the ones made before it known, so that a
+            // player who paid plays (against the bot) instead of losing the entry.
+            for (const auto& [account, search] : charges) {
+                try {
+                    out.push_back(store.chargeEntry(account, id, search.bought, search.free,
+                                                    search.hardMode));
+                } catch (const std::exception& e) {
+                    spdlog::warn("battle {}: the entry of account {} could not be charged: {}", id,
+                                 account, e.what());
+                    out.push_back(EntryCharge{503, std::string(kStoreAway), {}});
+                }
+            }
             return out;
         },
         [this, p, humans = std::move(humans)](std::vector<EntryCharge> charged) mutable {

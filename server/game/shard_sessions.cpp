@@ -53,31 +53,39 @@ void Shard::join(RoomConnection& c, const ValueMap& frame, bool rejoin) {
     // answers it.
     c.holdFrames();
     std::weak_ptr<RoomConnection> weak = c.shared_from_this();
-    viaStore([this, t = *token]() { return store.accountForToken(t); },
-             [this, weak, rejoin, sessionId](std::optional<std::int64_t> account) {
-                 auto conn = weak.lock();
-                 if (!conn || !conn->open()) return;
-                 conn->joining = false;
-                 if (!account) {
-                     conn->resumeFrames();
-                     return error(*conn, errBadToken, "invalid token");
-                 }
-                 const std::int64_t id = *account;
-                 if (rejoin) {
-                     // A session held on this node needs no word with the others.
-                     bool known = !shared.cluster;
-                     if (!known) {
-                         std::lock_guard lock(shared.mutex);
-                         known = shared.shardOfSession.count(sessionId) > 0;
-                     }
-                     if (known) return finishRejoin(conn, id, sessionId, 0);
-                     return claimHome(conn, id, [this, conn, id, sessionId] {
-                         finishRejoin(conn, id, sessionId, 0);
-                     });
-                 }
-                 if (!shared.cluster) return finishJoin(conn, id);
-                 claimHome(conn, id, [this, conn, id] { finishJoin(conn, id); });
-             });
+    viaStoreOrAway([this, t = *token]() { return store.accountForToken(t); },
+                   [this, weak, rejoin, sessionId](std::optional<std::int64_t> account) {
+                       auto conn = weak.lock();
+                       if (!conn || !conn->open()) return;
+                       conn->joining = false;
+                       if (!account) {
+                           conn->resumeFrames();
+                           return error(*conn, errBadToken, "invalid token");
+                       }
+                       const std::int64_t id = *account;
+                       if (rejoin) {
+                           // A session held on this node needs no word with the others.
+                           bool known = !shared.cluster;
+                           if (!known) {
+                               std::lock_guard lock(shared.mutex);
+                               known = shared.shardOfSession.count(sessionId) > 0;
+                           }
+                           if (known) return finishRejoin(conn, id, sessionId, 0);
+                           return claimHome(conn, id, [this, conn, id, sessionId] {
+                               finishRejoin(conn, id, sessionId, 0);
+                           });
+                       }
+                       if (!shared.cluster) return finishJoin(conn, id);
+                       claimHome(conn, id, [this, conn, id] { finishJoin(conn, id); });
+                   },
+                   // A server error, which a client tries again; a bad token it would give up on.
+                   [this, weak] {
+                       auto conn = weak.lock();
+                       if (!conn || !conn->open()) return;
+                       conn->joining = false;
+                       conn->resumeFrames();
+                       error(*conn, errServer, kStoreAway);
+                   });
 }
 
 void Shard::bind(const std::shared_ptr<RoomConnection>& conn, Session& s, bool rejoined) {

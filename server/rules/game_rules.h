@@ -2,9 +2,9 @@
 // The numbers of the meta game that only the server applies: accounts and their limits, the
 // heroes a level opens, match rewards, gifts and the shop. What the game shows as well (the
 // starting profile, levels, the heroes with their strength, pull step and upgrade prices, the
-// match prices, end lines and boosters) lives once in game/rules, which both ends link; this
-// namespace names those rules as its own. RULES.md beside this folder says all of it in words;
-// change both together.
+// match prices, end lines and boosters, the friends list's pages) lives once in game/rules, which
+// both ends link; this namespace names those rules as its own. RULES.md beside this folder says all
+// of it in words; change both together.
 
 #include <array>
 #include <optional>
@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/rules/friends.h"
 #include "game/rules/heroes.h"
 #include "game/rules/levels.h"
 #include "game/rules/match_rules.h"
@@ -38,9 +39,8 @@ inline constexpr int kFailedLoginsPerAddressWindowSeconds = 600;
 inline constexpr int kRegistrationsPerAddress = 10;
 inline constexpr int kRegistrationWindowSeconds = 3600;
 
-// Friends: a list is bounded, read a page at a time, and filled no faster than this.
-inline constexpr int kMaxFriends = 500;
-inline constexpr int kFriendsPage = 100;
+// Friends: a list is bounded and read a page at a time (game/rules/friends.h), and filled no
+// faster than this.
 inline constexpr int kBefriendsPerHour = 20;          // per account and per address
 inline constexpr int kInvitationViewsPerMinute = 30;  // per address
 

@@ -21,7 +21,8 @@ struct Registries : ::testing::Test {
     void SetUp() override {
         QUORVI_NEED_REDIS();
         fixtures::LocalRedis::shared().flush();
-        redis = std::make_shared<RedisClient>(fixtures::LocalRedis::shared().address());
+        redis = std::make_shared<RedisClient>(fixtures::LocalRedis::shared().address(),
+                                              fixtures::LocalRedis::shared().password());
     }
     std::unique_ptr<NodeRegistry> node(const std::string& name) {
         return std::make_unique<NodeRegistry>(

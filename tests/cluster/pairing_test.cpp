@@ -163,6 +163,7 @@ struct TwoGameNodes : ::testing::Test {
         server::testing::TestServer::Setup setup;
         setup.store = store;
         setup.redis = fixtures::LocalRedis::shared().address();
+        setup.redisPassword = fixtures::LocalRedis::shared().password();
         setup.nodeName = name;
         setup.port = n->port;
         setup.roomUrl = "ws://127.0.0.1:" + std::to_string(n->port) + "/ws";
@@ -271,7 +272,8 @@ TEST_F(TwoGameNodes, AJoinWhoseHomeDiedIsToldOfItsSettledBattleFirst) {
         row.node = "node-gone";
         tx.addBattle(row);
     });
-    RedisClient redis(fixtures::LocalRedis::shared().address());
+    RedisClient redis(fixtures::LocalRedis::shared().address(),
+                      fixtures::LocalRedis::shared().password());
     redis.command({"SET", "quorvi:home:" + std::to_string(id), "node-gone"});
     dot.join(b->port);
     EXPECT_EQ(dot.followed, 0);
@@ -298,7 +300,7 @@ TEST_F(TwoGameNodes, ASearchWhileRedisIsAwayIsRefusedAndTheNextOneAfterItPairs) 
     redis.start();
     // Until each node beats again its key is missing, and its tickets are passed over.
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    RedisClient probe(redis.address());
+    RedisClient probe(redis.address(), redis.password());
     while (std::chrono::steady_clock::now() < deadline &&
            (probe.command({"EXISTS", "quorvi:node:node-a"}).integer == 0 ||
             probe.command({"EXISTS", "quorvi:node:node-b"}).integer == 0))

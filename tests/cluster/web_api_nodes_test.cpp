@@ -27,6 +27,7 @@ struct TwoNodes : ::testing::Test {
         TestServer::Setup setup;
         setup.store = fixtures::LocalPostgres::shared().freshDatabase();
         setup.redis = fixtures::LocalRedis::shared().address();
+        setup.redisPassword = fixtures::LocalRedis::shared().password();
         fixtures::LocalRedis::shared().flush();
         a = std::make_unique<TestServer>(setup);
         b = std::make_unique<TestServer>(setup);
@@ -148,6 +149,7 @@ TEST(NodeLost, ItsOpenBattlesAreSettledOnceByALiveNode) {
     TestServer::Setup setup;
     setup.store = fixtures::LocalPostgres::shared().freshDatabase();
     setup.redis = fixtures::LocalRedis::shared().address();
+    setup.redisPassword = fixtures::LocalRedis::shared().password();
     setup.nodeName = "node-a";
     auto a = std::make_unique<TestServer>(setup);
     setup.nodeName = "node-b";
@@ -166,7 +168,7 @@ TEST(NodeLost, ItsOpenBattlesAreSettledOnceByALiveNode) {
     // Node a dies. Stopping it in order leaves the registry, so its listing is put back
     // without its heartbeat: what a crash leaves behind.
     a.reset();
-    RedisClient redis(setup.redis);
+    RedisClient redis(setup.redis, setup.redisPassword);
     redis.command({"SADD", "quorvi:nodes", "node-a"});
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

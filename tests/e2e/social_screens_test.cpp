@@ -3,6 +3,7 @@
 
 #include "client_against_server.h"
 #include "game/furniture/furniture.h"
+#include "game/rules/friends.h"
 #include "game/screens/social/social_registry.h"
 #include "game/state/navigation/navigation.h"
 
@@ -60,6 +61,27 @@ TEST_F(SocialScreens, ProfileRankingAndFriendsShowTheServersData) {
     ASSERT_TRUE(screens_.open("Friends"));
     ASSERT_TRUE(showUntil([&] { return screens_.exists("scrollRect/row1"); }));
     EXPECT_EQ(screens_.text("scrollRect/row1/nameImage/name"), "bob");
+    EXPECT_FALSE(screens_.active("noFriendText"));
+}
+
+// The server hands the list out a page at a time: a player with more friends than a page sees
+// every one of them, the most recent first, and the last page's end is the list's end.
+TEST_F(SocialScreens, FriendsBeyondOnePageAreAllShown) {
+    const std::string ann = signUp("ann");
+    const int friends = rules::kFriendsPage + 1;
+    for (int i = 0; i < friends; ++i)
+        signUp("friend" + std::to_string(i), "ann");
+    useLogin(ann);
+    openScreens();
+
+    ASSERT_TRUE(screens_.open("Friends"));
+    const std::string last = "scrollRect/row" + std::to_string(friends);
+    ASSERT_TRUE(showUntil([&] { return screens_.exists(last); }));
+    EXPECT_EQ(screens_.text("scrollRect/row1/nameImage/name"),
+              "friend" + std::to_string(friends - 1));
+    EXPECT_EQ(screens_.text(last + "/nameImage/name"), "friend0");
+    screens_.runFrames(30);
+    EXPECT_FALSE(screens_.exists("scrollRect/row" + std::to_string(friends + 1)));
     EXPECT_FALSE(screens_.active("noFriendText"));
 }
 

@@ -353,6 +353,45 @@ TEST_F(ConnectionTest, ReconnectsWithinASecondWhenTheServerComesBack) {
     EXPECT_TRUE(Connection::getMainRoom() && Connection::getMainRoom()->isJoined());
 }
 
+// A pairing moves the player's session to the battle's node: the game keeps its main room
+// and asks nothing again; a later drop reconnects through the one address it was given.
+TEST_F(ConnectionTest, ARedirectKeepsTheRoomAndADropAfterItGoesBackToTheBaseAddress) {
+    ScriptedRoomServer base;
+    ScriptedRoomServer::Options scripted;
+    scripted.answerJoins = false;
+    ScriptedRoomServer battleNode(scripted);
+    auto game = startGame();
+    ASSERT_TRUE(joinFromMainMenu(*game, base));
+    const auto room = Connection::getMainRoom();
+    const std::size_t buttonCalls = calls.playButton.size();
+
+    base.send(Value(ValueMap{{"op", Value("redirect")}, {"url", Value(battleNode.url())}}));
+    base.closeConnection(4011);
+    auto join = frameFrom(*game, battleNode);
+    ASSERT_TRUE(join);
+    EXPECT_EQ(*join->stringAt("op"), "join");
+    battleNode.send(Value(ValueMap{{"op", Value("joined")},
+                                   {"room", Value("mainRoom")},
+                                   {"sessionId", Value("session-b")},
+                                   {"rejoined", Value(false)}}));
+    ASSERT_TRUE(runUntil(*game, [&] { return room->sessionId() == "session-b"; }));
+    settle(*game, 1.2);
+    EXPECT_EQ(base.liveConnections(), 0);
+    EXPECT_EQ(Connection::getMainRoom(), room);
+    EXPECT_TRUE(room->isJoined());
+    EXPECT_FALSE(game->log().contains("Connection Closed"));
+    EXPECT_FALSE(battleNode.nextFrame(0));  // no second get_match_status: no second joined
+    EXPECT_EQ(std::count(calls.playButton.begin() + static_cast<long>(buttonCalls),
+                         calls.playButton.end(), false),
+              0);
+
+    battleNode.dropConnection();
+    ASSERT_TRUE(runUntil(*game, [&] { return base.connections() == 2; }));
+    ASSERT_TRUE(runUntil(
+        *game, [] { return Connection::getMainRoom() && Connection::getMainRoom()->isJoined(); }));
+    EXPECT_EQ(battleNode.connections(), 1);
+}
+
 TEST_F(ConnectionTest, ReplacedClientsAreClosedAndTheirEventsIgnored) {
     ScriptedRoomServer server;
     auto game = startGame();

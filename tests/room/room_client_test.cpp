@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
@@ -365,6 +366,197 @@ TEST(RoomClient, TlsVerifiesTheCertificateAndItsHost) {
         ASSERT_TRUE(pumpUntil(client, [&] { return rec.has("joined") || rec.closed(); }));
         EXPECT_EQ(rec.has("joined"), c.joins) << c.url << " " << c.caFile;
         EXPECT_EQ(rec.has("error"), !c.joins) << c.url << " " << c.caFile;
+    }
+}
+
+// A node that is not the account's home answers the join with a redirect: the client joins
+// there instead, and its owner sees one join, as if there had been one server.
+TEST(RoomClientRedirect, AJoinOrRejoinAnsweredWithARedirectJoinsThereOnce) {
+    for (const bool rejoin : {false, true}) {
+        ScriptedRoomServer home;
+        ScriptedRoomServer other;
+        other.redirectJoinsTo(home.url());
+        RoomClient client(other.url());
+        Recorder rec;
+        rec.attach(client);
+        client.connect();
+        auto room = rejoin ? client.rejoin("mainRoom", "session-7", kToken)
+                           : client.join("mainRoom", kToken);
+        rec.attach(*room);
+        ASSERT_TRUE(pumpUntil(client, [&] { return rec.has("state"); })) << rejoin;
+        EXPECT_EQ(rec.events, (std::vector<std::string>{"open", "ready", "joined", "state"}));
+        EXPECT_EQ(room->sessionId(), "session-1");
+        EXPECT_EQ(client.url(), other.url());
+        // The new server knows no session of ours: a fresh join with the same options.
+        EXPECT_EQ(*home.nextFrame(), (ValueMap{{"op", Value("join")},
+                                               {"room", Value("mainRoom")},
+                                               {"options", Value(kToken)}}));
+        ASSERT_TRUE(room->send(ValueMap{{"type", Value("get_match_status")}}));
+        EXPECT_EQ(*home.nextFrame()->stringAt("op"), "msg");
+        ASSERT_TRUE(pumpUntil(client, [&] { return other.liveConnections() == 0; }));
+        EXPECT_EQ(other.connections(), 1);
+        ASSERT_TRUE(other.nextFrame());
+        EXPECT_FALSE(other.nextFrame(0.2));  // nothing after the join went to the old server
+        client.pump();
+        EXPECT_FALSE(rec.closed());
+    }
+}
+
+// A search paired with a player on another node: the joined room moves there. What the game
+// sends meanwhile waits for the new join and then goes to the new server, in order.
+TEST(RoomClientRedirect, AJoinedRoomMovesWithItsFramesHeldUntilJoinedThere) {
+    ScriptedRoomServer first;
+    ScriptedRoomServer::Options quiet;
+    quiet.answerJoins = false;
+    ScriptedRoomServer battleNode(quiet);
+    JoinedClient c(first.url());
+    ASSERT_TRUE(c.join(first));
+    EXPECT_EQ(c.room->sessionId(), "session-1");
+
+    first.send(Value(ValueMap{{"op", Value("redirect")}, {"url", Value(battleNode.url())}}));
+    first.closeConnection(4011);
+    ASSERT_TRUE(pumpUntil(c.client, [&] { return battleNode.nextFrame(0.001).has_value(); }));
+    EXPECT_TRUE(c.room->isJoined());
+    EXPECT_TRUE(c.client.isOpen());
+    ASSERT_TRUE(c.room->send(ValueMap{{"type", Value("game_ready")}}));
+    ASSERT_TRUE(c.room->send(ValueMap{{"type", Value("in_match")}}));
+    c.client.pump();
+    EXPECT_FALSE(battleNode.nextFrame(0.3));  // held until the join is answered
+
+    battleNode.send(Value(ValueMap{{"op", Value("joined")},
+                                   {"room", Value("mainRoom")},
+                                   {"sessionId", Value("session-b")},
+                                   {"rejoined", Value(false)}}));
+    battleNode.send(Value(ValueMap{{"op", Value("state")}, {"state", Value(ValueMap{})}}));
+    ASSERT_TRUE(pumpUntil(c.client, [&] {
+        return std::count(c.rec.events.begin(), c.rec.events.end(), "state") == 2;
+    }));
+    EXPECT_EQ(std::count(c.rec.events.begin(), c.rec.events.end(), "joined"), 1);
+    EXPECT_EQ(std::count(c.rec.events.begin(), c.rec.events.end(), "open"), 1);
+    EXPECT_FALSE(c.rec.has("error"));
+    EXPECT_FALSE(c.rec.closed());
+    EXPECT_EQ(c.room->sessionId(), "session-b");
+    for (const char* type : {"game_ready", "in_match"}) {
+        auto frame = battleNode.nextFrame();
+        ASSERT_TRUE(frame && frame->mapAt("message")) << type;
+        EXPECT_EQ(*frame->mapAt("message")->stringAt("type"), type);
+    }
+    EXPECT_FALSE(first.nextFrame(0.2));
+
+    // The moved room behaves as any: a drop there is the owner's close to act on.
+    battleNode.dropConnection();
+    ASSERT_TRUE(pumpUntil(c.client, [&] { return c.rec.closed(); }));
+    EXPECT_EQ(c.rec.closeCode, 1006);
+}
+
+// Three redirects in a row are followed; a fourth before any "joined" is a loop.
+TEST(RoomClientRedirect, ALoopBetweenServersIsCutAtTheFourth) {
+    for (const bool endless : {false, true}) {
+        ScriptedRoomServer a;
+        ScriptedRoomServer b;
+        a.redirectJoinsTo(b.url(), endless ? -1 : 2);
+        b.redirectJoinsTo(a.url(), endless ? -1 : 1);
+        RoomClient client(a.url());
+        Recorder rec;
+        rec.attach(client);
+        client.connect();
+        auto room = client.join("mainRoom", kToken);
+        rec.attach(*room);
+        ASSERT_TRUE(pumpUntil(client, [&] { return rec.has("state") || rec.closed(); }));
+        EXPECT_EQ(rec.has("joined"), !endless);
+        EXPECT_EQ(rec.closed(), endless);
+        EXPECT_EQ(rec.has("error"), endless);
+        EXPECT_EQ(a.connections() + b.connections(), 4) << endless;
+        if (endless) {
+            EXPECT_EQ(rec.closeCode, 1006);
+        }
+    }
+}
+
+// A redirect the client must not follow ends the connection as a transport failure: the
+// token never goes to another host or over an unencrypted link, and nothing is joined.
+TEST(RoomClientRedirect, RedirectsElsewhereOrMalformedAreTransportFailures) {
+    ScriptedRoomServer target;
+    const std::string port = std::to_string(target.port());
+    const Value cases[] = {
+        Value("ws://localhost:" + port + "/ws"),  // another host name, same machine
+        Value("http://127.0.0.1:" + port + "/ws"),
+        Value("//127.0.0.1:" + port + "/ws"),
+        Value("/ws\r\nX-Injected: 1"),
+        Value("/" + std::string(3000, 'a')),
+        Value(std::int32_t{8080}),
+        Value(""),
+    };
+    for (const auto& url : cases) {
+        ScriptedRoomServer first;
+        JoinedClient c(first.url());
+        ASSERT_TRUE(c.join(first));
+        first.send(Value(ValueMap{{"op", Value("redirect")}, {"url", url}}));
+        ASSERT_TRUE(pumpUntil(c.client, [&] { return c.rec.closed(); }));
+        EXPECT_TRUE(c.rec.has("error"));
+        EXPECT_EQ(c.rec.closeCode, 1006);
+        EXPECT_FALSE(c.room->isJoined());
+    }
+    {
+        ScriptedRoomServer first;
+        JoinedClient c(first.url());
+        ASSERT_TRUE(c.join(first));
+        first.send(Value(ValueMap{{"op", Value("redirect")}}));
+        ASSERT_TRUE(pumpUntil(c.client, [&] { return c.rec.closed(); }));
+        EXPECT_EQ(c.rec.closeCode, 1006);
+    }
+    // From wss: to ws: of the same host.
+    ScriptedRoomServer::Options tls;
+    tls.tls = true;
+    ScriptedRoomServer secure(tls);
+    secure.redirectJoinsTo(target.url());
+    platform::RoomClientOptions trust;
+    trust.caFile = secure.certificateFile();
+    RoomClient client(secure.url(), trust);
+    Recorder rec;
+    rec.attach(client);
+    client.connect();
+    auto room = client.join("mainRoom", kToken);
+    rec.attach(*room);
+    ASSERT_TRUE(pumpUntil(client, [&] { return rec.closed(); }));
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"open", "ready", "error", "close"}));
+    EXPECT_EQ(target.connections(), 0);
+}
+
+TEST(RoomAddress, RedirectTargetsStayOnTheHostAndItsSecurity) {
+    const auto plain = *platform::parseRoomAddress("ws://Game.example:8080/ws");
+    const auto secure = *platform::parseRoomAddress("wss://game.example/ws");
+    struct Case {
+        const platform::RoomAddress& from;
+        const char* url;
+        const char* to;  // scheme://host-header path, or nullptr when refused
+    };
+    const Case cases[] = {
+        {plain, "/ws/node-2", "ws://Game.example:8080 /ws/node-2"},
+        {secure, "/ws/node-2?x=1", "wss://game.example /ws/node-2?x=1"},
+        {plain, "ws://game.example:9001/ws", "ws://game.example:9001 /ws"},
+        {plain, "wss://game.example/ws/n1", "wss://game.example /ws/n1"},
+        {secure, "wss://GAME.example:8443", "wss://GAME.example:8443 /ws"},
+        {secure, "ws://game.example/ws", nullptr},
+        {plain, "ws://other.example:8080/ws", nullptr},
+        {plain, "ws://game.example.evil:8080/ws", nullptr},
+        {plain, "//other.example/ws", nullptr},
+        {plain, "ws/node-2", nullptr},
+        {plain, "/ws#x", nullptr},
+        {plain, "/ws x", nullptr},
+        {plain, "https://game.example/ws", nullptr},
+        {plain, "", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        auto to = platform::redirectTarget(c.from, c.url, &why);
+        ASSERT_EQ(to.has_value(), c.to != nullptr) << c.url;
+        if (!to) {
+            EXPECT_FALSE(why.empty()) << c.url;
+            continue;
+        }
+        EXPECT_EQ((to->tls ? "wss://" : "ws://") + to->hostHeader() + " " + to->path, c.to)
+            << c.url;
     }
 }
 

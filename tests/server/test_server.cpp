@@ -83,6 +83,7 @@ TestServer::TestServer(Setup setup) : HttpClient(""), dir_(freshDir()) {
     options.dbPath = (dir_ / "server.db").string();
     options.store = setup.store;
     options.redis = setup.redis;
+    options.redisPassword = setup.redisPassword;
     options.trustedProxies = setup.trustedProxies;
     options.nodeName = setup.nodeName;
     options.joinNodeRegistry = !setup.nodeName.empty();

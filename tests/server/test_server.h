@@ -73,8 +73,9 @@ public:
         std::function<void(ServerApp&)> beforeStart;  // e.g. install a WebSocket handler
         // A postgresql:// address in place of the SQLite file in the test's folder.
         std::string store;
-        // A redis:// address for the limits' counters.
+        // A redis:// address for the limits' counters, and its password (none: empty).
         std::string redis;
+        std::string redisPassword;
         std::vector<std::string> trustedProxies;
         std::string nodeName;  // with redis: a node of the registry under this name
         // Where the node's game sessions are reached (ServerApp::Options::roomUrl).

@@ -27,7 +27,7 @@ run() {  # PROCESSES SOURCE_ADDRESSES
   line=$("$loadgen_bin" --server "$url" --players 6 --seconds 3 --drain 0 --threads 3 \
            --processes "$1" --source-addresses "$2" 2>"$dir/lg.err" | tail -1)
   echo "--processes $1 --source-addresses $2: $line"
-  echo "$line" | grep -Eq '^players 6, battles [0-9]+, messages/s [1-9][0-9]*, tap echo p50 [0-9.]+ ms, p99 [0-9.]+ ms, errors 0, loadgen cpu [0-9]+%$' ||
+  echo "$line" | grep -Eq '^players 6, battles [0-9]+, messages/s [1-9][0-9]*, tap echo p50 [0-9.]+ ms, p99 [0-9.]+ ms, errors 0, loadgen cpu [0-9]+%, redirects 0$' ||
     { cat "$dir/lg.err"; return 1; }
   # Taps were echoed: a run without samples reports 0.00.
   echo "$line" | grep -Eq 'p99 0\.00 ms' && { echo "no tap echo measured"; return 1; }

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <iostream>
 #include <random>
+#include <utility>
 
+#include "platform/room/client/room_address.h"
 #include "platform/room/value/value_codec.h"
 #include "platform/room/websocket_frame/websocket_frame.h"
 
@@ -37,6 +39,7 @@ constexpr auto handshakeGiveUp = 10s;
 constexpr auto pingAfter = 10s;
 constexpr auto deadAfter = 20s;
 constexpr std::size_t maxMessage = 1 << 20;
+constexpr int maxRedirectsInARow = 3;
 
 }  // namespace
 
@@ -118,7 +121,13 @@ void LoadPlayer::fail(const char* what) {
 }
 
 void LoadPlayer::start() {
+    connect();
+}
+
+void LoadPlayer::connect() {
     started_ = Clock::now();
+    connected_ = false;
+    upgraded_ = false;
     boost::system::error_code ec;
     socket_.open(server_.protocol(), ec);
     if (!ec && !source_.is_unspecified()) {
@@ -130,8 +139,9 @@ void LoadPlayer::start() {
         socket_.bind(tcp::endpoint(source_, 0), ec);
     }
     if (ec) return fail("no socket for a player");
-    socket_.async_connect(server_, [self = shared_from_this()](boost::system::error_code ec) {
-        if (self->stopped_) return;
+    socket_.async_connect(server_, [self = shared_from_this(),
+                                    connection = connection_](boost::system::error_code ec) {
+        if (self->stopped_ || connection != self->connection_) return;
         if (ec) return self->fail("connect failed");
         self->connected_ = true;
         self->connectedAt_ = Clock::now();
@@ -156,12 +166,14 @@ void LoadPlayer::stop() {
 }
 
 void LoadPlayer::upgrade() {
-    writing_ = "GET /ws HTTP/1.1\r\nHost: " + host_ +
+    writing_ = "GET " + path_ + " HTTP/1.1\r\nHost: " + host_ +
                "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
     inFlight_ = true;
     asio::async_write(socket_, asio::buffer(writing_),
-                      [self = shared_from_this()](boost::system::error_code ec, std::size_t) {
+                      [self = shared_from_this(), connection = connection_](
+                          boost::system::error_code ec, std::size_t) {
+                          if (connection != self->connection_) return;
                           self->inFlight_ = false;
                           self->writing_.clear();
                           if (ec) return self->fail("WebSocket handshake failed");
@@ -172,19 +184,20 @@ void LoadPlayer::upgrade() {
 
 void LoadPlayer::read() {
     if (inUsed_ == in_.size()) in_.resize(2 * in_.size());
-    socket_.async_read_some(
-        asio::buffer(in_.data() + inUsed_, in_.size() - inUsed_),
-        [self = shared_from_this()](boost::system::error_code ec, std::size_t n) {
-            if (self->stopped_) return;
-            if (ec) return self->fail("connection lost");
-            self->inUsed_ += n;
-            const auto now = Clock::now();
-            self->lastHeard_ = now;
-            self->pinged_ = false;
-            if (!self->upgraded_ && !self->takeHandshake()) return;
-            if (self->upgraded_ && !self->takeFrames(now)) return;
-            if (!self->stopped_) self->read();
-        });
+    socket_.async_read_some(asio::buffer(in_.data() + inUsed_, in_.size() - inUsed_),
+                            [self = shared_from_this(), connection = connection_](
+                                boost::system::error_code ec, std::size_t n) {
+                                if (self->stopped_ || connection != self->connection_) return;
+                                if (ec) return self->fail("connection lost");
+                                self->inUsed_ += n;
+                                const auto now = Clock::now();
+                                self->lastHeard_ = now;
+                                self->pinged_ = false;
+                                if (!self->upgraded_ && !self->takeHandshake()) return;
+                                if (self->upgraded_ && !self->takeFrames(now)) return;
+                                if (self->redirectRead_) return self->reconnect();
+                                if (!self->stopped_) self->read();
+                            });
 }
 
 bool LoadPlayer::takeHandshake() {
@@ -216,7 +229,8 @@ bool LoadPlayer::takeHandshake() {
 bool LoadPlayer::takeFrames(Clock::time_point now) {
     std::size_t pos = 0;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(in_.data());
-    while (!stopped_ && inUsed_ - pos >= 2) {
+    // Nothing after a redirect is read: what follows is the old server's close.
+    while (!stopped_ && !redirectRead_ && inUsed_ - pos >= 2) {
         const std::uint8_t b0 = bytes[pos], b1 = bytes[pos + 1];
         if (b1 & 0x80) {
             fail("a masked frame from the server");
@@ -267,6 +281,7 @@ bool LoadPlayer::takeFrames(Clock::time_point now) {
         pos += header + length;
     }
     if (stopped_) return false;
+    if (redirectRead_) return true;
     inUsed_ -= pos;
     if (pos > 0 && inUsed_ > 0) std::memmove(in_.data(), in_.data() + pos, inUsed_);
     return true;
@@ -296,12 +311,14 @@ void LoadPlayer::message(const ValueMap& m) {
 
 // Frames queued while a write is in flight go out together in the next one.
 void LoadPlayer::flush() {
-    if (inFlight_ || pending_.empty() || stopped_) return;
+    if (inFlight_ || pending_.empty() || stopped_ || redirectRead_) return;
     writing_.swap(pending_);
     pending_.clear();
     inFlight_ = true;
     asio::async_write(socket_, asio::buffer(writing_),
-                      [self = shared_from_this()](boost::system::error_code ec, std::size_t) {
+                      [self = shared_from_this(), connection = connection_](
+                          boost::system::error_code ec, std::size_t) {
+                          if (connection != self->connection_) return;
                           self->inFlight_ = false;
                           if (ec) return self->fail("write failed");
                           self->writing_.clear();
@@ -329,14 +346,51 @@ void LoadPlayer::onFrame(const ValueMap& frame, Clock::time_point now) {
     const std::string* op = frame.stringAt("op");
     if (!op) return fail("a frame without op");
     if (*op == "joined") {
+        redirectsInARow_ = 0;
+        // A search (or a battle) moved with the player: the servers carried it over.
+        const bool carriedOver = std::exchange(moving_, false) && joined_;
         if (!joined_) ++totals_.joined;
         joined_ = true;
-        return search();
+        if (!carriedOver) search();
+        return;
     }
+    if (*op == "redirect") return redirect(frame);
     if (*op == "error") return fail("room error");
     if (*op == "msg") {
         if (const ValueMap* m = frame.mapAt("message")) onRoomMessage(*m, now);
     }
+}
+
+void LoadPlayer::redirect(const ValueMap& frame) {
+    const std::string* url = frame.stringAt("url");
+    if (!url) return fail("a redirect without a url");
+    const platform::RoomAddress here{false, host_, std::to_string(server_.port()), path_};
+    std::string why;
+    const auto there = platform::redirectTarget(here, *url, &why);
+    if (!there) return fail("a redirect elsewhere");
+    if (there->tls) return fail("a redirect to wss:, which loadgen does not speak");
+    if (++redirectsInARow_ > maxRedirectsInARow) return fail("a redirect loop");
+    // The same host, so the same address: only the port and the path may change.
+    server_.port(static_cast<unsigned short>(std::stoi(there->port)));
+    path_ = there->path;
+    redirectRead_ = true;
+    ++totals_.redirects;
+}
+
+// Leaves the connection that sent the redirect and opens one where it points.
+void LoadPlayer::reconnect() {
+    ++connection_;
+    boost::system::error_code ignored;
+    socket_.close(ignored);
+    redirectRead_ = false;
+    moving_ = true;
+    inUsed_ = 0;
+    fragments_.clear();
+    pending_.clear();
+    writing_.clear();
+    inFlight_ = false;
+    pinged_ = false;
+    connect();
 }
 
 void LoadPlayer::search() {
@@ -400,6 +454,7 @@ void LoadPlayer::onRoomMessage(const ValueMap& m, Clock::time_point now) {
 
 bool LoadPlayer::tapDue(std::uint32_t serial) {
     if (!running_ || stopped_ || serial != serial_) return false;
+    if (moving_ || redirectRead_) return true;  // taps resume once joined there
     const auto now = Clock::now();
     while (!pendingTaps_.empty() && now - pendingTaps_.front() > echoGiveUp)
         pendingTaps_.pop_front();

@@ -2,7 +2,9 @@
 // One simulated player of the load generator: a WebSocket to the game server that joins the
 // main room, searches, readies, taps eight times a second through the battle and searches
 // again, until told to stop. It measures how long each of its taps takes to come back as a
-// rope move in its own direction.
+// rope move in its own direction. A server's redirect (to a path or a port of the same host)
+// is followed as the game follows it: a fresh join there, the search carried over by the
+// servers, not searched again.
 //
 // The WebSocket is spoken directly on the socket (a masked frame out, a read that takes every
 // frame that has come): the generator has to drive many more players than one server core
@@ -32,8 +34,9 @@ struct Totals {
     std::atomic<std::uint64_t> battles{0};  // battles finished, counted once per battle
     std::atomic<std::uint64_t> errors{0};
     std::atomic<int> inBattle{0};
-    std::atomic<int> joined{0};         // players that reached the main room at least once
-    std::atomic<bool> searching{true};  // false: no new searches
+    std::atomic<int> joined{0};               // players that reached the main room at least once
+    std::atomic<std::uint64_t> redirects{0};  // redirects followed
+    std::atomic<bool> searching{true};        // false: no new searches
 };
 
 class LoadPlayer;
@@ -94,6 +97,9 @@ public:
 
 private:
     void fail(const char* what);
+    void connect();
+    void redirect(const platform::ValueMap& frame);
+    void reconnect();
     void upgrade();
     void read();
     bool takeHandshake();
@@ -112,6 +118,7 @@ private:
     boost::asio::ip::tcp::endpoint server_;
     boost::asio::ip::address source_;
     std::string host_;
+    std::string path_ = "/ws";
     std::string token_;
     std::array<std::uint8_t, 4> mask_{};
 
@@ -131,6 +138,11 @@ private:
     bool pinged_ = false;
     bool failed_ = false;
     bool stopped_ = false;
+    // Handlers of a connection a redirect left behind see another number and do nothing.
+    std::uint32_t connection_ = 0;
+    bool redirectRead_ = false;  // a redirect frame read: the connection is left after it
+    bool moving_ = false;        // a redirect followed and its join not answered yet
+    int redirectsInARow_ = 0;
 
     std::string battleId_;
     std::string playerId_;

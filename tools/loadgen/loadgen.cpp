@@ -1,9 +1,11 @@
 // loadgen: registers N accounts through the web API, then plays them in pairs over the room
 // protocol, each tapping eight times a second through whole battles, and ends with one line:
-//   players N, battles B, messages/s M, tap echo p50 X ms, p99 Y ms, errors E, loadgen cpu C%
+//   players N, battles B, messages/s M, tap echo p50 X ms, p99 Y ms, errors E, loadgen cpu C%,
+//   redirects R
 // (C: loadgen's own CPU time over the run, in per cent of one core, so that a run can tell
 // whether the generator itself was the limit; spread it with --threads and --processes).
-// It speaks only to the server it is given, and stops by itself after the set time.
+// It speaks to the server it is given (and to the nodes its redirects name, R of them
+// followed), and stops by itself after the set time.
 //
 // The players are played by worker processes (each with its share of the threads), because
 // one process may hold only so many sockets; their echo samples come back whole, so the
@@ -147,6 +149,7 @@ struct Outcome {
     std::uint64_t messages = 0;
     std::uint64_t battles = 0;
     std::uint64_t errors = 0;
+    std::uint64_t redirects = 0;
     double clockLateP99Ms = 0;
     std::uint64_t samples = 0;
 };
@@ -241,6 +244,7 @@ void play(const Plan& plan, const std::vector<std::string>& tokens, std::size_t 
     outcome.clockLateP99Ms = percentileMs(late, 0.99);
     outcome.battles = totals.battles;
     outcome.errors = totals.errors;
+    outcome.redirects = totals.redirects;
     outcome.samples = echo.size();
     writeAll(out, &outcome, sizeof outcome);
     writeAll(out, echo.data(), echo.size() * sizeof(std::uint32_t));
@@ -420,7 +424,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::uint64_t battles = 0, errors = registrationErrors;
+    std::uint64_t battles = 0, errors = registrationErrors, redirects = 0;
     double messageRate = 0, cpuShare = 0, clockLate = 0;
     std::vector<std::uint32_t> echo;
     for (auto& w : workers) {
@@ -441,6 +445,7 @@ int main(int argc, char** argv) {
         std::memcpy(echo.data() + at, w.got.data() + head, o.samples * sizeof(std::uint32_t));
         battles += o.battles;
         errors += o.errors;
+        redirects += o.redirects;
         messageRate += o.messages / o.elapsed;
         cpuShare += o.cpu / o.elapsed;
         clockLate = std::max(clockLate, o.clockLateP99Ms);
@@ -450,8 +455,9 @@ int main(int argc, char** argv) {
     const double p99 = percentileMs(echo, 0.99);
     std::printf(
         "players %d, battles %llu, messages/s %.0f, tap echo p50 %.2f ms, p99 %.2f ms, "
-        "errors %llu, loadgen cpu %.0f%%\n",
+        "errors %llu, loadgen cpu %.0f%%, redirects %llu\n",
         players, static_cast<unsigned long long>(battles), messageRate, p50, p99,
-        static_cast<unsigned long long>(errors), 100.0 * cpuShare);
+        static_cast<unsigned long long>(errors), 100.0 * cpuShare,
+        static_cast<unsigned long long>(redirects));
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "game/online/connection/connection.h"
 #include "game/state/local_state/local_storage.h"
 #include "game/state/navigation/scene_controller.h"
+#include "game/state/web_api/web_api.h"
 
 namespace game {
 
@@ -40,6 +41,8 @@ void SettingButton::cancel() {
 void SettingButton::logout() {
     if (loggedOut_) return;
     loggedOut_ = true;
+    // Sent before the login is deleted here, whose token it carries; nothing waits for it.
+    WebApi::endSession();
     LocalStorage::clearAuthData();
     LocalStorage::clearData();
     LocalStorage::clearSetting();

@@ -1,7 +1,7 @@
 // The settings screen's account section: the account button asks whether to log out (the
-// furniture's confirmation popup, whose buttons log out or cancel). Logging out deletes every save
-// file, stops the main-room connection (nothing reconnects until the next login) and opens the
-// account screen.
+// furniture's confirmation popup, whose buttons log out or cancel). Logging out ends the token on
+// the server, deletes every save file at once (whether or not the server answers), stops the
+// main-room connection (nothing reconnects until the next login) and opens the account screen.
 #pragma once
 
 #include "engine/component.h"

@@ -5,6 +5,7 @@
 #include "engine/properties.h"
 #include "engine/task.h"
 #include "game/furniture/sounds.h"
+#include "game/rules/friends.h"
 #include "game/state/config/config.h"
 #include "game/state/local_state/local_storage.h"
 #include "game/state/records/responses.h"
@@ -36,23 +37,31 @@ void FriendsController::start() {
     me_ = localPlayerData_.player.username;
     if (inviteBtn_) inviteBtn_->onClick().replace([this] { OnInviteBtnClick(); });
 
-    fetchForScreen<GetFriendsResponse>(
-        *this, alive_, endpoints::kFriends,
-        [this](const GetFriendsResponse& reply) { show(reply); }, kFriendsLoadFailed);
+    fetchPage(0);
 }
 
-void FriendsController::show(const GetFriendsResponse& reply) {
-    engine::GameObject* none = find("noFriendText");
-    if (reply.friends.empty()) {
-        if (none) none->setActive(true);
-        return;
+void FriendsController::fetchPage(int page) {
+    std::string path = endpoints::kFriends;
+    if (page > 0) path += "?page=" + std::to_string(page);
+    // A later page that fails leaves the rows already shown; only an empty screen says so.
+    fetchForScreen<GetFriendsResponse>(
+        *this, alive_, path, [this, page](const GetFriendsResponse& reply) { show(reply, page); },
+        page == 0 ? kFriendsLoadFailed : "");
+}
+
+void FriendsController::show(const GetFriendsResponse& reply, int page) {
+    if (page == 0) {
+        if (engine::GameObject* none = find("noFriendText")) none->setActive(reply.friends.empty());
     }
-    if (none) none->setActive(false);
     engine::GameObject* list = find("scrollRect");
     if (!list) return;
-    int place = 0;
     for (const Player& player : reply.friends)
-        addPlayerRow(engine(), templates_, *list, player, {.place = ++place});
+        addPlayerRow(engine(), templates_, *list, player, {.place = ++shown_});
+    // A full page may have more behind it. The cap stops a server that keeps sending full pages
+    // from growing the list without end.
+    if (static_cast<int>(reply.friends.size()) >= rules::kFriendsPage &&
+        shown_ < rules::kMaxFriends)
+        fetchPage(page + 1);
 }
 
 void FriendsController::OnInviteBtnClick() {

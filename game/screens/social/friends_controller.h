@@ -1,4 +1,5 @@
-// The friends screen (scene "Friends"): the player's friends as rows under "scrollRect", or
+// The friends screen (scene "Friends"): the player's friends as rows under "scrollRect", read
+// from the server a page at a time until a page comes back short, or
 // "noFriendText" when there are none, and the invite button that hands an invitation with a
 // link to the web site's invitation page to the device's share sheet. Leaves by Back (to the
 // main menu) or the shop button.
@@ -40,13 +41,15 @@ public:
     const std::string& me() const { return me_; }
 
 private:
-    void show(const GetFriendsResponse& reply);
+    void fetchPage(int page);
+    void show(const GetFriendsResponse& reply, int page);
     engine::Task ShareAddFriendsUrl(std::string username);
 
     PlayerRowTemplates templates_;
     engine::Button* inviteBtn_ = nullptr;
     LocalPlayerData localPlayerData_;
     std::string me_;
+    int shown_ = 0;
     ScreenAlive alive_ = makeScreenAlive();
 };
 

@@ -56,6 +56,13 @@ struct registeredUser {
     friend bool operator==(const registeredUser&, const registeredUser&) = default;
 };
 
+// The logout says nothing but its bearer token.
+struct LogoutBody {
+    template <class Self, class F>
+    static void fields(Self&, F&&) {}
+    friend bool operator==(const LogoutBody&, const LogoutBody&) = default;
+};
+
 struct SelectHero {
     std::string heroId;
 

@@ -9,6 +9,7 @@ namespace game::endpoints {
 inline constexpr const char* kVersionCheck = "/app/version/check";
 inline constexpr const char* kLogin = "/auth/login";
 inline constexpr const char* kRegister = "/auth/register";
+inline constexpr const char* kLogout = "/auth/logout";
 inline constexpr const char* kProfile = "/player/profile";
 inline constexpr const char* kHero = "/hero";
 inline constexpr const char* kHeroSelect = "/hero/select";

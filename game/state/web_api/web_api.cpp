@@ -143,6 +143,22 @@ void WebApi::send(bool post, const std::string& path, std::optional<std::string>
     }
 }
 
+void WebApi::endSession() {
+    const auto auth = LocalStorage::readAuthData();
+    if (!auth || auth->token.empty()) return;
+    // Ending a token twice is harmless (the second try is refused as logged out), so a reply
+    // lost on the way is asked for again.
+    post<GeneralResponse>(
+        endpoints::kLogout, LogoutBody{},
+        [](GeneralResponse reply) {
+            if (!reply.ok()) spdlog::info("logout refused by the server: {}", reply.message);
+        },
+        [](WebApiError error) {
+            spdlog::warn("logout not confirmed by the server: {}", error.detail);
+        },
+        Retry{2, 1});
+}
+
 void WebApi::sendPaying(const std::string& path, std::string jsonBody, OnText onText,
                         OnError onError) {
     auto http = installed();

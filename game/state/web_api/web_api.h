@@ -101,6 +101,12 @@ public:
         forgetKeyOf(path, toJsonText(body));
     }
 
+    // Ends the stored login's token on the server (every server of its database), so that a
+    // copy of it left anywhere is worth nothing. The request is built from the token stored
+    // now; the caller then deletes the login at once: this device is logged out whatever the
+    // server answers, and however late, and a reply changes nothing here.
+    static void endSession();
+
     static void setPayingPolicy(PayingPolicy policy);
     static PayingPolicy payingPolicy();
 

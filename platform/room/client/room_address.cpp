@@ -62,4 +62,46 @@ std::optional<RoomAddress> parseRoomAddress(std::string_view url) {
     return a;
 }
 
+namespace {
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+// A path goes into the upgrade request's first line as it is: no spaces, no control
+// characters, no fragment, and not "//", which a browser would read as another host.
+bool isPlainPath(std::string_view path) {
+    if (!path.starts_with('/') || path.starts_with("//")) return false;
+    return std::none_of(path.begin(), path.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u <= 0x20 || u == 0x7f || c == '#';
+    });
+}
+
+}  // namespace
+
+std::optional<RoomAddress> redirectTarget(const RoomAddress& from, std::string_view url,
+                                          std::string* why) {
+    const auto refuse = [why](const char* reason) -> std::optional<RoomAddress> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    if (url.empty()) return refuse("an empty address");
+    if (url.size() > kMaxRedirectUrlBytes) return refuse("an address too long");
+    if (url.starts_with('/')) {
+        if (!isPlainPath(url)) return refuse("not a plain path");
+        RoomAddress to = from;
+        to.path = std::string(url);
+        return to;
+    }
+    auto to = parseRoomAddress(url);
+    if (!to || !isPlainPath(to->path)) return refuse("neither a path nor a ws: or wss: address");
+    if (lowered(to->host) != lowered(from.host)) return refuse("another host");
+    if (from.tls && !to->tls) return refuse("from wss: to ws:");
+    return to;
+}
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 // A parsed game server address: `ws://host[:port][/path]` or `wss://...`.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,5 +19,16 @@ struct RoomAddress {
 
 // Empty for anything but a well-formed ws: or wss: address (no user info, no fragment).
 std::optional<RoomAddress> parseRoomAddress(std::string_view url);
+
+// Longer redirect targets are refused: no server of ours names one of more than a few dozen.
+constexpr std::size_t kMaxRedirectUrlBytes = 2048;
+
+// Where a server's redirect from a connection to `from` leads, or empty with `why` saying why
+// it is not followed. A path ("/ws/node-2") keeps the scheme, host and port; an absolute ws:
+// or wss: address must name the same host (its port may differ), and a wss: connection is
+// never sent on to ws:. Anything else could hand the player's token to another party or to
+// the open network.
+std::optional<RoomAddress> redirectTarget(const RoomAddress& from, std::string_view url,
+                                          std::string* why);
 
 }  // namespace platform

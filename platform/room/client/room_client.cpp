@@ -10,6 +10,11 @@
 
 namespace platform {
 
+namespace {
+// Redirects followed without a "joined" in between; one more is a loop between servers.
+constexpr int kMaxRedirectsInARow = 3;
+}  // namespace
+
 struct Room::Impl {
     std::weak_ptr<RoomClient::Core> client;
     std::string name;
@@ -34,12 +39,17 @@ struct Room::Impl {
     HandlerId nextHandlerId = 1;
 
     void sendJoin();
+    ValueMap joinFrame() const;
     void dispatch(const ValueMap& message);
 };
 
 struct RoomClient::Core {
     std::string url;
     RoomClientOptions options;
+    // Where the current connection goes: the base address, or where a redirect led.
+    RoomAddress address;
+    // The current connection's events. A redirect starts a new connection with an inbox of
+    // its own, so whatever the old one still reports is never delivered.
     std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
     std::shared_ptr<SessionBase> session;
 
@@ -53,7 +63,21 @@ struct RoomClient::Core {
     bool destroyed = false;
     std::shared_ptr<Room::Impl> room;
 
+    // Following a redirect: the new connection's join is not answered yet, so the room's
+    // frames wait in `held` and go out after its "joined".
+    bool moving = false;
+    int redirectsInARow = 0;
+    std::vector<std::string> held;
+
     void sendFrame(const Value& frame) {
+        if (moving) {
+            held.push_back(encodeValue(frame));
+        } else if (session) {
+            session->send(encodeValue(frame));
+        }
+    }
+    // A join goes out at once, even while moving: it is what ends the move.
+    void sendJoinFrame(const Value& frame) {
         if (session) session->send(encodeValue(frame));
     }
 
@@ -66,8 +90,10 @@ struct RoomClient::Core {
     }
 
     void handleOpen() {
+        // A redirect's connection opening is no news to the owner: it was open all along.
+        const bool wasOpen = open;
         open = true;
-        if (auto f = onOpen) f();
+        if (auto f = onOpen; f && !wasOpen) f();
         if (!destroyed) deliverReady();
     }
 
@@ -79,11 +105,17 @@ struct RoomClient::Core {
         if (closed) return;
         open = false;
         closed = true;
+        moving = false;
+        held.clear();
         if (room) room->joined = false;
         if (auto f = onClose) f(code);
     }
 
     void handleFrame(const ValueMap& frame);
+    void followRedirect(const ValueMap& frame);
+    void endMove();
+    void failAsTransport(const std::string& message);
+    void startSession();
 };
 
 void queueOpen(Inbox& inbox) {
@@ -108,10 +140,69 @@ std::optional<std::string> queueFrame(Inbox& inbox, const std::string& bytes) {
     return std::nullopt;
 }
 
+void RoomClient::Core::startSession() {
+    session = makeRoomSession(address, options, inbox);
+    session->start();
+}
+
+// Nothing more is read from or sent on the connection that told us to move: a fresh one
+// (with a fresh inbox) joins the same room with the same options where the redirect points.
+void RoomClient::Core::followRedirect(const ValueMap& frame) {
+    const Value* target = frame.find("url");
+    std::string why;
+    std::optional<RoomAddress> next;
+    if (!target) {
+        why = "no url";
+    } else if (!target->asString()) {
+        why = "a url that is not a string";
+    } else {
+        next = redirectTarget(address, *target->asString(), &why);
+    }
+    if (!next) return failAsTransport("redirect not followed: " + why);
+    if (++redirectsInARow > kMaxRedirectsInARow)
+        return failAsTransport("redirect not followed: more than " +
+                               std::to_string(kMaxRedirectsInARow) + " in a row");
+
+    if (session) session->close();
+    inbox = std::make_shared<Inbox>();
+    address = std::move(*next);
+    moving = true;
+    startSession();
+    auto r = room;
+    if (r && r->joinSent) {
+        // The new server knows no session of ours: a fresh join, also after a re-join.
+        r->rejoin = false;
+        sendJoinFrame(Value(r->joinFrame()));
+    }
+}
+
+void RoomClient::Core::endMove() {
+    moving = false;
+    for (auto& bytes : std::exchange(held, {}))
+        if (session) session->send(std::move(bytes));
+}
+
+// An error and a close of our own, as when the socket fails; the old connection's own close
+// (4011 from a server that moved us) is not waited for.
+void RoomClient::Core::failAsTransport(const std::string& message) {
+    if (session) session->close();
+    inbox = std::make_shared<Inbox>();
+    inbox->push([message](Core& c) { c.handleError(message); });
+    inbox->push([](Core& c) { c.handleClose(kCloseAbnormal); });
+}
+
 void RoomClient::Core::handleFrame(const ValueMap& frame) {
     const std::string& op = *frame.stringAt("op");
     auto r = room;
+    if (op == "redirect") return followRedirect(frame);
     if (op == "error") {
+        if (moving) {
+            // The only frame out since the move is the join: this refuses it, and whatever
+            // waited for the join has nowhere to go.
+            moving = false;
+            held.clear();
+            if (r) r->joined = false;
+        }
         const int code = frame.intAt("code").value_or(0);
         const std::string* message = frame.stringAt("message");
         const std::string text = message ? *message : std::string();
@@ -127,8 +218,16 @@ void RoomClient::Core::handleFrame(const ValueMap& frame) {
     if (op == "joined") {
         const std::string* id = frame.stringAt("sessionId");
         if (!id || id->empty()) return handleError("joined without a session id");
+        // A room the owner already saw joined stays the same room after a move: only its
+        // session id changes, and no second joined event reaches the owner.
+        const bool seenJoined = r->joined;
         r->sessionId = *id;
         r->joined = true;
+        redirectsInARow = 0;
+        if (moving) {
+            endMove();
+            if (seenJoined) return;
+        }
         if (auto f = r->onJoined) f();
     } else if (op == "state") {
         if (const ValueMap* state = frame.mapAt("state")) {
@@ -145,10 +244,7 @@ void RoomClient::Core::handleFrame(const ValueMap& frame) {
     // Unknown ops come from newer servers; they are not ours to act on.
 }
 
-void Room::Impl::sendJoin() {
-    auto core = client.lock();
-    if (!core) return;
-    joinSent = true;
+ValueMap Room::Impl::joinFrame() const {
     ValueMap frame;
     if (rejoin) {
         frame.set("op", "rejoin").set("room", name).set("sessionId", rejoinSessionId);
@@ -156,7 +252,14 @@ void Room::Impl::sendJoin() {
         frame.set("op", "join").set("room", name);
     }
     frame.set("options", options);
-    core->sendFrame(Value(std::move(frame)));
+    return frame;
+}
+
+void Room::Impl::sendJoin() {
+    auto core = client.lock();
+    if (!core) return;
+    joinSent = true;
+    core->sendJoinFrame(Value(joinFrame()));
 }
 
 void Room::Impl::dispatch(const ValueMap& message) {
@@ -209,8 +312,8 @@ void RoomClient::connect() {
         core_->inbox->push([](Core& c) { c.handleClose(kCloseAbnormal); });
         return;
     }
-    core_->session = makeRoomSession(*address, core_->options, core_->inbox);
-    core_->session->start();
+    core_->address = std::move(*address);
+    core_->startSession();
 }
 
 namespace {
@@ -251,9 +354,11 @@ std::shared_ptr<Room> RoomClient::rejoin(const std::string& roomName, const std:
 
 void RoomClient::pump() {
     auto core = core_;  // a handler may destroy this client; its events then stop here
-    auto batch = core->inbox->take();
+    const auto inbox = core->inbox;
+    auto batch = inbox->take();
     for (auto& event : batch) {
-        if (core->destroyed) return;
+        // A redirect replaced the connection: the rest of the batch is the old one's.
+        if (core->destroyed || core->inbox != inbox) return;
         event(*core);
     }
 }

@@ -6,6 +6,13 @@
 // ordered maps, answers and sends keep-alive pings. Does not reconnect by itself: the owner
 // decides when to make a new client.
 //
+// Follows a server's "redirect" (a path, or an address of the same host, never wss: to ws:)
+// by itself, at most three in a row before a "joined": a new connection there joins the same
+// room with the same options, and the room's frames wait until it is joined. The owner sees
+// none of it: the same room, no open or joined event again, no close of the old connection;
+// only the session id changes. A refused redirect is a transport failure (error, close 1006).
+// url() stays the address given, so that the owner's next client starts there again.
+//
 // Threading: the network runs on one background thread shared by all clients. Everything it
 // learns is queued and delivered, in order, only inside pump(), on the thread that calls it
 // (the main thread). All other calls are main-thread calls too. Destroying a client drops its
