@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
     bool fastHash = false;
     double botAfter = 10;
     int gameThreads = 1;
+    int sendWindowUs = 1000;
     double drainSeconds = 60;
     int battleSeconds = server::online::rules::battleSeconds;
 
@@ -134,6 +135,11 @@ int main(int argc, char** argv) {
                    "one per CPU this process may run on)")
         ->capture_default_str()
         ->check(CLI::Range(0, 256));
+    cli.add_option("--send-window-us", sendWindowUs,
+                   "The longest a game frame waits for its connection's write, so that a game "
+                   "thread's sends go out together (0: once its current work is done)")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 10000));
     cli.add_option("--drain-seconds", drainSeconds,
                    "On SIGTERM or SIGINT, how long running battles may take to finish before the "
                    "server stops (0: at once; the next start settles what is left)")
@@ -186,6 +192,7 @@ int main(int argc, char** argv) {
         game.botRivalAfter = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(botAfter));
         game.threads = gameThreads;
+        game.sendWindow = std::chrono::microseconds(sendWindowUs);
         game.battleSeconds = battleSeconds;
         server::online::GameServerHost gameServer(app, game);
         uint16_t port = app.start();

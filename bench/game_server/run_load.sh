@@ -19,14 +19,18 @@
 # SEARCH_MAX (the most connections the server accepts under this open-file limit, at most
 # 40000), SEARCH_RUNS (8), BENCH_LOCK (a file; when set, each run holds a lock on it, so that
 # load runs of several people on one machine never overlap), PERF_DIR=DIR records a CPU profile
-# of the server for each run into DIR/perf-CORES-N.data (read it with: perf report -i FILE).
+# of the server for each run into DIR/perf-CORES-N.data (read it with: perf report -i FILE),
+# SERVER_FIRST_CORE (1: the server runs on cores FIRST..FIRST+N-1), SYSCALLS=1 adds the
+# server's system calls a second over the steady part (perf stat on the syscall tracepoints):
+# sends, reads and waits for readiness. SERVER_BIN (another quorvi-server to run, e.g. a copy
+# of an earlier build) and SERVER_ARGS (more options for it) compare builds and settings.
 set -euo pipefail
 build=${1:-build}
 seconds=${2:-30}
 shift 2 2>/dev/null || shift $#
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1000 2000 5000 10000)
-server_bin=$build/bin/quorvi-server
+server_bin=${SERVER_BIN:-$build/bin/quorvi-server}
 loadgen_bin=$build/bin/loadgen
 [ -x "$server_bin" ] && [ -x "$loadgen_bin" ] || { echo "no quorvi-server or loadgen in $build/bin" >&2; exit 2; }
 read -r -a core_counts <<<"${CORES:-1 2 4}"
@@ -58,6 +62,8 @@ game_threads_option=
 # A stopped run ends at once: its battles are not waited for (a build that drains them).
 drain_option=()
 "$server_bin" --help 2>/dev/null | grep -q -- --drain-seconds && drain_option=(--drain-seconds 0)
+syscall_events=$(printf 'syscalls:sys_enter_%s,' sendto sendmsg writev write recvfrom recvmsg readv read epoll_wait epoll_pwait)
+syscall_events=${syscall_events%,}
 # The process's user and system CPU time, in clock ticks.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
@@ -73,11 +79,15 @@ wait_for() {  # PATTERN FILE PID
 # One run: prints its line; the caller reads pass or fail from it.
 run_one() {  # CORES PLAYERS
   local cores=$1 n=$2 dir pid url perf_pid lg cpu0= cpu1= t0= t1= out
-  local server_cpus=1
-  [ "$cores" -gt 1 ] && server_cpus=1-$cores
+  local first=${SERVER_FIRST_CORE:-1}
+  local server_cpus=$first
+  [ "$cores" -gt 1 ] && server_cpus=$first-$((first + cores - 1))
   local extra=()
   [ -z "$game_threads_option" ] || extra=(--game-threads "$cores")
   extra+=("${drain_option[@]}")
+  local more=()
+  read -r -a more <<<"${SERVER_ARGS:-}"
+  extra+=("${more[@]}")
   dir=$(mktemp -d)
   taskset -c "$server_cpus" "$server_bin" --port 0 --db "$dir/server.db" --fast-password-hash \
     --log-level warn "${extra[@]}" >"$dir/out" 2>"$dir/err" &
@@ -106,15 +116,21 @@ run_one() {  # CORES PLAYERS
     --seconds "$seconds" --threads "$(threads_for "$n")" "${processes[@]}" \
     >"$dir/loadgen.out" 2>"$dir/loadgen.err" &
   lg=$!
+  local stat_pid=
   if wait_for "loadgen: steady" "$dir/loadgen.err" "$lg"; then
     cpu0=$(cpu_ticks "$pid")
     t0=$(date +%s.%N)
+    if [ -n "${SYSCALLS:-}" ]; then
+      perf stat -x, -o "$dir/syscalls" -e "$syscall_events" -p "$pid" -- sleep 5 2>/dev/null &
+      stat_pid=$!
+    fi
     if wait_for "loadgen: draining" "$dir/loadgen.err" "$lg"; then
       cpu1=$(cpu_ticks "$pid")
       t1=$(date +%s.%N)
     fi
   fi
   wait "$lg" || true
+  [ -z "$stat_pid" ] || wait "$stat_pid" 2>/dev/null || true
   [ -z "$perf_pid" ] || { kill -INT "$perf_pid"; wait "$perf_pid" 2>/dev/null || true; }
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
@@ -126,10 +142,16 @@ run_one() {  # CORES PLAYERS
       -v hz="$hz" 'BEGIN { cpu = (a - b) / hz; wall = e - s;
         printf "server cpu %.0f%% of %d, %.0f us per player-second", 100 * cpu / wall / c, c, 1e6 * cpu / (wall * n) }')
   fi
+  local calls=
+  if [ -s "$dir/syscalls" ]; then
+    calls=$(awk -F, '/sys_enter_/ { n = $3; sub(/.*sys_enter_/, "", n); c[n] = $1 }
+      END { printf ", syscalls/s: send %.0f, recv %.0f, epoll_wait %.0f", (c["sendto"] + c["sendmsg"] + c["writev"] + c["write"]) / 5,
+              (c["recvfrom"] + c["recvmsg"] + c["readv"] + c["read"]) / 5, (c["epoll_wait"] + c["epoll_pwait"]) / 5 }' "$dir/syscalls")
+  fi
   local late
   late=$(grep -o 'ran late by p99 [0-9.]* ms' "$dir/loadgen.err" | grep -o '[0-9.]* ms' || true)
   # loadgen's own line with the server's figures, and how late loadgen's own clock ran.
-  echo "cores $cores, $(sed 's/, loadgen cpu/, '"$server"', loadgen cpu/' <<<"$out")${late:+ (its clock late $late at 99 %)}"
+  echo "cores $cores, $(sed 's|, loadgen cpu|, '"$server$calls"', loadgen cpu|' <<<"$out")${late:+ (its clock late $late at 99 %)}"
   grep -v "^loadgen: \(playing\|steady\|draining\|[0-9]* accounts registered\|its own tap clock\)" "$dir/loadgen.err" |
     sort | uniq -c | sort -rn | head -3 | sed 's/^ *\([0-9]*\) \(.*\)/    \2 (x\1)/' >&2 || true
   rm -rf "$dir"

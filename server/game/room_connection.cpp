@@ -8,6 +8,7 @@
 #include "platform/room/value/value_codec.h"
 #include "platform/room/websocket_frame/websocket_frame.h"
 #include "server/game/game_messages.h"
+#include "server/game/write_batch.h"
 
 namespace server::online {
 
@@ -81,6 +82,7 @@ struct RoomConnection::Handshake {
 struct RoomConnection::Move {
     asio::io_context* target;
     Callbacks* callbacks;
+    WriteBatch* batch;
     std::function<void(const std::shared_ptr<RoomConnection>&)> arrived;
     bool failed = false;
     bool wasClosed = false;
@@ -88,10 +90,12 @@ struct RoomConnection::Move {
     tcp protocol = tcp::v4();
 };
 
-RoomConnection::RoomConnection(tcp::socket socket, Callbacks& callbacks, std::uint64_t id)
+RoomConnection::RoomConnection(tcp::socket socket, Callbacks& callbacks, WriteBatch& batch,
+                               std::uint64_t id)
     : socket_(std::move(socket)),
       timer_(socket_.get_executor()),
       callbacks_(&callbacks),
+      batch_(&batch),
       id_(id),
       frameTokens_(frameBurst),
       frameRefilled_(Clock::now()),
@@ -172,7 +176,6 @@ void RoomConnection::resumeFrames() {
         }
         if (self->state_ == State::Closed || self->held_) return;
         self->parse();
-        self->flush();
         self->read();
     });
 }
@@ -245,7 +248,6 @@ void RoomConnection::onRead(const boost::system::error_code& ec, std::size_t n) 
     } else if (!held_) {
         parse();
     }
-    flush();
     read();
 }
 
@@ -422,22 +424,23 @@ void RoomConnection::send(std::string_view frame) {
 }
 
 void RoomConnection::scheduleFlush() {
-    // Our own read handler flushes once it has handed over all it read; an async write in
-    // flight picks up what queued meanwhile when it ends.
-    if (parsing_ || flushPosted_ || writing_ || move_ ||
-        (state_ != State::Open && state_ != State::Closing))
+    // An async write in flight picks up what queued meanwhile when it ends; a move or the end
+    // of the upgrade flushes by itself.
+    if (batched_ || writing_ || move_ || (state_ != State::Open && state_ != State::Closing))
         return;
-    flushPosted_ = true;
+    batched_ = true;
     ++pendingOps_;
-    asio::post(timer_.get_executor(), [self = shared_from_this()] {
-        --self->pendingOps_;
-        self->flushPosted_ = false;
-        if (self->move_) {
-            self->opDone();
-            return;
-        }
-        self->flush();
-    });
+    batch_->add(shared_from_this());
+}
+
+void RoomConnection::flushBatched() {
+    --pendingOps_;
+    batched_ = false;
+    if (move_) {
+        opDone();
+        return;
+    }
+    flush();
 }
 
 void RoomConnection::flush() {
@@ -592,11 +595,12 @@ void RoomConnection::finish() {
 
 // ---- moving to another thread -----------------------------------------------------------------
 
-void RoomConnection::migrate(asio::io_context& target, Callbacks& callbacks,
+void RoomConnection::migrate(asio::io_context& target, Callbacks& callbacks, WriteBatch& batch,
                              std::function<void(const std::shared_ptr<RoomConnection>&)> arrived) {
     move_ = std::make_unique<Move>();
     move_->target = &target;
     move_->callbacks = &callbacks;
+    move_->batch = &batch;
     move_->arrived = std::move(arrived);
     move_->wasClosed = state_ == State::Closed;
     boost::system::error_code ignored;
@@ -641,6 +645,7 @@ void RoomConnection::arrive() {
         if (ec) m.failed = true;
     }
     callbacks_ = m.callbacks;
+    batch_ = m.batch;
     auto arrived = std::move(m.arrived);
     const bool failed = m.failed;
     const bool wasClosed = m.wasClosed;

@@ -5,8 +5,8 @@
 // the owner's business; every callback runs on the connection's thread.
 //
 // After the upgrade the framing is our own, over the bare socket: a tap costs one read, a
-// parse in place and, for what the game sends back, one write per wake-up however many frames
-// it holds. Beast only answers the upgrade request.
+// parse in place and, for what the game sends back, one write per window of the thread's
+// WriteBatch however many frames it holds. Beast only answers the upgrade request.
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -25,6 +25,8 @@
 
 namespace server::online {
 
+class WriteBatch;
+
 class RoomConnection : public std::enable_shared_from_this<RoomConnection> {
 public:
     struct Callbacks {
@@ -34,13 +36,15 @@ public:
         std::function<void(RoomConnection&)> closed;
     };
 
-    RoomConnection(boost::asio::ip::tcp::socket socket, Callbacks& callbacks, std::uint64_t id);
+    // `batch` writes the connection's output; it belongs to the socket's thread.
+    RoomConnection(boost::asio::ip::tcp::socket socket, Callbacks& callbacks, WriteBatch& batch,
+                   std::uint64_t id);
     ~RoomConnection();
 
     void start(boost::beast::http::request<boost::beast::http::string_body> request,
                std::chrono::steady_clock::duration joinDeadline);
-    // Queues one binary message; what is queued leaves in one write once the thread is done
-    // with its current work. The bytes are copied, so one encoded frame may go to many.
+    // Queues one binary message; what is queued leaves in one write when the thread's
+    // WriteBatch window ends. The bytes are copied, so one encoded frame may go to many.
     void send(std::string_view frame);
     void send(const std::string& frame) { send(std::string_view(frame)); }
     void send(const char* frame) { send(std::string_view(frame)); }
@@ -65,11 +69,11 @@ public:
     // touch the connection after the call. Output queued before the call is kept and sent
     // from the target; frames read and not yet handed over are handed over there; reading
     // pauses during the move. `arrived` runs on the target thread with the callbacks
-    // switched to `callbacks`; reading resumes after it returns (unless held). A connection
-    // that fails or closes during the move still arrives, closed: its `closed` callback
-    // (the new one) runs on the target after `arrived`. One already closed before the call
+    // switched to `callbacks` and the writes to `batch`; reading resumes after it returns (unless
+    // held). A connection that fails or closes during the move still arrives, closed: its `closed`
+    // callback (the new one) runs on the target after `arrived`. One already closed before the call
     // arrives closed too, without a second `closed`.
-    void migrate(boost::asio::io_context& target, Callbacks& callbacks,
+    void migrate(boost::asio::io_context& target, Callbacks& callbacks, WriteBatch& batch,
                  std::function<void(const std::shared_ptr<RoomConnection>&)> arrived);
 
     std::uint64_t id() const { return id_; }
@@ -81,6 +85,7 @@ public:
     std::chrono::steady_clock::time_point lastOverLimitNotice{};
 
 private:
+    friend class WriteBatch;
     enum class State { Accepting, Open, Closing, Closed };
     struct Handshake;
     struct Move;
@@ -98,6 +103,8 @@ private:
     // Closes because the peer broke the framing: nothing it sends afterwards is read.
     void fail(std::uint16_t code);
     void scheduleFlush();
+    // The batch's window ended.
+    void flushBatched();
     void flush();
     void writeSome();
     void afterWritten();
@@ -130,7 +137,7 @@ private:
 
     bool reading_ = false;
     bool writing_ = false;
-    bool flushPosted_ = false;
+    bool batched_ = false;
     bool parsing_ = false;
     bool held_ = false;
     bool resumePosted_ = false;
@@ -144,6 +151,7 @@ private:
     std::uint16_t closeCode_ = 0;
     State state_ = State::Accepting;
     Callbacks* callbacks_;
+    WriteBatch* batch_;
     std::uint64_t id_;
     double frameTokens_;
     std::chrono::steady_clock::time_point frameRefilled_;

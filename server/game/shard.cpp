@@ -44,8 +44,8 @@ void Shard::createConnection(tcp::socket socket, http::request<http::string_body
         --load;
         return;
     }
-    auto conn =
-        std::make_shared<RoomConnection>(std::move(socket), callbacks, shared.nextConnection++);
+    auto conn = std::make_shared<RoomConnection>(std::move(socket), callbacks, writes,
+                                                 shared.nextConnection++);
     connections.emplace(conn->id(), Link{conn});
     conn->start(std::move(request), settings.joinDeadline);
 }
@@ -143,7 +143,7 @@ void Shard::shutdown() {
 
 void Shard::migrateConnection(const std::shared_ptr<RoomConnection>& conn, Shard& target,
                               std::function<void(const std::shared_ptr<RoomConnection>&)> arrived) {
-    conn->migrate(target.ioc, target.callbacks, std::move(arrived));
+    conn->migrate(target.ioc, target.callbacks, target.writes, std::move(arrived));
 }
 
 }  // namespace server::online::game_threads

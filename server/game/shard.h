@@ -37,6 +37,7 @@
 #include "server/game/online_rules.h"
 #include "server/game/room_connection.h"
 #include "server/game/server_bot.h"
+#include "server/game/write_batch.h"
 
 namespace server::online::game_threads {
 
@@ -285,6 +286,7 @@ struct Shard {
     const GameServer::Settings& settings;
     asio::io_context ioc{1};
     asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
+    WriteBatch writes{ioc, settings.sendWindow};
     asio::thread_pool storePool{1};
     asio::steady_timer ticker{ioc};
     std::thread thread;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/room/value/value_codec.h"
+#include "server/game/write_batch.h"
 
 namespace server::online {
 namespace {
@@ -50,6 +51,7 @@ bool until(Done done) {
 struct Loop {
     asio::io_context ioc;
     asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
+    WriteBatch writes{ioc, 1ms};
     std::thread thread{[this] { ioc.run(); }};
     ~Loop() {
         work.reset();
@@ -262,7 +264,7 @@ protected:
         boost::beast::http::read(socket, buffer, request);
         std::promise<void> started;
         asio::post(a_.ioc, [&] {
-            conn_ = std::make_shared<RoomConnection>(std::move(socket), callbacks_, 1);
+            conn_ = std::make_shared<RoomConnection>(std::move(socket), callbacks_, a_.writes, 1);
             conn_->start(std::move(request), 30s);
             started.set_value();
         });
@@ -497,7 +499,7 @@ protected:
     void moveAway(Loop& from, RoomConnection& c) {
         Loop& other = &from == &a_ ? b_ : a_;
         moving_ = true;
-        c.migrate(other.ioc, &other == &a_ ? onA_ : onB_,
+        c.migrate(other.ioc, &other == &a_ ? onA_ : onB_, other.writes,
                   [this, &other](const std::shared_ptr<RoomConnection>& moved) {
                       if (!other.here()) wrongThread = true;
                       where_ = &other;
