@@ -523,6 +523,22 @@ TEST(RoomClientRedirect, RedirectsElsewhereOrMalformedAreTransportFailures) {
     EXPECT_EQ(target.connections(), 0);
 }
 
+// A client its owner closed opens nothing more, not even where a redirect read meanwhile
+// points.
+TEST(RoomClientRedirect, AClosedClientFollowsNoRedirect) {
+    ScriptedRoomServer first;
+    ScriptedRoomServer target;
+    JoinedClient c(first.url());
+    ASSERT_TRUE(c.join(first));
+    first.send(Value(ValueMap{{"op", Value("redirect")}, {"url", Value(target.url())}}));
+    ASSERT_TRUE(first.flush());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // read, not yet pumped
+    c.client.close();
+    ASSERT_TRUE(pumpUntil(c.client, [&] { return c.rec.closed(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(target.connections(), 0);
+}
+
 TEST(RoomAddress, RedirectTargetsStayOnTheHostAndItsSecurity) {
     const auto plain = *platform::parseRoomAddress("ws://Game.example:8080/ws");
     const auto secure = *platform::parseRoomAddress("wss://game.example/ws");
