@@ -1,5 +1,6 @@
 // Real quorvi-server processes as three nodes of one cluster behind one address: the node of
-// running battles is killed outright. Its players come back through the same address to a
+// running battles (their players came to it through that address, or from another node that
+// paired them there) is killed outright. Its players come back through the same address to a
 // live node within seconds; every battle is settled once by the rule for battles that could
 // not finish (the entry given back), each player is told once, and the store shows nothing
 // paid twice and nothing lost, also after the dead node starts again.
@@ -21,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using server::testing::HttpClient;
+using testing::dataOf;
 using Player = testing::ScriptedPlayer;
 
 constexpr int kStartGold = 250;
@@ -32,7 +34,7 @@ std::size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-struct NodeLost : ::testing::Test {
+struct NodeKilled : ::testing::Test {
     // Battles long enough to be running when the node dies, however loaded the machine.
     fixtures::ClusterNodes cluster{
         {.nodes = 3, .extraArgs = {"--bot-after", "0", "--battle-seconds", "30"}}};
@@ -133,7 +135,7 @@ struct NodeLost : ::testing::Test {
 };
 
 // Several battles run on node-1 (every other player with a bought booster) when it dies.
-TEST_F(NodeLost, EveryBattleIsSettledOnceAndEachPlayerToldOnceOnAnotherNode) {
+TEST_F(NodeKilled, EveryBattleIsSettledOnceAndEachPlayerToldOnceOnAnotherNode) {
     constexpr int kBattles = 5;
     fixtures::NodeFront front({cluster.port(0), cluster.port(1), cluster.port(2)});
     HttpClient web(front.baseUrl());
@@ -161,6 +163,39 @@ TEST_F(NodeLost, EveryBattleIsSettledOnceAndEachPlayerToldOnceOnAnotherNode) {
     for (int i = 0; i < 2 * kBattles; ++i)
         ASSERT_EQ(players[i]->gold(web), kStartGold - paid(i)) << i;
 
+    killTheFirstNodeAndCheck(players, front, web);
+}
+
+// The two players started on two nodes: the second one's search was paired with the one
+// waiting on node-1 and sent there, where the battle runs when node-1 dies.
+TEST_F(NodeKilled, PlayersWhoStartedOnTwoNodesAreToldOnceWhenTheBattlesNodeDies) {
+    fixtures::NodeFront front({cluster.port(0), cluster.port(1), cluster.port(2)});
+    HttpClient web(front.baseUrl());
+    std::vector<std::unique_ptr<Player>> players;
+    players.push_back(std::make_unique<Player>(web, "ann"));
+    players.push_back(std::make_unique<Player>(web, "bob"));
+    Player& ann = *players[0];
+    Player& bob = *players[1];
+    ASSERT_TRUE(ann.join(cluster.port(0)));
+    ASSERT_TRUE(bob.join(cluster.port(1)));
+    ann.search({1});
+    const platform::ValueMap waiting = ann.searchAnswer(true);
+    ASSERT_TRUE(dataOf(waiting));
+    ASSERT_EQ(dataOf(waiting)->byteAt("founded"), std::uint8_t{0});
+    bob.search();
+    bob.found();
+    ann.found();
+    ASSERT_EQ(ann.battleId, bob.battleId);
+    // Bob was sent to the waiter's node, ann stayed.
+    EXPECT_EQ(bob.redirectsFollowed, 1);
+    EXPECT_EQ(ann.redirectsFollowed, 0);
+    ann.ready();
+    bob.ready();
+    ann.room->waitForMessage("game_ready");
+    bob.tap();
+    bob.room->waitForMessage("in_match");
+    ASSERT_EQ(ann.gold(web), kStartGold - 20 - 34);
+    ASSERT_EQ(bob.gold(web), kStartGold - 20);
     killTheFirstNodeAndCheck(players, front, web);
 }
 

@@ -34,6 +34,7 @@ struct ScriptedPlayer {
     std::string name, token;
     std::unique_ptr<ProtocolClient> room;
     std::string battleId, playerId;
+    int redirectsFollowed = 0;
 
     ScriptedPlayer(const server::testing::HttpClient& web, std::string n) : name(std::move(n)) {
         const auto reply =
@@ -70,6 +71,7 @@ struct ScriptedPlayer {
             if (!answer) return {};
             const int next = redirectPort(*answer);
             if (next == 0 || redirects == 3) return *answer;
+            ++redirectsFollowed;
             port = next;
         }
     }
@@ -120,6 +122,7 @@ struct ScriptedPlayer {
             });
             const int next = redirectPort(f);
             if (next == 0) break;
+            ++redirectsFollowed;
             ASSERT_EQ(opOf(joinAt(next)), "joined") << name << " was sent on and not taken";
         }
         ASSERT_TRUE(dataOf(f)) << name << " found no rival";
