@@ -116,11 +116,7 @@ void Shard::matchStatus(std::int64_t account) {
     std::optional<std::string> searching;
     {
         std::lock_guard lock(shared.mutex);
-        searching = shared.matchmaker.waitingBattle(account);
-        if (!searching) {
-            if (auto it = shared.startingOf.find(account); it != shared.startingOf.end())
-                searching = it->second;
-        }
+        searching = shared.searchingBattle(account);
     }
     if (searching) return sendMessage(account, messages::matchStatusSearching(*searching));
     sendMessage(account, messages::matchStatusIdle());
@@ -141,7 +137,7 @@ void Shard::search(RoomConnection& c, std::int64_t account, const ValueMap* data
     {
         std::lock_guard lock(shared.mutex);
         starting = shared.startingOf.count(account) > 0;
-        if (!starting) waiting = shared.matchmaker.waitingBattle(account);
+        if (!starting) waiting = shared.searchingBattle(account);
         if (!starting && !waiting) pending = !shared.searchPending.insert(account).second;
     }
     if (seats.count(account) || starting)
@@ -177,14 +173,8 @@ void Shard::enterSearch(std::int64_t account, const Search& request,
     // Checked now so that a poor player hears it at once; charged when the battle is made.
     if (profile->coin < entryPrice(request.bought.size()))
         return refuse(account, rules::refusedOther, "Not enough gold");
-    Fighter f;
-    f.playerId = randomId(12);
-    f.accountId = account;
-    f.username = profile->username;
-    f.heroName = profile->heroName;
-    f.level = profile->level;
-    f.pullStep = profile->pullStep;
-    f.boughtBoosters = static_cast<int>(request.bought.size());
+    Fighter f = fighterFor(account, *profile, request);
+    if (shared.cluster) return enterClusterSearch(account, request, *profile, std::move(f), {});
     const TimePoint now = GameClock::now();
     std::string newBattle = randomId(16);
     Matchmaker::SearchResult r;
@@ -218,10 +208,28 @@ void Shard::enterSearch(std::int64_t account, const Search& request,
                  r.battleId);
     sendMessage(account, messages::matchMakingWaiting(r.battleId));
     if (!r.pairing) return;
+    startPairing(*r.pairing, account, std::move(humans), target);
+}
+
+Fighter Shard::fighterFor(std::int64_t account, const FighterProfile& profile,
+                          const Search& request) {
+    Fighter f;
+    f.playerId = randomId(12);
+    f.accountId = account;
+    f.username = profile.username;
+    f.heroName = profile.heroName;
+    f.level = profile.level;
+    f.pullStep = profile.pullStep;
+    f.boughtBoosters = static_cast<int>(request.bought.size());
+    return f;
+}
+
+void Shard::startPairing(const Pairing& p, std::int64_t account, std::vector<Entrant> humans,
+                         Shard* target) {
     ++shared.statPairings;
-    logPairing(*r.pairing);
-    if (target == this) return beginBattle(*r.pairing, std::move(humans));
-    sendAccountTo(*target, account, [p = *r.pairing, humans = std::move(humans)](Shard& t) mutable {
+    logPairing(p);
+    if (target == this) return beginBattle(p, std::move(humans));
+    sendAccountTo(*target, account, [p, humans = std::move(humans)](Shard& t) mutable {
         t.beginBattle(p, std::move(humans));
     });
 }
@@ -242,6 +250,10 @@ void Shard::cancelSearch(std::int64_t account) {
         if (shared.startingOf.count(account)) return;
         shared.searchPending.erase(account);
         if (shared.matchmaker.cancel(account, GameClock::now())) shared.entrants.erase(account);
+        // In a cluster the search may be held for a second player or on its way to the
+        // queue: it ends all the same, and a second player who took it searches on.
+        if (shared.clusterTickets.count(account)) shared.entrants.erase(account);
+        shared.forgetClusterSearch(account);
     }
     sendMessage(account, messages::leftTheMatch());
 }
