@@ -364,24 +364,24 @@ struct Shard {
             });
     }
 
-    // As viaStore, but a call that throws (the database away) reaches `away` instead of
+    // As viaStore, but a call that throws (the database away) reaches `away(why)` instead of
     // `done`: an answer that could not be read is no verdict on the player (a token is not
-    // wrong, a profile not missing, a result not void because the database was down).
+    // wrong, a profile not missing, a result not void because the database was down). The
+    // caller logs it, once per event.
     template <class Work, class Done, class Away>
     void viaStoreOrAway(Work work, Done done, Away away) {
         asio::post(storePool, [this, work = std::move(work), done = std::move(done),
                                away = std::move(away)]() mutable {
             decltype(work()) result{};
-            bool failed = false;
+            std::optional<std::string> failed;
             try {
                 result = work();
             } catch (const std::exception& e) {
-                spdlog::warn("game server storage call failed: {}", e.what());
-                failed = true;
+                failed = e.what();
             }
-            asio::post(ioc, [done = std::move(done), away = std::move(away), failed,
-                             result = std::move(result)]() mutable {
-                if (failed) return away();
+            asio::post(ioc, [done = std::move(done), away = std::move(away),
+                             failed = std::move(failed), result = std::move(result)]() mutable {
+                if (failed) return away(*failed);
                 done(std::move(result));
             });
         });
@@ -487,7 +487,7 @@ struct Shard {
     // second, the players waiting for their result, so that a result is neither lost nor
     // shown with gold it did not pay.
     void recordResult(const std::string& id, std::vector<BattleRecord> records,
-                      std::vector<int> teams);
+                      std::vector<int> teams, int attempt = 0);
     void deliverResults(const std::string& id, const std::vector<BattleRecord>& records,
                         const std::vector<int>& teams,
                         const std::optional<std::vector<RecordedResult>>& results);

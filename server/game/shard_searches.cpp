@@ -160,7 +160,8 @@ void Shard::search(RoomConnection& c, std::int64_t account, const ValueMap* data
                        }
                        enterSearch(account, request, profile, std::move(held));
                    },
-                   [this, account, weak = c.weak_from_this()] {
+                   [this, account, weak = c.weak_from_this()](const std::string& why) {
+                       spdlog::warn("search of account {} refused: {}", account, why);
                        if (auto conn = weak.lock()) conn->resumeFrames();
                        {
                            std::lock_guard lock(shared.mutex);
