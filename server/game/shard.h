@@ -113,6 +113,18 @@ struct Arrival {
     bool claimed = false;  // its session is here and its profile is being read
 };
 
+// A connection's frames held until a search is answered: let go when the last holder goes.
+struct HeldFrames {
+    std::weak_ptr<RoomConnection> conn;
+    explicit HeldFrames(std::weak_ptr<RoomConnection> c) : conn(std::move(c)) {}
+    HeldFrames(const HeldFrames&) = delete;
+    HeldFrames& operator=(const HeldFrames&) = delete;
+    ~HeldFrames() {
+        if (auto c = conn.lock()) c->resumeFrames();
+    }
+};
+using FramesHeld = std::shared_ptr<HeldFrames>;
+
 // The operator's line for a pairing.
 void logPairing(const Pairing& p);
 
@@ -352,24 +364,24 @@ struct Shard {
             });
     }
 
-    // As viaStore, but a call that throws (the database away) reaches `away` instead of
+    // As viaStore, but a call that throws (the database away) reaches `away(why)` instead of
     // `done`: an answer that could not be read is no verdict on the player (a token is not
-    // wrong, a profile not missing, a result not void because the database was down).
+    // wrong, a profile not missing, a result not void because the database was down). The
+    // caller logs it, once per event.
     template <class Work, class Done, class Away>
     void viaStoreOrAway(Work work, Done done, Away away) {
         asio::post(storePool, [this, work = std::move(work), done = std::move(done),
                                away = std::move(away)]() mutable {
             decltype(work()) result{};
-            bool failed = false;
+            std::optional<std::string> failed;
             try {
                 result = work();
             } catch (const std::exception& e) {
-                spdlog::warn("game server storage call failed: {}", e.what());
-                failed = true;
+                failed = e.what();
             }
-            asio::post(ioc, [done = std::move(done), away = std::move(away), failed,
-                             result = std::move(result)]() mutable {
-                if (failed) return away();
+            asio::post(ioc, [done = std::move(done), away = std::move(away),
+                             failed = std::move(failed), result = std::move(result)]() mutable {
+                if (failed) return away(*failed);
                 done(std::move(result));
             });
         });
@@ -420,8 +432,9 @@ struct Shard {
     void matchStatus(std::int64_t account);
     void refuse(std::int64_t account, int code, std::string_view message);
     void search(RoomConnection& c, std::int64_t account, const ValueMap* data);
+    // `held`: the player's frames that wait for the search's answer, in a cluster.
     void enterSearch(std::int64_t account, const Search& request,
-                     const std::optional<FighterProfile>& profile);
+                     const std::optional<FighterProfile>& profile, FramesHeld held = nullptr);
     Fighter fighterFor(std::int64_t account, const FighterProfile& profile, const Search& request);
     // Hands the paired humans to the waiter's thread (`target`, which the registry already
     // names for both), where the battle is charged and made.
@@ -447,11 +460,11 @@ struct Shard {
     // node (its battle and its place).
     void enterClusterSearch(std::int64_t account, const Search& request,
                             const FighterProfile& profile, Fighter fighter,
-                            const std::optional<ClusterSearch>& carried);
+                            const std::optional<ClusterSearch>& carried, FramesHeld held);
     // What the shared queue said to a search (`tell`: the player waits for its first answer)
     // or to a search put back.
     void onQueueAnswer(std::int64_t account, std::optional<QueueAnswer> answer, bool tell,
-                       int attempt);
+                       int attempt, FramesHeld held = nullptr);
     // The account's session is here and it was expected from another node: it is paired with
     // the waiter held for it, or searches on.
     void tryArrival(std::int64_t account);
@@ -474,7 +487,7 @@ struct Shard {
     // second, the players waiting for their result, so that a result is neither lost nor
     // shown with gold it did not pay.
     void recordResult(const std::string& id, std::vector<BattleRecord> records,
-                      std::vector<int> teams);
+                      std::vector<int> teams, int attempt = 0);
     void deliverResults(const std::string& id, const std::vector<BattleRecord>& records,
                         const std::vector<int>& teams,
                         const std::optional<std::vector<RecordedResult>>& results);

@@ -79,7 +79,8 @@ void Shard::join(RoomConnection& c, const ValueMap& frame, bool rejoin) {
                        claimHome(conn, id, [this, conn, id] { finishJoin(conn, id); });
                    },
                    // A server error, which a client tries again; a bad token it would give up on.
-                   [this, weak] {
+                   [this, weak](const std::string& why) {
+                       spdlog::warn("join refused: {}", why);
                        auto conn = weak.lock();
                        if (!conn || !conn->open()) return;
                        conn->joining = false;
