@@ -10,30 +10,24 @@
 #include <string>
 #include <thread>
 
-#include "game/state/records/records_json.h"
+#include "tests/cluster/scripted_player.h"
 #include "tests/fixtures/cluster_nodes/cluster_nodes.h"
 #include "tests/fixtures/cluster_services/cluster_services.h"
-#include "tests/server/test_server.h"
-#include "tests/server_game/protocol_client.h"
 
 namespace server::online {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::ValueList;
 using platform::ValueMap;
 using server::testing::HttpClient;
 using testing::dataOf;
-using testing::messageOf;
+using testing::opOf;
 using testing::ProtocolClient;
+using testing::typeOf;
+using Player = testing::ScriptedPlayer;
 
 constexpr int kStartGold = 250;
 constexpr std::string_view kAway = "The server cannot reach its database. Try again shortly";
-
-const std::string* typeOf(const ValueMap& frame) {
-    const ValueMap* m = messageOf(frame);
-    return m ? m->stringAt("type") : nullptr;
-}
 
 // Whether a room message of this type came within `window`.
 bool heard(ProtocolClient& room, const std::string& type, std::chrono::milliseconds window) {
@@ -47,52 +41,6 @@ bool heard(ProtocolClient& room, const std::string& type, std::chrono::milliseco
     return false;
 }
 
-struct Player {
-    std::string name, token;
-    std::unique_ptr<ProtocolClient> room;
-    std::string battleId, playerId;
-
-    Player(const HttpClient& web, std::string n) : name(std::move(n)) {
-        const auto reply =
-            web.post("/api/auth/register",
-                     nlohmann::json(game::registeredUser{"dev-" + name, name, "secret1", "", ""}));
-        token = reply.json().value("token", "");
-    }
-    int gold(const HttpClient& web) const {
-        return web.get("/api/player/profile", token).json()["player"].value("coin", -1);
-    }
-    // The answer to a join on a fresh connection: "joined", or the error frame.
-    ValueMap joinAt(int port) {
-        room = std::make_unique<ProtocolClient>(static_cast<unsigned short>(port));
-        room->join(token);
-        return room->waitFor([](const ValueMap& f) {
-            const std::string* op = f.stringAt("op");
-            return op && (*op == "joined" || *op == "error");
-        });
-    }
-    void search() {
-        room->message("match_making", ValueMap{{"mode", static_cast<std::int32_t>(0)},
-                                               {"boosters", ValueList{}},
-                                               {"freeBoosters", ValueList{}},
-                                               {"hardMode", false}});
-    }
-    ValueMap searchReply() {
-        return room->waitFor([](const ValueMap& f) {
-            return typeOf(f) && *typeOf(f) == "match_making" && dataOf(f) &&
-                   dataOf(f)->byteAt("founded");
-        });
-    }
-    void found() {
-        const ValueMap f = room->waitFor([](const ValueMap& frame) {
-            const ValueMap* d = dataOf(frame);
-            return d && d->byteAt("founded") == std::uint8_t{1};
-        });
-        ASSERT_TRUE(dataOf(f)) << name;
-        battleId = *dataOf(f)->stringAt("battleId");
-        playerId = *dataOf(f)->mapAt("player")->stringAt("id");
-    }
-};
-
 TEST(DatabaseAway, TheRoomRefusesClearlyTheBattleEndsPaidOnceAndTheNodeRecoversByItself) {
     // Battles short enough to end while the database is away.
     fixtures::ClusterNodes cluster(
@@ -105,7 +53,7 @@ TEST(DatabaseAway, TheRoomRefusesClearlyTheBattleEndsPaidOnceAndTheNodeRecoversB
     // the database.
     Player cat(HttpClient(cluster.baseUrl(1)), "cat");
     for (Player* p : {&ann, &bob, &dan})
-        ASSERT_EQ(*p->joinAt(cluster.port(0)).stringAt("op"), "joined") << p->name;
+        ASSERT_EQ(opOf(p->joinAt(cluster.port(0))), "joined") << p->name;
     ann.search();
     bob.search();
     ann.found();
@@ -117,11 +65,12 @@ TEST(DatabaseAway, TheRoomRefusesClearlyTheBattleEndsPaidOnceAndTheNodeRecoversB
     auto& postgres = fixtures::LocalPostgres::shared();
     postgres.kill();
     const ValueMap refusedJoin = cat.joinAt(cluster.port(0));
-    EXPECT_EQ(*refusedJoin.stringAt("op"), "error");
+    EXPECT_EQ(opOf(refusedJoin), "error");
     EXPECT_EQ(refusedJoin.intAt("code"), 4500);
-    EXPECT_EQ(*refusedJoin.stringAt("message"), kAway);
+    EXPECT_EQ(refusedJoin.stringAt("message") ? *refusedJoin.stringAt("message") : "", kAway);
     dan.search();
-    const ValueMap refusedSearch = dan.searchReply();
+    const ValueMap refusedSearch = dan.searchAnswer();
+    ASSERT_TRUE(dataOf(refusedSearch));
     EXPECT_EQ(dataOf(refusedSearch)->byteAt("founded"), std::uint8_t{5});
     EXPECT_EQ(*dataOf(refusedSearch)->stringAt("message"), kAway);
     // The clock runs out meanwhile; the result waits for the database instead of being shown
@@ -138,6 +87,11 @@ TEST(DatabaseAway, TheRoomRefusesClearlyTheBattleEndsPaidOnceAndTheNodeRecoversB
     }
     EXPECT_EQ(ann.gold(web), kStartGold + net[0]);
     EXPECT_EQ(bob.gold(web), kStartGold + net[1]);
+    // Tried again while the database was away, and logged once.
+    const std::string log = cluster.log(0);
+    const std::string waits = "battle " + ann.battleId + ": the result waits for the database";
+    EXPECT_NE(log.find(waits), std::string::npos) << log;
+    EXPECT_EQ(log.find(waits), log.rfind(waits)) << log;
     // Either a win and a loss, or a draw, each net of the entry: the result was paid.
     EXPECT_EQ(net[0] + net[1], net[0] == net[1] ? 2 * (30 - 20) : (60 - 20) + (10 - 20));
 
@@ -147,12 +101,14 @@ TEST(DatabaseAway, TheRoomRefusesClearlyTheBattleEndsPaidOnceAndTheNodeRecoversB
     for (auto until = std::chrono::steady_clock::now() + 20s;
          std::chrono::steady_clock::now() < until;) {
         joined = cat.joinAt(cluster.port(0));
-        if (*joined.stringAt("op") == "joined") break;
+        if (opOf(joined) == "joined") break;
         std::this_thread::sleep_for(200ms);
     }
-    EXPECT_EQ(*joined.stringAt("op"), "joined");
+    EXPECT_EQ(opOf(joined), "joined");
     dan.search();
-    EXPECT_EQ(dataOf(dan.searchReply())->byteAt("founded"), std::uint8_t{0});
+    const ValueMap searching = dan.searchAnswer(true);
+    ASSERT_TRUE(dataOf(searching));
+    EXPECT_EQ(dataOf(searching)->byteAt("founded"), std::uint8_t{0});
     EXPECT_EQ(dan.gold(web), kStartGold);
 
     // Nothing was left open: a restart of the node settles nothing and tells nobody.

@@ -1,8 +1,9 @@
-// Real quorvi-server processes as three nodes of one cluster behind one address: the node of a
-// running battle is killed outright. Its players come back through the same address to a live
-// node within seconds; the battle is settled once by the rule for battles that could not
-// finish (the entry given back), each player is told once, and the store shows nothing paid
-// twice and nothing lost, also after the dead node starts again.
+// Real quorvi-server processes as three nodes of one cluster behind one address: the node of
+// running battles (their players came to it through that address, or from another node that
+// paired them there) is killed outright. Its players come back through the same address to a
+// live node within seconds; every battle is settled once by the rule for battles that could
+// not finish (the entry given back), each player is told once, and the store shows nothing
+// paid twice and nothing lost, also after the dead node starts again.
 
 #include <gtest/gtest.h>
 
@@ -10,116 +11,21 @@
 #include <string>
 #include <thread>
 
-#include "game/state/records/records_json.h"
 #include "server/store/postgres_store.h"
 #include "server/store/store.h"
+#include "tests/cluster/scripted_player.h"
 #include "tests/fixtures/cluster_nodes/cluster_nodes.h"
 #include "tests/fixtures/cluster_nodes/node_front.h"
-#include "tests/server/test_server.h"
-#include "tests/server_game/protocol_client.h"
 
 namespace server::online {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::ValueList;
-using platform::ValueMap;
 using server::testing::HttpClient;
 using testing::dataOf;
-using testing::messageOf;
-using testing::ProtocolClient;
+using Player = testing::ScriptedPlayer;
 
 constexpr int kStartGold = 250;
-
-const std::string* typeOf(const ValueMap& frame) {
-    const ValueMap* m = messageOf(frame);
-    return m ? m->stringAt("type") : nullptr;
-}
-
-const std::string* opOf(const ValueMap& frame) {
-    return frame.stringAt("op");
-}
-
-// One player over the web API and the room protocol, both through the cluster's one address.
-struct Player {
-    std::string name, token;
-    std::unique_ptr<ProtocolClient> room;
-    std::string battleId, playerId;
-
-    Player(const HttpClient& web, std::string n) : name(std::move(n)) {
-        const auto reply =
-            web.post("/api/auth/register",
-                     nlohmann::json(game::registeredUser{"dev-" + name, name, "secret1", "", ""}));
-        token = reply.json().value("token", "");
-    }
-    int gold(const HttpClient& web) const {
-        return web.get("/api/player/profile", token).json()["player"].value("coin", -1);
-    }
-
-    // Connects and joins as the game does after a drop: a refused connection, or a join not
-    // taken where it landed (an error, or a move elsewhere that cannot be followed yet), is
-    // tried again a little later. False when no join was taken by the deadline.
-    bool join(int port, std::chrono::seconds patience = 20s) {
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (std::chrono::steady_clock::now() < deadline) {
-            room.reset();
-            try {
-                room = std::make_unique<ProtocolClient>(static_cast<unsigned short>(port));
-            } catch (const std::exception&) {
-                std::this_thread::sleep_for(100ms);
-                continue;
-            }
-            room->join(token);
-            while (auto f = room->next(5s)) {
-                const std::string* op = opOf(*f);
-                if (op && *op == "joined") return true;
-                if (op && *op != "state" && *op != "msg") break;
-            }
-            std::this_thread::sleep_for(200ms);
-        }
-        room.reset();
-        return false;
-    }
-    void search(std::initializer_list<int> bought = {}) {
-        ValueList ids;
-        for (int id : bought)
-            ids.emplace_back(static_cast<std::int32_t>(id));
-        room->message("match_making", ValueMap{{"mode", static_cast<std::int32_t>(0)},
-                                               {"boosters", ids},
-                                               {"freeBoosters", ValueList{}},
-                                               {"hardMode", false}});
-    }
-    void found() {
-        const ValueMap f = room->waitFor([](const ValueMap& frame) {
-            const ValueMap* d = dataOf(frame);
-            return d && d->byteAt("founded") == std::uint8_t{1};
-        });
-        ASSERT_TRUE(dataOf(f)) << name << " found no rival";
-        battleId = *dataOf(f)->stringAt("battleId");
-        playerId = *dataOf(f)->mapAt("player")->stringAt("id");
-    }
-    void ready() { room->message("game_ready", ValueMap{{"battleId", battleId}}); }
-    void tap() {
-        room->message("in_match", ValueMap{{"battleId", battleId}, {"playerId", playerId}});
-    }
-    // Asks for the match status on the joined room; the cancelled battles told before it.
-    std::vector<std::string> cancelledBeforeStatus() {
-        room->message(ValueMap{{"type", "get_match_status"}});
-        std::vector<std::string> told;
-        while (auto f = room->next(10s)) {
-            const std::string* type = typeOf(*f);
-            if (!type) continue;
-            if (*type == "match_status") return told;
-            const ValueMap* d = dataOf(*f);
-            if (*type == "match_finished" && d && d->byteAt("status") == std::uint8_t{1}) {
-                told.push_back(*d->stringAt("battleId"));
-                EXPECT_EQ(*d->stringAt("message"), "Match cancelled, your gold was returned");
-            }
-        }
-        ADD_FAILURE() << name << ": no match status";
-        return told;
-    }
-};
 
 std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
@@ -128,7 +34,7 @@ std::size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-struct NodeLost : ::testing::Test {
+struct NodeKilled : ::testing::Test {
     // Battles long enough to be running when the node dies, however loaded the machine.
     fixtures::ClusterNodes cluster{
         {.nodes = 3, .extraArgs = {"--bot-after", "0", "--battle-seconds", "30"}}};
@@ -151,86 +57,146 @@ struct NodeLost : ::testing::Test {
             if (!r.endedAtMs) return false;
         return true;
     }
+
+    // Node-1, where every battle of `players` (pairs in order) runs, is killed: each player
+    // comes back through `front` to a live node and is told once, every entry is given back
+    // once, and a restart of node-1 finds nothing left to settle.
+    void killTheFirstNodeAndCheck(std::vector<std::unique_ptr<Player>>& players,
+                                  fixtures::NodeFront& front, const HttpClient& web) {
+        cluster.kill(0);
+        const auto killed = std::chrono::steady_clock::now();
+        // Each player hears the loss as a closed connection and comes back at once; the first
+        // join that finds the battle settled tells it (a few seconds after the dead node's
+        // heartbeat stopped).
+        std::vector<std::vector<std::string>> told(players.size());
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            Player& p = *players[i];
+            p.room->waitForClose(5s);
+            ASSERT_TRUE(p.join(front.port())) << p.name;
+            EXPECT_NE(front.lastNode(), 0);
+            told[i] = p.cancelledBeforeStatus();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - killed, 20s);
+        for (std::size_t b = 0; 2 * b < players.size(); ++b) {
+            while (!settled(players[2 * b]->battleId) &&
+                   std::chrono::steady_clock::now() < killed + 30s)
+                std::this_thread::sleep_for(100ms);
+            ASSERT_TRUE(settled(players[2 * b]->battleId)) << b;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - killed, 15s);
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            Player& p = *players[i];
+            if (told[i].empty()) {
+                ASSERT_TRUE(p.join(front.port())) << p.name;
+                told[i] = p.cancelledBeforeStatus();
+            }
+            EXPECT_EQ(told[i], std::vector<std::string>{p.battleId}) << p.name;
+        }
+        for (const auto& player : players) {
+            const Player& p = *player;
+            // The entry back once, the bought booster with it.
+            EXPECT_EQ(p.gold(web), kStartGold) << p.name;
+            const auto rows = rowsOf(p.battleId);
+            EXPECT_EQ(rows.size(), 2u);
+            for (const BattleRow& r : rows) {
+                EXPECT_EQ(r.winStatus, kBattleAbandoned);
+                EXPECT_EQ(r.node, fixtures::ClusterNodes::nameOf(0));
+                EXPECT_FALSE(r.toTell);
+            }
+        }
+        // Settled by one live node, once.
+        const std::string settledLine =
+            "node node-1: " + std::to_string(players.size()) + " open battle rows settled";
+        EXPECT_EQ(count(cluster.log(1), settledLine) + count(cluster.log(2), settledLine), 1u)
+            << cluster.log(1) << cluster.log(2);
+
+        // The dead node starts again: nothing is left for it to settle, nobody is told again,
+        // and the players play on.
+        ASSERT_TRUE(cluster.start(0)) << cluster.missing();
+        EXPECT_EQ(count(cluster.log(0), "settled after a restart"), 0u) << cluster.log(0);
+        Player& ann = *players[0];
+        Player& bob = *players[1];
+        for (Player* p : {&ann, &bob}) {
+            ASSERT_TRUE(p->join(cluster.port(0))) << p->name;
+            EXPECT_TRUE(p->cancelledBeforeStatus().empty()) << p->name;
+        }
+        ann.search();
+        bob.search();
+        ann.found();
+        bob.found();
+        EXPECT_EQ(ann.battleId, bob.battleId);
+        EXPECT_EQ(ann.gold(web), kStartGold - 20);
+        for (std::size_t i = 2; i < players.size(); ++i)
+            EXPECT_EQ(players[i]->gold(web), kStartGold);
+        // The nodes gave Redis its password and wrote it nowhere.
+        for (int i = 0; i < cluster.size(); ++i)
+            EXPECT_EQ(cluster.log(i).find(cluster.redisPassword()), std::string::npos);
+    }
 };
 
-TEST_F(NodeLost, ItsBattleIsSettledOnceAndBothPlayersAreToldOnceOnAnotherNode) {
+// Several battles run on node-1 (every other player with a bought booster) when it dies.
+TEST_F(NodeKilled, EveryBattleIsSettledOnceAndEachPlayerToldOnceOnAnotherNode) {
+    constexpr int kBattles = 5;
     fixtures::NodeFront front({cluster.port(0), cluster.port(1), cluster.port(2)});
     HttpClient web(front.baseUrl());
-    Player ann(web, "ann"), bob(web, "bob");
-    ASSERT_TRUE(ann.join(front.port()));
-    ASSERT_TRUE(bob.join(front.port()));
+    std::vector<std::unique_ptr<Player>> players;
+    for (int i = 0; i < 2 * kBattles; ++i) {
+        players.push_back(std::make_unique<Player>(web, "player" + std::to_string(i)));
+        ASSERT_FALSE(players.back()->token.empty()) << i;
+        ASSERT_TRUE(players.back()->join(front.port())) << i;
+    }
     ASSERT_EQ(front.lastNode(), 0);
+    auto paid = [](int i) { return i % 2 == 0 ? 20 + 34 : 20; };
+    for (int b = 0; b < kBattles; ++b) {
+        Player& first = *players[2 * b];
+        Player& second = *players[2 * b + 1];
+        first.search({1});
+        second.search();
+        first.found();
+        second.found();
+        ASSERT_EQ(first.battleId, second.battleId);
+        first.ready();
+        second.ready();
+        first.room->waitForMessage("game_ready");
+        first.tap();
+    }
+    for (int i = 0; i < 2 * kBattles; ++i)
+        ASSERT_EQ(players[i]->gold(web), kStartGold - paid(i)) << i;
+
+    killTheFirstNodeAndCheck(players, front, web);
+}
+
+// The two players started on two nodes: the second one's search was paired with the one
+// waiting on node-1 and sent there, where the battle runs when node-1 dies.
+TEST_F(NodeKilled, PlayersWhoStartedOnTwoNodesAreToldOnceWhenTheBattlesNodeDies) {
+    fixtures::NodeFront front({cluster.port(0), cluster.port(1), cluster.port(2)});
+    HttpClient web(front.baseUrl());
+    std::vector<std::unique_ptr<Player>> players;
+    players.push_back(std::make_unique<Player>(web, "ann"));
+    players.push_back(std::make_unique<Player>(web, "bob"));
+    Player& ann = *players[0];
+    Player& bob = *players[1];
+    ASSERT_TRUE(ann.join(cluster.port(0)));
+    ASSERT_TRUE(bob.join(cluster.port(1)));
     ann.search({1});
+    const platform::ValueMap waiting = ann.searchAnswer(true);
+    ASSERT_TRUE(dataOf(waiting));
+    ASSERT_EQ(dataOf(waiting)->byteAt("founded"), std::uint8_t{0});
     bob.search();
-    ann.found();
     bob.found();
+    ann.found();
     ASSERT_EQ(ann.battleId, bob.battleId);
+    // Bob was sent to the waiter's node, ann stayed.
+    EXPECT_EQ(bob.redirectsFollowed, 1);
+    EXPECT_EQ(ann.redirectsFollowed, 0);
     ann.ready();
     bob.ready();
     ann.room->waitForMessage("game_ready");
-    ann.tap();
-    ann.room->waitForMessage("in_match");
-    EXPECT_EQ(ann.gold(web), kStartGold - 20 - 34);
-    EXPECT_EQ(bob.gold(web), kStartGold - 20);
-
-    cluster.kill(0);
-    const auto killed = std::chrono::steady_clock::now();
-    // Each player hears the loss as a closed connection and comes back at once.
-    for (Player* p : {&ann, &bob}) {
-        p->room->waitForClose(5s);
-        ASSERT_TRUE(p->join(front.port())) << p->name;
-        EXPECT_LT(std::chrono::steady_clock::now() - killed, 15s) << p->name;
-        EXPECT_NE(front.lastNode(), 0);
-    }
-    // Told at the first join that finds the battle settled: the dead node's battles are
-    // settled a few seconds after its heartbeat stopped, and whichever join comes next tells.
-    std::vector<std::string> annTold = ann.cancelledBeforeStatus();
-    std::vector<std::string> bobTold = bob.cancelledBeforeStatus();
-    const auto deadline = killed + 30s;
-    while (!settled(ann.battleId) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(100ms);
-    ASSERT_TRUE(settled(ann.battleId));
-    EXPECT_LT(std::chrono::steady_clock::now() - killed, 15s);
-    for (auto [p, told] : {std::pair{&ann, &annTold}, std::pair{&bob, &bobTold}}) {
-        if (told->empty()) {
-            ASSERT_TRUE(p->join(front.port())) << p->name;
-            *told = p->cancelledBeforeStatus();
-        }
-        EXPECT_EQ(*told, std::vector<std::string>{ann.battleId}) << p->name;
-    }
-
-    // The entry back once, on every node's word and in the store.
-    EXPECT_EQ(ann.gold(web), kStartGold);
-    EXPECT_EQ(bob.gold(web), kStartGold);
-    for (const BattleRow& r : rowsOf(ann.battleId)) {
-        EXPECT_EQ(r.winStatus, kBattleAbandoned);
-        EXPECT_EQ(r.node, fixtures::ClusterNodes::nameOf(0));
-        EXPECT_FALSE(r.toTell);
-    }
-    EXPECT_EQ(rowsOf(ann.battleId).size(), 2u);
-    const std::string settledLine = "node node-1: 2 open battle rows settled";
-    EXPECT_EQ(count(cluster.log(1), settledLine) + count(cluster.log(2), settledLine), 1u)
-        << cluster.log(1) << cluster.log(2);
-
-    // The dead node starts again: nothing is left for it to settle, nobody is told again,
-    // and the two play on.
-    ASSERT_TRUE(cluster.start(0)) << cluster.missing();
-    EXPECT_EQ(count(cluster.log(0), "settled after a restart"), 0u) << cluster.log(0);
-    for (Player* p : {&ann, &bob}) {
-        ASSERT_TRUE(p->join(cluster.port(0))) << p->name;
-        EXPECT_TRUE(p->cancelledBeforeStatus().empty()) << p->name;
-    }
-    EXPECT_EQ(ann.gold(web), kStartGold);
-    EXPECT_EQ(bob.gold(web), kStartGold);
-    ann.search();
-    bob.search();
-    ann.found();
-    bob.found();
-    EXPECT_EQ(ann.battleId, bob.battleId);
-    EXPECT_EQ(ann.gold(web), kStartGold - 20);
-    // The nodes gave Redis its password and wrote it nowhere.
-    for (int i = 0; i < cluster.size(); ++i)
-        EXPECT_EQ(cluster.log(i).find(cluster.redisPassword()), std::string::npos);
+    bob.tap();
+    bob.room->waitForMessage("in_match");
+    ASSERT_EQ(ann.gold(web), kStartGold - 20 - 34);
+    ASSERT_EQ(bob.gold(web), kStartGold - 20);
+    killTheFirstNodeAndCheck(players, front, web);
 }
 
 }  // namespace

@@ -2,105 +2,29 @@
 // against each other through the real quorvi-server, its bot turned off so that they meet.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "tests/fixtures/local_server/local_server.h"
-
-extern char** environ;
+#include "tests/online_match/runner_process.h"
 
 namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-// One runner process, its output in a log file of its own.
-class Runner {
-public:
-    Runner(const fs::path& dir, const std::string& name, const fixtures::LocalServer& server,
-           std::vector<std::string> extra)
-        : log_(dir / (name + ".log")), report_(dir / (name + ".json")) {
-        fs::create_directories(dir / name);
-        std::vector<std::string> args{QUORVI_ONLINE_RUNNER,
-                                      "--api",
-                                      server.apiUrl(),
-                                      "--ws",
-                                      "ws://127.0.0.1:" + std::to_string(server.port()) + "/ws",
-                                      "--data-dir",
-                                      (dir / name).string(),
-                                      "--name",
-                                      name,
-                                      "--report",
-                                      report_.string()};
-        args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Runner() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    // The exit status, or -1 when it did not end within the time.
-    int wait(std::chrono::seconds limit) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (pid_ > 0 && std::chrono::steady_clock::now() < until) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return -1;
-    }
-    json report() const {
-        std::ifstream in(report_);
-        return json::parse(in, nullptr, false);
-    }
-    std::string log() const {
-        std::ifstream in(log_);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-private:
-    fs::path log_, report_;
-    pid_t pid_ = -1;
-};
-
 TEST(TwoClients, PlayOneMatchAgainstEachOther) {
     fixtures::LocalServer server({.extraArgs = {"--bot-after", "0"}});
     ASSERT_TRUE(server.running()) << server.firstLine();
     const fs::path dir = server.directory() / "clients";
     // Ann buys freeze pulling and plays it with 20 seconds left; Bob brings nothing.
-    Runner ann(dir, "ann", server, {"--buy", "1", "--booster", "1@20"});
-    Runner bob(dir, "bob", server, {});
+    const std::string ws = "ws://127.0.0.1:" + std::to_string(server.port()) + "/ws";
+    fixtures::RunnerProcess ann(dir, "ann", server.apiUrl(), ws,
+                                {"--buy", "1", "--booster", "1@20"});
+    fixtures::RunnerProcess bob(dir, "bob", server.apiUrl(), ws, {});
     const int annExit = ann.wait(std::chrono::seconds(170));
     const int bobExit = bob.wait(std::chrono::seconds(20));
     const json a = ann.report();

@@ -402,6 +402,17 @@ TEST(RoomClientRedirect, AJoinOrRejoinAnsweredWithARedirectJoinsThereOnce) {
     }
 }
 
+// Behind one address, a node is a path of its own: the same host and port, another path.
+TEST(RoomClientRedirect, APathKeepsTheHostAndPort) {
+    ScriptedRoomServer front;
+    front.redirectJoinsTo("/ws/node-2?from=node-1", 1);
+    JoinedClient c(front.url());
+    ASSERT_TRUE(c.join(front));
+    EXPECT_EQ(c.room->sessionId(), "session-1");
+    EXPECT_EQ(front.paths(), (std::vector<std::string>{"/ws", "/ws/node-2?from=node-1"}));
+    EXPECT_EQ(std::count(c.rec.events.begin(), c.rec.events.end(), "joined"), 1);
+}
+
 // A search paired with a player on another node: the joined room moves there. What the game
 // sends meanwhile waits for the new join and then goes to the new server, in order.
 TEST(RoomClientRedirect, AJoinedRoomMovesWithItsFramesHeldUntilJoinedThere) {
@@ -520,6 +531,22 @@ TEST(RoomClientRedirect, RedirectsElsewhereOrMalformedAreTransportFailures) {
     rec.attach(*room);
     ASSERT_TRUE(pumpUntil(client, [&] { return rec.closed(); }));
     EXPECT_EQ(rec.events, (std::vector<std::string>{"open", "ready", "error", "close"}));
+    EXPECT_EQ(target.connections(), 0);
+}
+
+// A client its owner closed opens nothing more, not even where a redirect read meanwhile
+// points.
+TEST(RoomClientRedirect, AClosedClientFollowsNoRedirect) {
+    ScriptedRoomServer first;
+    ScriptedRoomServer target;
+    JoinedClient c(first.url());
+    ASSERT_TRUE(c.join(first));
+    first.send(Value(ValueMap{{"op", Value("redirect")}, {"url", Value(target.url())}}));
+    ASSERT_TRUE(first.flush());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // read, not yet pumped
+    c.client.close();
+    ASSERT_TRUE(pumpUntil(c.client, [&] { return c.rec.closed(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(target.connections(), 0);
 }
 

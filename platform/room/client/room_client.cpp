@@ -58,6 +58,7 @@ struct RoomClient::Core {
     std::function<void(int)> onClose;
 
     bool connectCalled = false;
+    bool closeRequested = false;
     bool open = false;
     bool closed = false;
     bool destroyed = false;
@@ -148,6 +149,8 @@ void RoomClient::Core::startSession() {
 // Nothing more is read from or sent on the connection that told us to move: a fresh one
 // (with a fresh inbox) joins the same room with the same options where the redirect points.
 void RoomClient::Core::followRedirect(const ValueMap& frame) {
+    // The owner is done with this client: nothing is opened on its behalf any more.
+    if (closeRequested) return;
     const Value* target = frame.find("url");
     std::string why;
     std::optional<RoomAddress> next;
@@ -364,6 +367,7 @@ void RoomClient::pump() {
 }
 
 void RoomClient::close() {
+    core_->closeRequested = true;
     if (core_->session) core_->session->close();
 }
 
