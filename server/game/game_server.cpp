@@ -97,8 +97,9 @@ struct GameServer::Impl {
                     shared.matchmaker.waitingBattle(account))
                     searches.emplace_back(account, t.search);
         }
-        spdlog::info("the cluster's shared store is back: {} homes and {} searches put back",
-                     homes.size(), searches.size());
+        if (!homes.empty() || !searches.empty())
+            spdlog::info("the cluster's shared store lost them: {} homes and {} searches put back",
+                         homes.size(), searches.size());
         shared.clusterLater([c = shared.cluster, homes = std::move(homes)] {
             for (std::int64_t account : homes)
                 c->restoreHome(account);

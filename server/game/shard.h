@@ -113,6 +113,18 @@ struct Arrival {
     bool claimed = false;  // its session is here and its profile is being read
 };
 
+// A connection's frames held until a search is answered: let go when the last holder goes.
+struct HeldFrames {
+    std::weak_ptr<RoomConnection> conn;
+    explicit HeldFrames(std::weak_ptr<RoomConnection> c) : conn(std::move(c)) {}
+    HeldFrames(const HeldFrames&) = delete;
+    HeldFrames& operator=(const HeldFrames&) = delete;
+    ~HeldFrames() {
+        if (auto c = conn.lock()) c->resumeFrames();
+    }
+};
+using FramesHeld = std::shared_ptr<HeldFrames>;
+
 // The operator's line for a pairing.
 void logPairing(const Pairing& p);
 
@@ -420,8 +432,9 @@ struct Shard {
     void matchStatus(std::int64_t account);
     void refuse(std::int64_t account, int code, std::string_view message);
     void search(RoomConnection& c, std::int64_t account, const ValueMap* data);
+    // `held`: the player's frames that wait for the search's answer, in a cluster.
     void enterSearch(std::int64_t account, const Search& request,
-                     const std::optional<FighterProfile>& profile);
+                     const std::optional<FighterProfile>& profile, FramesHeld held = nullptr);
     Fighter fighterFor(std::int64_t account, const FighterProfile& profile, const Search& request);
     // Hands the paired humans to the waiter's thread (`target`, which the registry already
     // names for both), where the battle is charged and made.
@@ -447,11 +460,11 @@ struct Shard {
     // node (its battle and its place).
     void enterClusterSearch(std::int64_t account, const Search& request,
                             const FighterProfile& profile, Fighter fighter,
-                            const std::optional<ClusterSearch>& carried);
+                            const std::optional<ClusterSearch>& carried, FramesHeld held);
     // What the shared queue said to a search (`tell`: the player waits for its first answer)
     // or to a search put back.
     void onQueueAnswer(std::int64_t account, std::optional<QueueAnswer> answer, bool tell,
-                       int attempt);
+                       int attempt, FramesHeld held = nullptr);
     // The account's session is here and it was expected from another node: it is paired with
     // the waiter held for it, or searches on.
     void tryArrival(std::int64_t account);

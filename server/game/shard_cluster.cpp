@@ -82,7 +82,7 @@ void Shard::claimHome(const std::shared_ptr<RoomConnection>& conn, std::int64_t 
 
 void Shard::enterClusterSearch(std::int64_t account, const Search& request,
                                const FighterProfile& profile, Fighter fighter,
-                               const std::optional<ClusterSearch>& carried) {
+                               const std::optional<ClusterSearch>& carried, FramesHeld held) {
     const TimePoint now = GameClock::now();
     ClusterSearch cs;
     cs.battleId = carried ? carried->battleId : randomId(16);
@@ -107,13 +107,13 @@ void Shard::enterClusterSearch(std::int64_t account, const Search& request,
     if (r.battleId != cs.battleId)
         return sendMessage(account, messages::matchMakingWaiting(r.battleId));
     viaCluster([c = shared.cluster, account, cs] { return c->search(account, cs); },
-               [this, account](std::optional<QueueAnswer> answer) {
-                   onQueueAnswer(account, std::move(answer), true, 0);
+               [this, account, held](std::optional<QueueAnswer> answer) {
+                   onQueueAnswer(account, std::move(answer), true, 0, held);
                });
 }
 
 void Shard::onQueueAnswer(std::int64_t account, std::optional<QueueAnswer> answer, bool tell,
-                          int attempt) {
+                          int attempt, FramesHeld held) {
     std::optional<ClusterTicket> ticket;
     {
         std::lock_guard lock(shared.mutex);
@@ -173,7 +173,9 @@ void Shard::onQueueAnswer(std::int64_t account, std::optional<QueueAnswer> answe
                 c->reserve(node, reservation);
                 return true;
             },
-            [this, account, p, node = answer->node, url = answer->url](std::optional<bool> sent) {
+            // The frames behind the search wait for the redirect: nothing here answers them.
+            [this, account, p, node = answer->node, url = answer->url,
+             held](std::optional<bool> sent) mutable {
                 if (!sent) return refuse(account, rules::refusedMaintenance, kMatchmakingAway);
                 ++shared.statSearches;
                 ++shared.statCrossPairings;
@@ -187,6 +189,7 @@ void Shard::onQueueAnswer(std::int64_t account, std::optional<QueueAnswer> answe
                 std::shared_ptr<RoomConnection> conn = s->second->conn;
                 endSession(s->second->id);
                 if (conn) redirect(*conn, url);
+                held.reset();
             });
         return;
     }
@@ -310,7 +313,7 @@ void Shard::tryArrival(std::int64_t account) {
             spdlog::info("account {} arrived for battle {}, whose waiter is gone: searching on",
                          account, r.battleId);
             enterClusterSearch(account, request, *profile, fighterFor(account, *profile, request),
-                               carried);
+                               carried, nullptr);
         });
 }
 

@@ -149,13 +149,16 @@ void Shard::search(RoomConnection& c, std::int64_t account, const ValueMap* data
     viaStoreOrAway([this, account]() { return store.fighter(account); },
                    [this, account, weak = c.weak_from_this(),
                     request = std::move(*request)](std::optional<FighterProfile> profile) {
-                       if (auto conn = weak.lock()) conn->resumeFrames();
+                       // In a cluster the answer comes from the shared queue: the frames
+                       // behind wait for it there.
+                       FramesHeld held = std::make_shared<HeldFrames>(weak);
+                       if (!shared.cluster) held.reset();
                        // Dropped while the profile was read: the search is gone.
                        {
                            std::lock_guard lock(shared.mutex);
                            if (!shared.searchPending.erase(account)) return;
                        }
-                       enterSearch(account, request, profile);
+                       enterSearch(account, request, profile, std::move(held));
                    },
                    [this, account, weak = c.weak_from_this()](const std::string& why) {
                        spdlog::warn("search of account {} refused: {}", account, why);
@@ -169,13 +172,14 @@ void Shard::search(RoomConnection& c, std::int64_t account, const ValueMap* data
 }
 
 void Shard::enterSearch(std::int64_t account, const Search& request,
-                        const std::optional<FighterProfile>& profile) {
+                        const std::optional<FighterProfile>& profile, FramesHeld held) {
     if (!profile) return refuse(account, rules::refusedOther, "No profile for this account");
     // Checked now so that a poor player hears it at once; charged when the battle is made.
     if (profile->coin < entryPrice(request.bought.size()))
         return refuse(account, rules::refusedOther, "Not enough gold");
     Fighter f = fighterFor(account, *profile, request);
-    if (shared.cluster) return enterClusterSearch(account, request, *profile, std::move(f), {});
+    if (shared.cluster)
+        return enterClusterSearch(account, request, *profile, std::move(f), {}, std::move(held));
     const TimePoint now = GameClock::now();
     std::string newBattle = randomId(16);
     Matchmaker::SearchResult r;

@@ -172,6 +172,7 @@ struct TwoGameNodes : ::testing::Test {
             s.seed = 11;
             s.botRivalAfter = {};  // two searchers always meet
             s.battleSeconds = 2;
+            s.reservationWait = 1s;
             n->host = std::make_unique<GameServerHost>(app, s);
         };
         n->web = std::make_unique<server::testing::TestServer>(setup);
@@ -193,8 +194,14 @@ TEST_F(TwoGameNodes, SearchersOnTwoNodesMeetOnTheWaitersNodeAndArePaidOnce) {
     ann.join(a->port);
     bob.join(b->port);
     ann.search();
-    ValueMap waiting = ann.message("match_making");
+    // Answered in the order asked, though the search's answer comes from Redis.
+    ann.client->message(ValueMap{{"type", "get_match_status"}});
+    ValueMap waiting = ann.waitFor([](const ValueMap& f) {
+        return isMessage(f, "match_making") || isMessage(f, "match_status");
+    });
+    ASSERT_TRUE(isMessage(waiting, "match_making"));
     ASSERT_EQ(dataOf(waiting)->byteAt("founded"), std::uint8_t{0});
+    EXPECT_EQ(dataOf(ann.message("match_status"))->byteAt("playerStatus"), std::uint8_t{1});
     const std::string annBattle = *dataOf(waiting)->stringAt("battleId");
     bob.search();
     // Both read at once, as two devices do: bob follows his redirect while ann waits.
@@ -231,6 +238,56 @@ TEST_F(TwoGameNodes, SearchersOnTwoNodesMeetOnTheWaitersNodeAndArePaidOnce) {
         EXPECT_TRUE(side.endedAtMs.has_value());
         EXPECT_EQ(side.node, "node-a");
     }
+}
+
+// The second player never arrives: its waiter is held a moment, then searches on in its old
+// place and meets the next one (on whichever node waited: a search put back that finds
+// another waiting is the second player in turn, told its new battle before it moves).
+TEST_F(TwoGameNodes, AWaiterWhoseSecondNeverComesSearchesOnInItsPlace) {
+    Roamer ann = player("ann"), bob = player("bob"), cid = player("cid");
+    ann.join(a->port);
+    bob.join(b->port);
+    cid.join(b->port);
+    ann.search();
+    ann.message("match_making");
+    bob.search();
+    bob.client->waitForOp("redirect");
+    bob.client.reset();
+    cid.search();
+    auto cidFound = std::async(std::launch::async, [&] { return cid.found(); });
+    ann.found();
+    cidFound.get();
+    EXPECT_EQ(ann.battleId, cid.battleId);
+    EXPECT_EQ(ann.port, cid.port);
+    EXPECT_EQ(ann.followed + cid.followed, 1);
+    EXPECT_EQ(a->web->profile(ann.token).coin, 250 - 20);
+    EXPECT_EQ(a->web->profile(bob.token).coin, 250);
+}
+
+// The waiter cancels while its second player is on the way: the cancel holds (nothing was
+// charged), and the second, arriving, searches on and meets the next one.
+TEST_F(TwoGameNodes, AWaiterWhoCancelsBeforeItsSecondArrivesLeavesItSearching) {
+    Roamer ann = player("ann"), bob = player("bob"), dan = player("dan");
+    ann.join(a->port);
+    bob.join(b->port);
+    dan.join(b->port);
+    ann.search();
+    ann.message("match_making");
+    bob.search();
+    ValueMap redirect = bob.client->waitForOp("redirect");
+    ann.client->message("left_the_match", ValueMap{{"battleId", std::string()}});
+    ann.message("left_the_match");
+    bob.follow(redirect);
+    bob.joined();
+    bob.client->message(ValueMap{{"type", "get_match_status"}});
+    EXPECT_EQ(dataOf(bob.message("match_status"))->byteAt("playerStatus"), std::uint8_t{1});
+    dan.search();
+    auto danFound = std::async(std::launch::async, [&] { return dan.found(); });
+    bob.found();
+    danFound.get();
+    EXPECT_EQ(bob.battleId, dan.battleId);
+    // Nobody paid for the battle that did not happen.
+    EXPECT_EQ(a->web->profile(ann.token).coin, 250);
 }
 
 TEST_F(TwoGameNodes, ASecondJoinOnTheOtherNodeIsSentHomeAndReplacesTheSession) {
