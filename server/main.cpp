@@ -86,6 +86,15 @@ int main(int argc, char** argv) {
     cli.add_option("--node-name", options.nodeName,
                    "This node's name in the log, on /metrics and on /health (default: "
                    "HOSTNAME:PORT)");
+    cli.add_option("--room-url", options.roomUrl,
+                   "Where other nodes send the players whose game this node keeps: a path on the "
+                   "address in front, or ws:// or wss:// with this node's own address (default: "
+                   "/ws/NODE-NAME)")
+        ->check([](const std::string& url) {
+            const bool ok =
+                url.starts_with("/") || url.starts_with("ws://") || url.starts_with("wss://");
+            return ok ? std::string() : std::string("a path (/...) or a ws:// or wss:// URL");
+        });
     cli.add_option("--redis", options.redis,
                    "redis://HOST:PORT: count the limits on logins and registrations there, "
                    "shared with every server that uses it");

@@ -1,6 +1,7 @@
 #include "server/app/game_server_host.h"
 
 #include "server/app/server_app.h"
+#include "server/cluster/redis_game_cluster.h"
 #include "server/http/http_server.h"
 #include "server/http/metrics.h"
 #include "server/service/player_service.h"
@@ -8,8 +9,15 @@
 namespace server::online {
 
 namespace {
-GameServer::Settings withMaintenance(GameServer::Settings s, ServerApp& app) {
+GameServer::Settings withApp(GameServer::Settings s, ServerApp& app) {
     s.maintenance = s.maintenance || app.players().maintenance();
+    // A named node with a Redis pairs with the other nodes.
+    if (!s.cluster) {
+        if (auto redis = app.clusterRedis())
+            s.cluster = std::make_shared<RedisGameCluster>(
+                std::move(redis), app.nodeName(),
+                [&app](const std::string& node) { app.takeOverNode(node); });
+    }
     return s;
 }
 }  // namespace
@@ -17,7 +25,8 @@ GameServer::Settings withMaintenance(GameServer::Settings s, ServerApp& app) {
 GameServerHost::GameServerHost(ServerApp& app) : GameServerHost(app, GameServer::Settings{}) {}
 
 GameServerHost::GameServerHost(ServerApp& app, GameServer::Settings settings)
-    : store_(app.accounts(), app.players()), server_(store_, withMaintenance(settings, app)) {
+    : store_(app.accounts(), app.players()), server_(store_, withApp(settings, app)) {
+    app.setNodeFreshHandler([this] { server_.restoreClusterState(); });
     app.http().setWebSocketHandler(
         [this](boost::asio::ip::tcp::socket socket, WebSocketUpgrade request) {
             server_.adopt(std::move(socket), std::move(request));
@@ -42,6 +51,15 @@ GameServerHost::GameServerHost(ServerApp& app, GameServer::Settings settings)
                  [this] { return static_cast<double>(server_.stats().pairings); });
     page.counter("quorvi_game_battles_started_total", "Battles started since the start",
                  [this] { return static_cast<double>(server_.stats().battlesStarted); });
+    page.counter("quorvi_game_redirects_total",
+                 "Players sent to the node that keeps their game (redirects) since the start",
+                 [this] { return static_cast<double>(server_.stats().redirects); });
+    page.counter("quorvi_game_cross_node_pairings_total",
+                 "Players of this node paired with a player waiting on another node",
+                 [this] { return static_cast<double>(server_.stats().crossNodePairings); });
+    page.counter("quorvi_game_cluster_failures_total",
+                 "Calls of the game server to the cluster's Redis that failed",
+                 [this] { return static_cast<double>(server_.stats().clusterFailures); });
     page.counter("quorvi_game_battles_settled_total",
                  "Battle rows left open by the last run and settled at this start",
                  [this] { return static_cast<double>(server_.stats().battlesSettled); });

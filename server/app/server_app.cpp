@@ -28,6 +28,7 @@ struct ServerApp::Parts {
     std::unique_ptr<TimedStore> store;
     std::shared_ptr<RedisClient> redis;
     std::function<void(const std::string&)> nodeLost;
+    std::function<void()> nodeFresh;
     std::unique_ptr<NodeRegistry> nodes;
     MetricsPage metrics;
     std::unique_ptr<AccountService> accounts;
@@ -171,14 +172,21 @@ uint16_t ServerApp::start() {
                     options_.clock);
     uint16_t port = parts_->http->start();
     if (parts_->redis && options_.joinNodeRegistry) {
+        NodeRegistry::Options registry;
+        registry.url = roomUrl();
+        registry.onFresh = [parts = parts_.get()] {
+            if (parts->nodeFresh) parts->nodeFresh();
+        };
         parts_->nodes = std::make_unique<NodeRegistry>(
-            parts_->redis, options_.nodeName, [parts = parts_.get()](const std::string& node) {
+            parts_->redis, options_.nodeName,
+            [parts = parts_.get()](const std::string& node) {
                 if (parts->nodeLost) return parts->nodeLost(node);
                 // By the rule for battles that could not finish, as the node's own next start
                 // would; its players are told at their next join.
                 const auto settled = parts->players->settleOpenOnlineBattles(node);
                 spdlog::info("node {}: {} open battle rows settled", node, settled.size());
-            });
+            },
+            registry);
     }
     std::string siteUrl = options_.siteUrl.empty() ? baseUrl() : options_.siteUrl;
     addWebSiteRoutes(parts_->router, *parts_->accounts, *parts_->players, siteUrl,
@@ -226,6 +234,18 @@ MetricsPage& ServerApp::metrics() {
 }
 void ServerApp::setNodeLostHandler(std::function<void(const std::string&)> handler) {
     parts_->nodeLost = std::move(handler);
+}
+void ServerApp::takeOverNode(const std::string& node) {
+    if (parts_->nodes) parts_->nodes->takeOver(node);
+}
+void ServerApp::setNodeFreshHandler(std::function<void()> handler) {
+    parts_->nodeFresh = std::move(handler);
+}
+std::shared_ptr<RedisClient> ServerApp::clusterRedis() const {
+    return options_.joinNodeRegistry ? parts_->redis : nullptr;
+}
+std::string ServerApp::roomUrl() const {
+    return options_.roomUrl.empty() ? "/ws/" + options_.nodeName : options_.roomUrl;
 }
 
 }  // namespace server

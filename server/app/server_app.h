@@ -47,6 +47,9 @@ public:
         // With a Redis: keep a heartbeat there under nodeName, and take over nodes that went
         // quiet (setNodeLostHandler). Only for names that stay the same across restarts.
         bool joinNodeRegistry = false;
+        // Where other nodes send the game sessions this node keeps: a path on the address in
+        // front ("/ws/NODE", the default) or ws:// / wss:// with this node's own address.
+        std::string roomUrl;
         std::string siteUrl;  // empty: http://HOST:PORT once bound
         // The browser build served under /play/ (scripts/web's build-web/site); empty: that
         // folder of the source tree this server was built from.
@@ -83,6 +86,17 @@ public:
     // Told, on a thread of its own, the name of a node of the cluster that died, once across
     // the cluster; settles what it left. Set before start().
     void setNodeLostHandler(std::function<void(const std::string& node)> handler);
+    // Told, on the registry's thread, when Redis lost this node's keys (restarted empty) and
+    // at the node's first heartbeat. Set before start().
+    void setNodeFreshHandler(std::function<void()> handler);
+    // Settles a dead node of the cluster by the registry's claim-once path now (blocks; any
+    // thread): when another node settles it, waits until that is done.
+    void takeOverNode(const std::string& node);
+    // The Redis client, when a node of a cluster (--redis and --node-name); else empty.
+    std::shared_ptr<class RedisClient> clusterRedis() const;
+    const std::string& nodeName() const { return options_.nodeName; }
+    // The room URL this node's heartbeat names.
+    std::string roomUrl() const;
 
 private:
     void addOperatorRoutes();

@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <thread>
+
 namespace server {
 namespace {
 
@@ -69,27 +71,51 @@ void NodeRegistry::loop() {
 
 void NodeRegistry::beatOnce() {
     const std::string ttl = std::to_string(options_.ttl.count());
-    redis_->command({"SET", aliveKey(node_), "1", "PX", ttl});
+    // Whether the key was still there, in the same step as its renewal.
+    static constexpr const char* kRenew =
+        "local had = redis.call('EXISTS', KEYS[1]) "
+        "redis.call('SET', KEYS[1], ARGV[1], 'PX', ARGV[2]) return had";
+    const RedisReply had =
+        redis_->command({"EVAL", kRenew, "1", aliveKey(node_), options_.url, ttl});
+    if (had.type == RedisReply::Type::integer && had.integer == 0 && options_.onFresh)
+        options_.onFresh();
     redis_->command({"SADD", kNodes, node_});
     RedisReply members = redis_->command({"SMEMBERS", kNodes});
     for (const RedisReply& m : members.elements) {
         const std::string& other = m.text;
         if (other == node_) continue;
         if (redis_->command({"EXISTS", aliveKey(other)}).integer != 0) continue;
-        // Gone quiet: exactly one live node takes it over.
-        RedisReply won = redis_->command({"SET", claimKey(other), node_, "NX", "PX", ttl});
-        if (won.type != RedisReply::Type::status) continue;
-        spdlog::warn("node {} is gone; settling what it left", other);
-        try {
-            onDead_(other);
-            redis_->command({"SREM", kNodes, other});
-        } catch (const RedisUnavailable&) {
-            throw;
-        } catch (const std::exception& e) {
-            // Left in the set: the claim expires and a node tries again.
-            spdlog::error("settling node {} failed: {}", other, e.what());
-        }
+        claim(other);
     }
+}
+
+bool NodeRegistry::claim(const std::string& other) {
+    const std::string ttl = std::to_string(options_.ttl.count());
+    // Gone quiet: exactly one live node takes it over.
+    RedisReply won = redis_->command({"SET", claimKey(other), node_, "NX", "PX", ttl});
+    if (won.type != RedisReply::Type::status) return false;
+    spdlog::warn("node {} is gone; settling what it left", other);
+    try {
+        onDead_(other);
+        redis_->command({"SREM", kNodes, other});
+    } catch (const RedisUnavailable&) {
+        throw;
+    } catch (const std::exception& e) {
+        // Left in the set: the claim expires and a node tries again.
+        spdlog::error("settling node {} failed: {}", other, e.what());
+    }
+    return true;
+}
+
+void NodeRegistry::takeOver(const std::string& other) {
+    if (other == node_ || redis_->command({"EXISTS", aliveKey(other)}).integer != 0) return;
+    if (claim(other)) return;
+    // Another node holds the claim: it leaves the set once it has settled.
+    const auto deadline = std::chrono::steady_clock::now() + options_.ttl;
+    while (std::chrono::steady_clock::now() < deadline &&
+           redis_->command({"SISMEMBER", kNodes, other}).integer != 0 &&
+           redis_->command({"EXISTS", claimKey(other)}).integer != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 }  // namespace server

@@ -3,7 +3,8 @@
 // second (it expires after `ttl` without renewal) and is listed in one set. A node that finds
 // another listed without its key claims it (SET NX, so exactly one live node wins) and is told
 // `onDead(name)` once: it settles what the dead node left (its open battles), which the store
-// makes safe to do twice anyway. A node that stops in order leaves the set itself.
+// makes safe to do twice anyway. A node that stops in order leaves the set itself. The key holds
+// the node's room URL, where other nodes send the players whose game state it keeps.
 
 #include <atomic>
 #include <chrono>
@@ -23,6 +24,12 @@ public:
     struct Options {
         std::chrono::milliseconds beat{1000};
         std::chrono::milliseconds ttl{5000};
+        // The heartbeat key's value: where the node's game sessions are reached (its room URL).
+        std::string url = "1";
+        // Told, on the registry's thread, when a beat found the node's own key gone although
+        // it beat in time: Redis lost its keys (restarted empty), or was away longer than the
+        // key lives. Also told at the first beat.
+        std::function<void()> onFresh;
     };
 
     NodeRegistry(std::shared_ptr<RedisClient> redis, std::string node,
@@ -35,12 +42,20 @@ public:
     NodeRegistry(const NodeRegistry&) = delete;
     NodeRegistry& operator=(const NodeRegistry&) = delete;
 
+    // Settles a node found dead outside the beat (a join found its player's home there) by the
+    // same claim-once path, on the caller's thread: when this node wins the claim it is told
+    // onDead; when another node holds the claim, this waits (up to the key's lifetime) until
+    // that node is done. Does nothing while the node is alive.
+    void takeOver(const std::string& node);
+
     // Stops beating without leaving, as a crash would (tests).
     void vanish();
 
 private:
     void loop();
     void beatOnce();
+    // True when this node won the claim on `other` and settled it.
+    bool claim(const std::string& other);
 
     std::shared_ptr<RedisClient> redis_;
     std::string node_;

@@ -188,4 +188,8 @@ std::string leftFrame() {
     return platform::encodeValue(ValueMap{{"op", "left"}});
 }
 
+std::string redirectFrame(const std::string& url) {
+    return platform::encodeValue(ValueMap{{"op", "redirect"}, {"url", url}});
+}
+
 }  // namespace server::online::messages

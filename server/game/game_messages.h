@@ -50,5 +50,7 @@ std::string errorFrame(int code, std::string_view message);
 // The room state as one session sees it: the battle it is in, if any.
 std::string stateFrame(const std::string& battleId);
 std::string leftFrame();
+// Where the session goes on: another node's room address.
+std::string redirectFrame(const std::string& url);
 
 }  // namespace server::online::messages

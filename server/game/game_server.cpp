@@ -57,6 +57,55 @@ struct GameServer::Impl {
         for (std::size_t i = 0; i < n; ++i)
             shards.push_back(std::make_unique<Shard>(shared, i));
         acceptTimer.emplace(shards[0]->ioc);
+        if (shared.cluster) shared.cluster->listen([this](Reservation r) { reserved(r); });
+    }
+
+    // Another node's second player took the ticket of a waiter of this node (cluster thread).
+    void reserved(const Reservation& r) {
+        Shard* at = nullptr;
+        bool waiterHere = false;
+        {
+            std::lock_guard lock(shared.mutex);
+            waiterHere = shared.entrants.count(r.waiter) && shared.clusterTickets.count(r.waiter) &&
+                         !shared.startingOf.count(r.waiter);
+            if (waiterHere) {
+                shared.matchmaker.drop(r.waiter);
+                shared.held[r.waiter] =
+                    HeldWaiter{GameClock::now() + shared.settings.reservationWait, r};
+            }
+            // Expected either way: with the waiter gone it searches on when it comes.
+            shared.arriving[r.second] = Arrival{r, GameClock::now(), false};
+            if (auto h = shared.homeOf.find(r.second); h != shared.homeOf.end()) at = h->second;
+        }
+        spdlog::info("battle {}: account {} is on its way to {}", r.battleId, r.second,
+                     waiterHere ? "its waiter " + std::to_string(r.waiter) : "a waiter who left");
+        // Already here: it joined before this word came.
+        if (at) asio::post(at->ioc, [at, second = r.second] { at->tryArrival(second); });
+    }
+
+    // The shared store lost its keys: this node's homes and waiting searches go back.
+    void restoreClusterState() {
+        if (!shared.cluster) return;
+        std::vector<std::int64_t> homes;
+        std::vector<std::pair<std::int64_t, ClusterSearch>> searches;
+        {
+            std::lock_guard lock(shared.mutex);
+            for (const auto& [account, at] : shared.homeOf)
+                homes.push_back(account);
+            for (const auto& [account, t] : shared.clusterTickets)
+                if (!shared.held.count(account) && !shared.withdrawing.count(account) &&
+                    shared.matchmaker.waitingBattle(account))
+                    searches.emplace_back(account, t.search);
+        }
+        if (!homes.empty() || !searches.empty())
+            spdlog::info("the cluster's shared store lost them: {} homes and {} searches put back",
+                         homes.size(), searches.size());
+        shared.clusterLater([c = shared.cluster, homes = std::move(homes)] {
+            for (std::int64_t account : homes)
+                c->restoreHome(account);
+        });
+        for (const auto& [account, search] : searches)
+            first().putBack(account, search, false);
     }
 
     Shard& first() { return *shards[0]; }
@@ -87,6 +136,7 @@ struct GameServer::Impl {
             for (const auto& [account, entrant] : shared.entrants) {
                 told.emplace_back(shared.homeFor(account, &first()), account);
                 shared.matchmaker.drop(account);
+                shared.forgetClusterSearch(account);
             }
             shared.entrants.clear();
             shared.statSearching = 0;
@@ -191,12 +241,14 @@ struct GameServer::Impl {
             asio::post(s->ioc, [shard = s.get()] { shard->shutdown(); });
         // Give the closing handshakes a moment before the game threads end.
         std::this_thread::sleep_for(200ms);
+        if (shared.cluster) shared.cluster->stopListening();
         for (auto& s : shards)
             s->ioc.stop();
         for (auto& s : shards)
             s->thread.join();
         for (auto& s : shards)
             s->storePool.join();
+        shared.clusterPool.join();
         // A connection on its way between two threads sits in the queue of the one it goes to
         // with parts of the one it left: what the threads left undone runs here, on this
         // thread alone, so that nothing of one thread outlives it in another's queue.
@@ -266,7 +318,14 @@ GameServer::Stats GameServer::stats() const {
     s.pairings = impl_->shared.statPairings;
     s.battlesStarted = impl_->shared.statStarted;
     s.battlesSettled = impl_->shared.statSettled;
+    s.redirects = impl_->shared.statRedirects;
+    s.crossNodePairings = impl_->shared.statCrossPairings;
+    s.clusterFailures = impl_->shared.statClusterFailures;
     return s;
+}
+
+void GameServer::restoreClusterState() {
+    impl_->restoreClusterState();
 }
 
 void GameServer::drain() {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "server/game/game_cluster.h"
 #include "server/game/game_store.h"
 
 namespace server::online {
@@ -35,6 +36,11 @@ public:
         int battleSeconds = 30;  // the battle clock; shorter only for tests
         // Game threads; 0: one per CPU this process may run on (its CPU affinity).
         int threads = 1;
+        // A node of a cluster: homes and the search queue shared with the other nodes. None:
+        // this process pairs its own players.
+        std::shared_ptr<GameCluster> cluster;
+        // How long a waiter whose ticket another node took is held for its second player.
+        std::chrono::steady_clock::duration reservationWait = std::chrono::seconds(10);
         // The longest a frame waits for its connection's write, so that a thread's sends go
         // out together (WriteBatch); 0: once the thread's current handlers have run.
         std::chrono::steady_clock::duration sendWindow = std::chrono::milliseconds(1);
@@ -52,6 +58,12 @@ public:
         std::uint64_t pairings = 0;
         std::uint64_t battlesStarted = 0;
         std::uint64_t battlesSettled = 0;
+        // In a cluster: players sent to another node, pairings with a player who searched on
+        // another node (counted by the node that sent the second player), and calls to the
+        // shared store that failed.
+        std::uint64_t redirects = 0;
+        std::uint64_t crossNodePairings = 0;
+        std::uint64_t clusterFailures = 0;
     };
 
     explicit GameServer(GameStore& store);
@@ -70,6 +82,10 @@ public:
     unsigned short listen(const std::string& address, unsigned short port);
 
     void setMaintenance(bool on);
+    // The cluster's shared store came back without its keys (restarted empty): the homes held
+    // here and the searches waiting here are put back, and those searches may pair at once.
+    // Any thread.
+    void restoreClusterState();
     Stats stats() const;
     // Connections handed over and not yet closed, up to date at once (stats() lags a tick);
     // any thread.

@@ -82,6 +82,8 @@ public:
     // Settles, once, every battle of this game server that a run before it left open (called
     // at start, before any connection): ended without a result, the entry given back.
     virtual std::vector<SettledEntry> settleLeftOpen() { return {}; }
+    // Settles, once, the open battles of another node of the cluster that died.
+    virtual std::vector<SettledEntry> settleNodeLeftOpen(std::string_view /*node*/) { return {}; }
     // The player's settled battles and kept results not told yet, marked told as taken.
     virtual std::vector<CancelledBattle> takeCancelled(std::int64_t /*accountId*/) { return {}; }
     // Keeps a result frame for a player who had no connection when their battle ended, so

@@ -34,7 +34,7 @@ Matchmaker::SearchResult Matchmaker::search(std::int64_t account, bool hardMode,
         return result;
     }
     auto& queue = queues_[hardMode ? 1 : 0];
-    if (!queue.empty()) {
+    if (settings_.pairs && !queue.empty()) {
         const std::int64_t rival = queue.front();
         queue.pop_front();
         auto node = tickets_.extract(rival);
@@ -67,6 +67,16 @@ void Matchmaker::drop(std::int64_t account) {
     if (it == tickets_.end()) return;
     unqueue(account, it->second.hardMode);
     tickets_.erase(it);
+}
+
+void Matchmaker::requeue(std::int64_t account, bool hardMode, std::string battleId,
+                         TimePoint since) {
+    if (tickets_.count(account)) return;
+    auto& queue = queues_[hardMode ? 1 : 0];
+    auto at = std::find_if(queue.begin(), queue.end(),
+                           [&](std::int64_t other) { return tickets_.at(other).since > since; });
+    queue.insert(at, account);
+    tickets_.emplace(account, Ticket{std::move(battleId), hardMode, since});
 }
 
 Matchmaker::Tick Matchmaker::advance(TimePoint now) {

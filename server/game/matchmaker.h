@@ -27,6 +27,9 @@ public:
     struct Settings {
         GameClock::duration botRivalAfter;  // zero: never a bot
         GameClock::duration searchExpiry;
+        // False on a node of a cluster, where the shared queue pairs: here the tickets only
+        // keep their time for the bot rival, the expiry and the cooldown.
+        bool pairs = true;
     };
 
     struct SearchResult {
@@ -49,6 +52,8 @@ public:
     bool cancel(std::int64_t account, TimePoint now);
     // Removes a search without counting it as a cancel (the player left for good).
     void drop(std::int64_t account);
+    // Puts a search back in its old place (a pairing that did not come true).
+    void requeue(std::int64_t account, bool hardMode, std::string battleId, TimePoint since);
     Tick advance(TimePoint now);
 
     std::optional<std::string> waitingBattle(std::int64_t account) const;

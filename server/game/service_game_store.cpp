@@ -111,6 +111,13 @@ std::vector<SettledEntry> ServiceGameStore::settleLeftOpen() {
     return out;
 }
 
+std::vector<SettledEntry> ServiceGameStore::settleNodeLeftOpen(std::string_view node) {
+    std::vector<SettledEntry> out;
+    for (const auto& s : players_.settleOpenOnlineBattles(node))
+        out.push_back({s.battleId, s.playerId, s.refund});
+    return out;
+}
+
 std::vector<CancelledBattle> ServiceGameStore::takeCancelled(std::int64_t accountId) {
     std::vector<CancelledBattle> out;
     for (auto& n : players_.takeBattleNotices(accountId)) {

@@ -23,6 +23,7 @@ public:
     std::optional<std::vector<RecordedResult>> recordBattle(
         std::string_view battleId, const std::vector<BattleRecord>& records) override;
     std::vector<SettledEntry> settleLeftOpen() override;
+    std::vector<SettledEntry> settleNodeLeftOpen(std::string_view node) override;
     std::vector<CancelledBattle> takeCancelled(std::int64_t accountId) override;
     void keepResult(std::int64_t accountId, std::string_view battleId,
                     std::string_view frame) override;

@@ -122,9 +122,14 @@ void Shard::releaseIfIdle(std::int64_t account) {
     auto home = shared.homeOf.find(account);
     if (home == shared.homeOf.end() || home->second != this) return;
     if (shared.startingOf.count(account) || shared.entrants.count(account) ||
-        shared.searchPending.count(account))
+        shared.searchPending.count(account) || shared.clusterTickets.count(account) ||
+        shared.arriving.count(account))
         return;
     shared.homeOf.erase(home);
+    // Compared and deleted there: a home another node set meanwhile (a pairing sent the
+    // player there) stays.
+    if (shared.cluster)
+        shared.clusterLater([c = shared.cluster, account] { c->releaseHome(account); });
 }
 
 void Shard::shutdown() {

@@ -30,6 +30,7 @@
 
 #include <spdlog/spdlog.h>
 #include "server/game/battle.h"
+#include "server/game/game_cluster.h"
 #include "server/game/game_server.h"
 #include "server/game/game_store.h"
 #include "server/game/matchmaker.h"
@@ -52,6 +53,8 @@ inline constexpr std::uint16_t closeGoingAway = 1001;
 // The session was taken over by a new join of the same account: the client must not reconnect
 // by itself, or two devices on one account would take it from each other without end.
 inline constexpr std::uint16_t closeReplaced = 4010;
+// The session goes on at another node, named in the "redirect" frame sent before the close.
+inline constexpr std::uint16_t closeMoved = 4011;
 
 // Room error codes.
 inline constexpr int errUnknownOp = 4001;
@@ -84,6 +87,43 @@ inline constexpr std::string_view kRestarting = "The server is restarting, try a
 // What a player is told while the database cannot be reached, as the web API tells it.
 inline constexpr std::string_view kStoreAway =
     "The server cannot reach its database. Try again shortly";
+
+// The refusal of a search while the cluster's shared queue cannot be reached.
+inline constexpr std::string_view kMatchmakingAway =
+    "Matchmaking cannot be reached just now, try again in a minute";
+
+// In a cluster, a search of this node as the shared queue knows it, with its start on this
+// node's clock (for the bot rival and the expiry).
+struct ClusterTicket {
+    ClusterSearch search;
+    TimePoint since{};
+};
+
+// A waiter whose ticket another node took: held for its second player (no bot, no expiry)
+// until `until`; `reservation` once the second's node has told which player comes.
+struct HeldWaiter {
+    TimePoint until{};
+    std::optional<Reservation> reservation;
+};
+
+// A second player on its way here from another node, and when that was told.
+struct Arrival {
+    Reservation reservation;
+    TimePoint at{};
+    bool claimed = false;  // its session is here and its profile is being read
+};
+
+// A connection's frames held until a search is answered: let go when the last holder goes.
+struct HeldFrames {
+    std::weak_ptr<RoomConnection> conn;
+    explicit HeldFrames(std::weak_ptr<RoomConnection> c) : conn(std::move(c)) {}
+    HeldFrames(const HeldFrames&) = delete;
+    HeldFrames& operator=(const HeldFrames&) = delete;
+    ~HeldFrames() {
+        if (auto c = conn.lock()) c->resumeFrames();
+    }
+};
+using FramesHeld = std::shared_ptr<HeldFrames>;
 
 // The operator's line for a pairing.
 void logPairing(const Pairing& p);
@@ -122,9 +162,60 @@ struct Shared {
     // Paired players whose entry is being charged, with the battle they will be in.
     std::unordered_map<std::int64_t, std::string> startingOf;
 
+    // ---- a node of a cluster (settings.cluster) -------------------------------------------------
+    // The local matchmaker then only times the searches; the shared queue pairs them.
+    const std::shared_ptr<GameCluster> cluster;
+    std::atomic<std::uint64_t> statRedirects{0}, statCrossPairings{0}, statClusterFailures{0};
+    // Under `mutex`: every search of this node in the shared queue, from its entry until it is
+    // paired or ends; the waiters held for a second player; the second players expected here;
+    // the searches whose withdrawal for a bot rival or an expiry is under way.
+    std::unordered_map<std::int64_t, ClusterTicket> clusterTickets;
+    std::unordered_map<std::int64_t, HeldWaiter> held;
+    std::unordered_map<std::int64_t, Arrival> arriving;
+    std::unordered_set<std::int64_t> withdrawing;
+
     Shared(GameStore& s, const GameServer::Settings& st)
-        : store(s), settings(st), matchmaker({st.botRivalAfter, st.searchExpiry}) {
+        : store(s),
+          settings(st),
+          matchmaker({st.botRivalAfter, st.searchExpiry, !st.cluster}),
+          cluster(st.cluster) {
         maintenance = st.maintenance;
+    }
+
+    // The battle a search of the account waits for, in any of its states. Call under the mutex.
+    std::optional<std::string> searchingBattle(std::int64_t account) const {
+        if (auto b = matchmaker.waitingBattle(account)) return b;
+        if (auto t = clusterTickets.find(account); t != clusterTickets.end())
+            return t->second.search.battleId;
+        if (auto s = startingOf.find(account); s != startingOf.end()) return s->second;
+        if (auto a = arriving.find(account); a != arriving.end())
+            return a->second.reservation.battleId;
+        return std::nullopt;
+    }
+
+    // A call to the cluster's shared store on the cluster thread, in order with every other;
+    // a failure is counted and logged, and `work` runs no further.
+    void clusterLater(std::function<void()> work) {
+        asio::post(clusterPool, [this, work = std::move(work)] {
+            try {
+                work();
+            } catch (const std::exception& e) {
+                clusterFailed(e);
+            }
+        });
+    }
+    void clusterFailed(const std::exception& e) {
+        ++statClusterFailures;
+        spdlog::warn("the cluster's shared store: {}", e.what());
+    }
+
+    // Forgets the account's search in the shared queue (withdrawn there). Call under the mutex.
+    void forgetClusterSearch(std::int64_t account) {
+        if (!cluster) return;
+        held.erase(account);
+        arriving.erase(account);
+        if (clusterTickets.erase(account) == 0) return;
+        clusterLater([c = cluster, account] { c->withdraw(account); });
     }
 
     // The account's thread; an account with none is given `here`. Call under the mutex.
@@ -151,7 +242,11 @@ struct Shared {
         matchmaker.drop(account);
         entrants.erase(account);
         searchPending.erase(account);
+        forgetClusterSearch(account);
     }
+
+    // Last, so that it is joined before what its calls touch goes.
+    asio::thread_pool clusterPool{1};
 };
 
 // One game thread: its connections, the sessions and battles of the accounts it holds, their
@@ -251,24 +346,42 @@ struct Shard {
         });
     }
 
-    // As viaStore, but a call that throws (the database away) reaches `away` instead of
+    // A call to the cluster's shared store on the cluster thread; `done` gets its answer on this
+    // thread, or nothing when the store could not be reached.
+    template <class Work, class Done>
+    void viaCluster(Work work, Done done) {
+        asio::post(
+            shared.clusterPool, [this, work = std::move(work), done = std::move(done)]() mutable {
+                std::optional<decltype(work())> result;
+                try {
+                    result = work();
+                } catch (const std::exception& e) {
+                    shared.clusterFailed(e);
+                }
+                asio::post(ioc, [done = std::move(done), result = std::move(result)]() mutable {
+                    done(std::move(result));
+                });
+            });
+    }
+
+    // As viaStore, but a call that throws (the database away) reaches `away(why)` instead of
     // `done`: an answer that could not be read is no verdict on the player (a token is not
-    // wrong, a profile not missing, a result not void because the database was down).
+    // wrong, a profile not missing, a result not void because the database was down). The
+    // caller logs it, once per event.
     template <class Work, class Done, class Away>
     void viaStoreOrAway(Work work, Done done, Away away) {
         asio::post(storePool, [this, work = std::move(work), done = std::move(done),
                                away = std::move(away)]() mutable {
             decltype(work()) result{};
-            bool failed = false;
+            std::optional<std::string> failed;
             try {
                 result = work();
             } catch (const std::exception& e) {
-                spdlog::warn("game server storage call failed: {}", e.what());
-                failed = true;
+                failed = e.what();
             }
-            asio::post(ioc, [done = std::move(done), away = std::move(away), failed,
-                             result = std::move(result)]() mutable {
-                if (failed) return away();
+            asio::post(ioc, [done = std::move(done), away = std::move(away),
+                             failed = std::move(failed), result = std::move(result)]() mutable {
+                if (failed) return away(*failed);
                 done(std::move(result));
             });
         });
@@ -307,6 +420,8 @@ struct Shard {
     void onOverLimit(RoomConnection& c, const ValueMap& frame);
     void onClosed(RoomConnection& c);
     void sweepSessions(TimePoint now);
+    // Tells the client to go on at another node, and closes with 4011.
+    void redirect(RoomConnection& c, const std::string& url);
 
     // ---- room messages, searches and battle start (shard_searches.cpp) --------------------------
 
@@ -317,8 +432,14 @@ struct Shard {
     void matchStatus(std::int64_t account);
     void refuse(std::int64_t account, int code, std::string_view message);
     void search(RoomConnection& c, std::int64_t account, const ValueMap* data);
+    // `held`: the player's frames that wait for the search's answer, in a cluster.
     void enterSearch(std::int64_t account, const Search& request,
-                     const std::optional<FighterProfile>& profile);
+                     const std::optional<FighterProfile>& profile, FramesHeld held = nullptr);
+    Fighter fighterFor(std::int64_t account, const FighterProfile& profile, const Search& request);
+    // Hands the paired humans to the waiter's thread (`target`, which the registry already
+    // names for both), where the battle is charged and made.
+    void startPairing(const Pairing& p, std::int64_t account, std::vector<Entrant> humans,
+                      Shard* target);
     void cancelSearch(std::int64_t account);
     void beginBattle(const Pairing& p, std::vector<Entrant> humans);
     void createBattle(const Pairing& p, std::vector<Entrant> humans,
@@ -327,6 +448,30 @@ struct Shard {
     static std::int64_t entryPrice(std::size_t bought) {
         return game::rules::onlineMatchPrice(bought);
     }
+
+    // ---- a node of a cluster: homes, the shared queue, reservations (shard_cluster.cpp) ---------
+
+    // Makes this node the account's home before its join or re-join goes on (`then`), sends the
+    // client to the live node that is its home, or takes over the home of a dead node and
+    // settles that node's battles first. The shared store away: the join goes on here.
+    void claimHome(const std::shared_ptr<RoomConnection>& conn, std::int64_t account,
+                   std::function<void()> then);
+    // A search entered into the shared queue; `carried` is one that came along from another
+    // node (its battle and its place).
+    void enterClusterSearch(std::int64_t account, const Search& request,
+                            const FighterProfile& profile, Fighter fighter,
+                            const std::optional<ClusterSearch>& carried, FramesHeld held);
+    // What the shared queue said to a search (`tell`: the player waits for its first answer)
+    // or to a search put back.
+    void onQueueAnswer(std::int64_t account, std::optional<QueueAnswer> answer, bool tell,
+                       int attempt, FramesHeld held = nullptr);
+    // The account's session is here and it was expected from another node: it is paired with
+    // the waiter held for it, or searches on.
+    void tryArrival(std::int64_t account);
+    // Runs `work` on the thread that holds the account (here when none does).
+    void onHomeOf(std::int64_t account, std::function<void(Shard&)> work);
+    void advanceClusterSearches(TimePoint now, Matchmaker::Tick& tick);
+    void putBack(std::int64_t account, const ClusterSearch& search, bool force);
 
     // ---- battle events and results (shard_battles.cpp) ------------------------------------------
 
@@ -342,7 +487,7 @@ struct Shard {
     // second, the players waiting for their result, so that a result is neither lost nor
     // shown with gold it did not pay.
     void recordResult(const std::string& id, std::vector<BattleRecord> records,
-                      std::vector<int> teams);
+                      std::vector<int> teams, int attempt = 0);
     void deliverResults(const std::string& id, const std::vector<BattleRecord>& records,
                         const std::vector<int>& teams,
                         const std::optional<std::vector<RecordedResult>>& results);

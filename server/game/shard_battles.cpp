@@ -163,21 +163,24 @@ void Shard::finishBattle(Slot& slot) {
 }
 
 void Shard::recordResult(const std::string& id, std::vector<BattleRecord> records,
-                         std::vector<int> teams) {
+                         std::vector<int> teams, int attempt) {
     viaStoreOrAway(
         [this, id, records]() { return store.recordBattle(id, records); },
-        [this, id, records, teams](std::optional<std::vector<RecordedResult>> results) {
+        [this, id, records, teams, attempt](std::optional<std::vector<RecordedResult>> results) {
+            if (attempt > 0) spdlog::info("battle {}: result stored at try {}", id, attempt + 1);
             deliverResults(id, records, teams, results);
         },
-        [this, id, records, teams]() mutable {
+        [this, id, records, teams, attempt](const std::string& why) mutable {
+            if (attempt == 0)
+                spdlog::warn("battle {}: the result waits for the database ({})", id, why);
             // Written at most once however often it is tried: the store pays a side only
             // while its row is open. A node that dies meanwhile leaves the rows open, and
             // they are settled as a battle that could not finish.
             auto retry = std::make_shared<asio::steady_timer>(ioc, std::chrono::seconds(1));
-            retry->async_wait([this, retry, id, records = std::move(records),
+            retry->async_wait([this, retry, id, attempt, records = std::move(records),
                                teams = std::move(teams)](boost::system::error_code ec) mutable {
                 if (ec || !battles.count(id)) return;
-                recordResult(id, std::move(records), std::move(teams));
+                recordResult(id, std::move(records), std::move(teams), attempt + 1);
             });
         });
 }

@@ -116,11 +116,7 @@ void Shard::matchStatus(std::int64_t account) {
     std::optional<std::string> searching;
     {
         std::lock_guard lock(shared.mutex);
-        searching = shared.matchmaker.waitingBattle(account);
-        if (!searching) {
-            if (auto it = shared.startingOf.find(account); it != shared.startingOf.end())
-                searching = it->second;
-        }
+        searching = shared.searchingBattle(account);
     }
     if (searching) return sendMessage(account, messages::matchStatusSearching(*searching));
     sendMessage(account, messages::matchStatusIdle());
@@ -141,7 +137,7 @@ void Shard::search(RoomConnection& c, std::int64_t account, const ValueMap* data
     {
         std::lock_guard lock(shared.mutex);
         starting = shared.startingOf.count(account) > 0;
-        if (!starting) waiting = shared.matchmaker.waitingBattle(account);
+        if (!starting) waiting = shared.searchingBattle(account);
         if (!starting && !waiting) pending = !shared.searchPending.insert(account).second;
     }
     if (seats.count(account) || starting)
@@ -153,15 +149,19 @@ void Shard::search(RoomConnection& c, std::int64_t account, const ValueMap* data
     viaStoreOrAway([this, account]() { return store.fighter(account); },
                    [this, account, weak = c.weak_from_this(),
                     request = std::move(*request)](std::optional<FighterProfile> profile) {
-                       if (auto conn = weak.lock()) conn->resumeFrames();
+                       // In a cluster the answer comes from the shared queue: the frames
+                       // behind wait for it there.
+                       FramesHeld held = std::make_shared<HeldFrames>(weak);
+                       if (!shared.cluster) held.reset();
                        // Dropped while the profile was read: the search is gone.
                        {
                            std::lock_guard lock(shared.mutex);
                            if (!shared.searchPending.erase(account)) return;
                        }
-                       enterSearch(account, request, profile);
+                       enterSearch(account, request, profile, std::move(held));
                    },
-                   [this, account, weak = c.weak_from_this()] {
+                   [this, account, weak = c.weak_from_this()](const std::string& why) {
+                       spdlog::warn("search of account {} refused: {}", account, why);
                        if (auto conn = weak.lock()) conn->resumeFrames();
                        {
                            std::lock_guard lock(shared.mutex);
@@ -172,19 +172,14 @@ void Shard::search(RoomConnection& c, std::int64_t account, const ValueMap* data
 }
 
 void Shard::enterSearch(std::int64_t account, const Search& request,
-                        const std::optional<FighterProfile>& profile) {
+                        const std::optional<FighterProfile>& profile, FramesHeld held) {
     if (!profile) return refuse(account, rules::refusedOther, "No profile for this account");
     // Checked now so that a poor player hears it at once; charged when the battle is made.
     if (profile->coin < entryPrice(request.bought.size()))
         return refuse(account, rules::refusedOther, "Not enough gold");
-    Fighter f;
-    f.playerId = randomId(12);
-    f.accountId = account;
-    f.username = profile->username;
-    f.heroName = profile->heroName;
-    f.level = profile->level;
-    f.pullStep = profile->pullStep;
-    f.boughtBoosters = static_cast<int>(request.bought.size());
+    Fighter f = fighterFor(account, *profile, request);
+    if (shared.cluster)
+        return enterClusterSearch(account, request, *profile, std::move(f), {}, std::move(held));
     const TimePoint now = GameClock::now();
     std::string newBattle = randomId(16);
     Matchmaker::SearchResult r;
@@ -218,10 +213,28 @@ void Shard::enterSearch(std::int64_t account, const Search& request,
                  r.battleId);
     sendMessage(account, messages::matchMakingWaiting(r.battleId));
     if (!r.pairing) return;
+    startPairing(*r.pairing, account, std::move(humans), target);
+}
+
+Fighter Shard::fighterFor(std::int64_t account, const FighterProfile& profile,
+                          const Search& request) {
+    Fighter f;
+    f.playerId = randomId(12);
+    f.accountId = account;
+    f.username = profile.username;
+    f.heroName = profile.heroName;
+    f.level = profile.level;
+    f.pullStep = profile.pullStep;
+    f.boughtBoosters = static_cast<int>(request.bought.size());
+    return f;
+}
+
+void Shard::startPairing(const Pairing& p, std::int64_t account, std::vector<Entrant> humans,
+                         Shard* target) {
     ++shared.statPairings;
-    logPairing(*r.pairing);
-    if (target == this) return beginBattle(*r.pairing, std::move(humans));
-    sendAccountTo(*target, account, [p = *r.pairing, humans = std::move(humans)](Shard& t) mutable {
+    logPairing(p);
+    if (target == this) return beginBattle(p, std::move(humans));
+    sendAccountTo(*target, account, [p, humans = std::move(humans)](Shard& t) mutable {
         t.beginBattle(p, std::move(humans));
     });
 }
@@ -242,6 +255,10 @@ void Shard::cancelSearch(std::int64_t account) {
         if (shared.startingOf.count(account)) return;
         shared.searchPending.erase(account);
         if (shared.matchmaker.cancel(account, GameClock::now())) shared.entrants.erase(account);
+        // In a cluster the search may be held for a second player or on its way to the
+        // queue: it ends all the same, and a second player who took it searches on.
+        if (shared.clusterTickets.count(account)) shared.entrants.erase(account);
+        shared.forgetClusterSearch(account);
     }
     sendMessage(account, messages::leftTheMatch());
 }

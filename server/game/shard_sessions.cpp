@@ -62,14 +62,25 @@ void Shard::join(RoomConnection& c, const ValueMap& frame, bool rejoin) {
                            conn->resumeFrames();
                            return error(*conn, errBadToken, "invalid token");
                        }
+                       const std::int64_t id = *account;
                        if (rejoin) {
-                           finishRejoin(conn, *account, sessionId, 0);
-                       } else {
-                           finishJoin(conn, *account);
+                           // A session held on this node needs no word with the others.
+                           bool known = !shared.cluster;
+                           if (!known) {
+                               std::lock_guard lock(shared.mutex);
+                               known = shared.shardOfSession.count(sessionId) > 0;
+                           }
+                           if (known) return finishRejoin(conn, id, sessionId, 0);
+                           return claimHome(conn, id, [this, conn, id, sessionId] {
+                               finishRejoin(conn, id, sessionId, 0);
+                           });
                        }
+                       if (!shared.cluster) return finishJoin(conn, id);
+                       claimHome(conn, id, [this, conn, id] { finishJoin(conn, id); });
                    },
                    // A server error, which a client tries again; a bad token it would give up on.
-                   [this, weak] {
+                   [this, weak](const std::string& why) {
+                       spdlog::warn("join refused: {}", why);
                        auto conn = weak.lock();
                        if (!conn || !conn->open()) return;
                        conn->joining = false;
@@ -134,6 +145,7 @@ void Shard::finishJoin(const std::shared_ptr<RoomConnection>& conn, std::int64_t
         shared.shardOfSession[id] = this;
     }
     bind(conn, s, false);
+    if (shared.cluster) tryArrival(account);
 }
 
 void Shard::finishRejoin(const std::shared_ptr<RoomConnection>& conn, std::int64_t account,
@@ -295,6 +307,14 @@ void Shard::onClosed(RoomConnection& c) {
     connections.erase(it);
     --shared.liveConnections;
     --load;
+}
+
+void Shard::redirect(RoomConnection& c, const std::string& url) {
+    ++shared.statRedirects;
+    c.send(messages::redirectFrame(url));
+    c.close(closeMoved);
+    // A join holds the frames behind it; the client's answer to the close is one of them.
+    c.resumeFrames();
 }
 
 void Shard::sweepSessions(TimePoint now) {

@@ -39,6 +39,16 @@ void Shard::advanceMatchmaker(TimePoint now) {
     };
     std::vector<BotBattle> bots;
     std::vector<std::pair<Shard*, std::int64_t>> expired;
+    if (shared.cluster) {
+        Matchmaker::Tick t;
+        {
+            std::lock_guard lock(shared.mutex);
+            if (shared.draining) return;
+            t = shared.matchmaker.advance(now);
+            shared.statSearching = shared.clusterTickets.size();
+        }
+        return advanceClusterSearches(now, t);
+    }
     {
         std::lock_guard lock(shared.mutex);
         // A stop's drain has emptied the search: nobody is paired any more.

@@ -87,6 +87,11 @@ TEST(DatabaseAway, TheRoomRefusesClearlyTheBattleEndsPaidOnceAndTheNodeRecoversB
     }
     EXPECT_EQ(ann.gold(web), kStartGold + net[0]);
     EXPECT_EQ(bob.gold(web), kStartGold + net[1]);
+    // Tried again while the database was away, and logged once.
+    const std::string log = cluster.log(0);
+    const std::string waits = "battle " + ann.battleId + ": the result waits for the database";
+    EXPECT_NE(log.find(waits), std::string::npos) << log;
+    EXPECT_EQ(log.find(waits), log.rfind(waits)) << log;
     // Either a win and a loss, or a draw, each net of the entry: the result was paid.
     EXPECT_EQ(net[0] + net[1], net[0] == net[1] ? 2 * (30 - 20) : (60 - 20) + (10 - 20));
 

@@ -1,5 +1,6 @@
 // Real quorvi-server processes as three nodes of one cluster behind one address: the node of
-// running battles is killed outright. Its players come back through the same address to a
+// running battles (their players came to it through that address, or from another node that
+// paired them there) is killed outright. Its players come back through the same address to a
 // live node within seconds; every battle is settled once by the rule for battles that could
 // not finish (the entry given back), each player is told once, and the store shows nothing
 // paid twice and nothing lost, also after the dead node starts again.
@@ -21,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using server::testing::HttpClient;
+using testing::dataOf;
 using Player = testing::ScriptedPlayer;
 
 constexpr int kStartGold = 250;
@@ -32,7 +34,7 @@ std::size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-struct NodeLost : ::testing::Test {
+struct NodeKilled : ::testing::Test {
     // Battles long enough to be running when the node dies, however loaded the machine.
     fixtures::ClusterNodes cluster{
         {.nodes = 3, .extraArgs = {"--bot-after", "0", "--battle-seconds", "30"}}};
@@ -55,28 +57,103 @@ struct NodeLost : ::testing::Test {
             if (!r.endedAtMs) return false;
         return true;
     }
+
+    // Node-1, where every battle of `players` (pairs in order) runs, is killed: each player
+    // comes back through `front` to a live node and is told once, every entry is given back
+    // once, and a restart of node-1 finds nothing left to settle.
+    void killTheFirstNodeAndCheck(std::vector<std::unique_ptr<Player>>& players,
+                                  fixtures::NodeFront& front, const HttpClient& web) {
+        cluster.kill(0);
+        const auto killed = std::chrono::steady_clock::now();
+        // Each player hears the loss as a closed connection and comes back at once. A join is
+        // sent home to the dead node until its heartbeat has run out (a few seconds); the
+        // first one taken settles its battles, and tells, before the status is answered.
+        std::vector<std::vector<std::string>> told(players.size());
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            Player& p = *players[i];
+            p.room->waitForClose(5s);
+            ASSERT_TRUE(p.join(front.port())) << p.name;
+            EXPECT_NE(front.lastNode(), 0);
+            told[i] = p.cancelledBeforeStatus();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - killed, 20s);
+        for (std::size_t b = 0; 2 * b < players.size(); ++b) {
+            while (!settled(players[2 * b]->battleId) &&
+                   std::chrono::steady_clock::now() < killed + 30s)
+                std::this_thread::sleep_for(100ms);
+            ASSERT_TRUE(settled(players[2 * b]->battleId)) << b;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - killed, 15s);
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            Player& p = *players[i];
+            EXPECT_EQ(told[i], std::vector<std::string>{p.battleId}) << p.name;
+        }
+        for (const auto& player : players) {
+            const Player& p = *player;
+            // The entry back once, the bought booster with it.
+            EXPECT_EQ(p.gold(web), kStartGold) << p.name;
+            const auto rows = rowsOf(p.battleId);
+            EXPECT_EQ(rows.size(), 2u);
+            for (const BattleRow& r : rows) {
+                EXPECT_EQ(r.winStatus, kBattleAbandoned);
+                EXPECT_EQ(r.node, fixtures::ClusterNodes::nameOf(0));
+                EXPECT_FALSE(r.toTell);
+            }
+        }
+        // Settled by one live node, once.
+        const std::string settledLine =
+            "node node-1: " + std::to_string(players.size()) + " open battle rows settled";
+        EXPECT_EQ(count(cluster.log(1), settledLine) + count(cluster.log(2), settledLine), 1u)
+            << cluster.log(1) << cluster.log(2);
+
+        // The dead node starts again: nothing is left for it to settle, nobody is told again,
+        // and the players play on.
+        ASSERT_TRUE(cluster.start(0)) << cluster.missing();
+        EXPECT_EQ(count(cluster.log(0), "settled after a restart"), 0u) << cluster.log(0);
+        Player& ann = *players[0];
+        Player& bob = *players[1];
+        for (Player* p : {&ann, &bob}) {
+            ASSERT_TRUE(p->join(cluster.port(0))) << p->name;
+            EXPECT_TRUE(p->cancelledBeforeStatus().empty()) << p->name;
+        }
+        // Their homes may be on two nodes now: the second searcher is sent to the first.
+        ann.search();
+        ASSERT_TRUE(dataOf(ann.searchAnswer(true)));
+        bob.search();
+        bob.found();
+        ann.found();
+        EXPECT_EQ(ann.battleId, bob.battleId);
+        EXPECT_EQ(ann.gold(web), kStartGold - 20);
+        for (std::size_t i = 2; i < players.size(); ++i)
+            EXPECT_EQ(players[i]->gold(web), kStartGold);
+        // The nodes gave Redis its password and wrote it nowhere.
+        for (int i = 0; i < cluster.size(); ++i)
+            EXPECT_EQ(cluster.log(i).find(cluster.redisPassword()), std::string::npos);
+    }
 };
 
+// The front after the kill: the next node in order (a standby), or any live node in turn.
+struct NodeKilledBehind : NodeKilled, ::testing::WithParamInterface<fixtures::NodeFront::Order> {};
+
 // Several battles run on node-1 (every other player with a bought booster) when it dies.
-TEST_F(NodeLost, EveryBattleIsSettledOnceAndEachPlayerToldOnceOnAnotherNode) {
+TEST_P(NodeKilledBehind, EveryBattleIsSettledOnceAndEachPlayerToldOnceOnAnotherNode) {
     constexpr int kBattles = 5;
-    fixtures::NodeFront front({cluster.port(0), cluster.port(1), cluster.port(2)});
+    fixtures::NodeFront front({cluster.port(0), cluster.port(1), cluster.port(2)}, GetParam());
     HttpClient web(front.baseUrl());
     std::vector<std::unique_ptr<Player>> players;
     for (int i = 0; i < 2 * kBattles; ++i) {
         players.push_back(std::make_unique<Player>(web, "player" + std::to_string(i)));
         ASSERT_FALSE(players.back()->token.empty()) << i;
-        ASSERT_TRUE(players.back()->join(front.port())) << i;
+        ASSERT_TRUE(players.back()->join(cluster.port(0))) << i;
     }
-    ASSERT_EQ(front.lastNode(), 0);
     auto paid = [](int i) { return i % 2 == 0 ? 20 + 34 : 20; };
     for (int b = 0; b < kBattles; ++b) {
         Player& first = *players[2 * b];
         Player& second = *players[2 * b + 1];
         first.search({1});
         second.search();
-        first.found();
         second.found();
+        first.found();
         ASSERT_EQ(first.battleId, second.battleId);
         first.ready();
         second.ready();
@@ -86,74 +163,48 @@ TEST_F(NodeLost, EveryBattleIsSettledOnceAndEachPlayerToldOnceOnAnotherNode) {
     for (int i = 0; i < 2 * kBattles; ++i)
         ASSERT_EQ(players[i]->gold(web), kStartGold - paid(i)) << i;
 
-    cluster.kill(0);
-    const auto killed = std::chrono::steady_clock::now();
-    // Each player hears the loss as a closed connection and comes back at once; the first
-    // join that finds the battle settled tells it (a few seconds after the dead node's
-    // heartbeat stopped).
-    std::vector<std::vector<std::string>> told(players.size());
-    for (std::size_t i = 0; i < players.size(); ++i) {
-        Player& p = *players[i];
-        p.room->waitForClose(5s);
-        ASSERT_TRUE(p.join(front.port())) << p.name;
-        EXPECT_NE(front.lastNode(), 0);
-        told[i] = p.cancelledBeforeStatus();
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - killed, 20s);
-    for (int b = 0; b < kBattles; ++b) {
-        while (!settled(players[2 * b]->battleId) &&
-               std::chrono::steady_clock::now() < killed + 30s)
-            std::this_thread::sleep_for(100ms);
-        ASSERT_TRUE(settled(players[2 * b]->battleId)) << b;
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - killed, 15s);
-    for (std::size_t i = 0; i < players.size(); ++i) {
-        Player& p = *players[i];
-        if (told[i].empty()) {
-            ASSERT_TRUE(p.join(front.port())) << p.name;
-            told[i] = p.cancelledBeforeStatus();
-        }
-        EXPECT_EQ(told[i], std::vector<std::string>{p.battleId}) << p.name;
-    }
-    for (const auto& player : players) {
-        const Player& p = *player;
-        // The entry back once, the bought booster with it.
-        EXPECT_EQ(p.gold(web), kStartGold) << p.name;
-        const auto rows = rowsOf(p.battleId);
-        EXPECT_EQ(rows.size(), 2u);
-        for (const BattleRow& r : rows) {
-            EXPECT_EQ(r.winStatus, kBattleAbandoned);
-            EXPECT_EQ(r.node, fixtures::ClusterNodes::nameOf(0));
-            EXPECT_FALSE(r.toTell);
-        }
-    }
-    // Settled by one live node, once.
-    const std::string settledLine =
-        "node node-1: " + std::to_string(2 * kBattles) + " open battle rows settled";
-    EXPECT_EQ(count(cluster.log(1), settledLine) + count(cluster.log(2), settledLine), 1u)
-        << cluster.log(1) << cluster.log(2);
+    killTheFirstNodeAndCheck(players, front, web);
+}
 
-    // The dead node starts again: nothing is left for it to settle, nobody is told again,
-    // and the players play on.
-    ASSERT_TRUE(cluster.start(0)) << cluster.missing();
-    EXPECT_EQ(count(cluster.log(0), "settled after a restart"), 0u) << cluster.log(0);
+INSTANTIATE_TEST_SUITE_P(Fronts, NodeKilledBehind,
+                         ::testing::Values(fixtures::NodeFront::Order::standby,
+                                           fixtures::NodeFront::Order::balanced),
+                         [](const auto& info) {
+                             return info.param == fixtures::NodeFront::Order::standby ? "Standby"
+                                                                                      : "Balanced";
+                         });
+
+// The two players started on two nodes: the second one's search was paired with the one
+// waiting on node-1 and sent there, where the battle runs when node-1 dies.
+TEST_F(NodeKilled, PlayersWhoStartedOnTwoNodesAreToldOnceWhenTheBattlesNodeDies) {
+    fixtures::NodeFront front({cluster.port(0), cluster.port(1), cluster.port(2)});
+    HttpClient web(front.baseUrl());
+    std::vector<std::unique_ptr<Player>> players;
+    players.push_back(std::make_unique<Player>(web, "ann"));
+    players.push_back(std::make_unique<Player>(web, "bob"));
     Player& ann = *players[0];
     Player& bob = *players[1];
-    for (Player* p : {&ann, &bob}) {
-        ASSERT_TRUE(p->join(cluster.port(0))) << p->name;
-        EXPECT_TRUE(p->cancelledBeforeStatus().empty()) << p->name;
-    }
-    ann.search();
+    ASSERT_TRUE(ann.join(cluster.port(0)));
+    ASSERT_TRUE(bob.join(cluster.port(1)));
+    ann.search({1});
+    const platform::ValueMap waiting = ann.searchAnswer(true);
+    ASSERT_TRUE(dataOf(waiting));
+    ASSERT_EQ(dataOf(waiting)->byteAt("founded"), std::uint8_t{0});
     bob.search();
-    ann.found();
     bob.found();
-    EXPECT_EQ(ann.battleId, bob.battleId);
-    EXPECT_EQ(ann.gold(web), kStartGold - 20);
-    for (std::size_t i = 2; i < players.size(); ++i)
-        EXPECT_EQ(players[i]->gold(web), kStartGold);
-    // The nodes gave Redis its password and wrote it nowhere.
-    for (int i = 0; i < cluster.size(); ++i)
-        EXPECT_EQ(cluster.log(i).find(cluster.redisPassword()), std::string::npos);
+    ann.found();
+    ASSERT_EQ(ann.battleId, bob.battleId);
+    // Bob was sent to the waiter's node, ann stayed.
+    EXPECT_EQ(bob.redirectsFollowed, 1);
+    EXPECT_EQ(ann.redirectsFollowed, 0);
+    ann.ready();
+    bob.ready();
+    ann.room->waitForMessage("game_ready");
+    bob.tap();
+    bob.room->waitForMessage("in_match");
+    ASSERT_EQ(ann.gold(web), kStartGold - 20 - 34);
+    ASSERT_EQ(bob.gold(web), kStartGold - 20);
+    killTheFirstNodeAndCheck(players, front, web);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ struct ScriptedPlayer {
     std::string name, token;
     std::unique_ptr<ProtocolClient> room;
     std::string battleId, playerId;
+    int redirectsFollowed = 0;
 
     ScriptedPlayer(const server::testing::HttpClient& web, std::string n) : name(std::move(n)) {
         const auto reply =
@@ -70,6 +71,7 @@ struct ScriptedPlayer {
             if (!answer) return {};
             const int next = redirectPort(*answer);
             if (next == 0 || redirects == 3) return *answer;
+            ++redirectsFollowed;
             port = next;
         }
     }
@@ -109,11 +111,20 @@ struct ScriptedPlayer {
                    (waitingCounts || *d->byteAt("founded") != 0);
         });
     }
+    // Waits for the rival found. A search paired with a player waiting on another node is
+    // sent there ("redirect"): the player joins there as the game does, and is found there.
     void found() {
-        const platform::ValueMap f = room->waitFor([](const platform::ValueMap& frame) {
-            const platform::ValueMap* d = dataOf(frame);
-            return d && d->byteAt("founded") == std::uint8_t{1};
-        });
+        platform::ValueMap f;
+        for (int redirects = 0; redirects <= 3; ++redirects) {
+            f = room->waitFor([](const platform::ValueMap& frame) {
+                const platform::ValueMap* d = dataOf(frame);
+                return redirectPort(frame) != 0 || (d && d->byteAt("founded") == std::uint8_t{1});
+            });
+            const int next = redirectPort(f);
+            if (next == 0) break;
+            ++redirectsFollowed;
+            ASSERT_EQ(opOf(joinAt(next)), "joined") << name << " was sent on and not taken";
+        }
         ASSERT_TRUE(dataOf(f)) << name << " found no rival";
         battleId = *dataOf(f)->stringAt("battleId");
         playerId = *dataOf(f)->mapAt("player")->stringAt("id");

@@ -392,6 +392,25 @@ TEST_F(ConnectionTest, ARedirectKeepsTheRoomAndADropAfterItGoesBackToTheBaseAddr
     EXPECT_EQ(battleNode.connections(), 1);
 }
 
+// The node a redirect names died meanwhile: that is a lost connection like any, and the next
+// one goes through the base address again.
+TEST_F(ConnectionTest, ARedirectToADeadNodeReconnectsThroughTheBaseAddress) {
+    ScriptedRoomServer base;
+    std::string deadUrl;
+    {
+        ScriptedRoomServer gone;
+        deadUrl = gone.url();
+    }
+    auto game = startGame();
+    ASSERT_TRUE(joinFromMainMenu(*game, base));
+    base.send(Value(ValueMap{{"op", Value("redirect")}, {"url", Value(deadUrl)}}));
+    base.closeConnection(4011);
+    ASSERT_TRUE(runUntil(*game, [&] { return base.connections() == 2; }));
+    ASSERT_TRUE(runUntil(
+        *game, [] { return Connection::getMainRoom() && Connection::getMainRoom()->isJoined(); }));
+    EXPECT_TRUE(game->log().contains("Connection Closed"));
+}
+
 TEST_F(ConnectionTest, ReplacedClientsAreClosedAndTheirEventsIgnored) {
     ScriptedRoomServer server;
     auto game = startGame();

@@ -402,6 +402,17 @@ TEST(RoomClientRedirect, AJoinOrRejoinAnsweredWithARedirectJoinsThereOnce) {
     }
 }
 
+// Behind one address, a node is a path of its own: the same host and port, another path.
+TEST(RoomClientRedirect, APathKeepsTheHostAndPort) {
+    ScriptedRoomServer front;
+    front.redirectJoinsTo("/ws/node-2?from=node-1", 1);
+    JoinedClient c(front.url());
+    ASSERT_TRUE(c.join(front));
+    EXPECT_EQ(c.room->sessionId(), "session-1");
+    EXPECT_EQ(front.paths(), (std::vector<std::string>{"/ws", "/ws/node-2?from=node-1"}));
+    EXPECT_EQ(std::count(c.rec.events.begin(), c.rec.events.end(), "joined"), 1);
+}
+
 // A search paired with a player on another node: the joined room moves there. What the game
 // sends meanwhile waits for the new join and then goes to the new server, in order.
 TEST(RoomClientRedirect, AJoinedRoomMovesWithItsFramesHeldUntilJoinedThere) {

@@ -78,7 +78,8 @@ int Reply::status() const {
 TestServer::TestServer(Setup setup) : HttpClient(""), dir_(freshDir()) {
     ServerApp::Options options;
     options.host = "127.0.0.1";
-    options.port = 0;
+    options.port = setup.port;
+    options.roomUrl = setup.roomUrl;
     options.dbPath = (dir_ / "server.db").string();
     options.store = setup.store;
     options.redis = setup.redis;

@@ -78,6 +78,10 @@ public:
         std::string redisPassword;
         std::vector<std::string> trustedProxies;
         std::string nodeName;  // with redis: a node of the registry under this name
+        // Where the node's game sessions are reached (ServerApp::Options::roomUrl).
+        std::string roomUrl;
+        // 0: a free one. Nodes that name their own address in their room URL need it first.
+        uint16_t port = 0;
         // The browser build's folder for /play/; empty: one that does not exist.
         std::string playDir;
     };

@@ -44,6 +44,25 @@ TEST(Matchmaker, ASearchingPlayerIsNeverQueuedTwiceNorPairedWithThemself) {
     EXPECT_EQ(m.waitingCount(), 1u);
 }
 
+// On a node of a cluster the shared queue pairs: here the searches only keep their time, and
+// one put back keeps its place for the bot.
+TEST(Matchmaker, ANodesMatchmakerTimesSearchesWithoutPairingThem) {
+    Matchmaker m({rules::botRivalAfter, rules::searchExpiry, false});
+    m.search(1, false, "b1", at(0));
+    EXPECT_FALSE(m.search(2, false, "b2", at(1)).pairing);
+    m.search(3, false, "b3", at(4));
+    EXPECT_EQ(m.waitingCount(), 3u);
+    m.drop(1);
+    m.requeue(1, false, "b1", at(0));
+    m.requeue(3, false, "ignored", at(9));  // already waiting: unchanged
+    EXPECT_EQ(m.waitingBattle(3), "b3");
+    Matchmaker::Tick t = m.advance(at(0) + rules::botRivalAfter + 1s);
+    ASSERT_EQ(t.pairings.size(), 2u);
+    EXPECT_EQ(t.pairings[0].first, 1);  // the one put back, in its old place
+    EXPECT_EQ(t.pairings[1].first, 2);
+    EXPECT_EQ(m.waitingBattle(3), "b3");
+}
+
 TEST(Matchmaker, ALonelyPlayerMeetsABotAfterTenSeconds) {
     Matchmaker m = withBots();
     m.search(1, true, "b1", at(0));
