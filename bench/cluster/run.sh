@@ -76,14 +76,46 @@ else
 fi
 load() { cut -d' ' -f1 /proc/loadavg; }
 
-# loadgen's closing line, as "p50 p99 errors redirects" (or "- - failed -").
+# CPU time (clock ticks) of the given processes, all their threads.
+ticks() {
+  local pid sum=0 t
+  for pid in "$@"; do
+    t=$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null) || t=0
+    sum=$((sum + ${t:-0}))
+  done
+  echo "$sum"
+}
+nginx_pids() { pgrep -P "$(cat "$QUORVI_CLUSTER_DIR/nginx/nginx.pid")" | tr '\n' ' '; }
+node_pids() { cat "$QUORVI_CLUSTER_DIR"/node-*.pid 2>/dev/null | tr '\n' ' '; }
+hz=$(getconf CLK_TCK)
+
+# One loadgen run: "p50 p99 errors redirects nginx-cores node-cores" (or "- - failed - - -"),
+# the CPU of nginx's workers and of all nodes in cores, while every player plays (between
+# loadgen's "steady" and "draining").
 loadgen() {
-  local server=$1 players=$2 cores=$3 threads=$4 line
-  line=$(cluster client taskset -c "$cores" "$build/bin/loadgen" --server "$server" \
-           --players "$players" --seconds "$seconds" --threads "$threads" --drain 45 2>/dev/null |
-         tail -n 1) || true
+  local server=$1 players=$2 cores=$3 threads=$4 out err pid line
+  out=$(mktemp -p "$scratch") err=$(mktemp -p "$scratch")
+  cluster client taskset -c "$cores" "$build/bin/loadgen" --server "$server" \
+    --players "$players" --seconds "$seconds" --threads "$threads" --drain 45 >"$out" 2>"$err" &
+  pid=$!
+  local mark t0="" t1="" n0 n1 d0 d1 nginx nodes
+  nginx=$(nginx_pids) nodes=$(node_pids)
+  for mark in steady draining; do
+    while kill -0 "$pid" 2>/dev/null && ! grep -q "^loadgen: $mark" "$err"; do sleep 0.05; done
+    if [ "$mark" = steady ]; then
+      t0=$(date +%s.%N) n0=$(ticks $nginx) d0=$(ticks $nodes)
+    else
+      t1=$(date +%s.%N) n1=$(ticks $nginx) d1=$(ticks $nodes)
+    fi
+  done
+  wait "$pid" || true
+  line=$(tail -n 1 "$out")
+  rm -f "$out" "$err"
+  local use
+  use=$(awk -v t0="$t0" -v t1="$t1" -v n="$((n1 - n0))" -v d="$((d1 - d0))" -v hz="$hz" \
+    'BEGIN { w = t1 - t0; if (w <= 0) { print "- -"; exit } printf "%.2f %.2f", n / hz / w, d / hz / w }')
   sed -n 's/.*tap echo p50 \([0-9.]*\) ms, p99 \([0-9.]*\) ms, errors \([0-9]*\).*redirects \([0-9]*\).*/\1 \2 \3 \4/p' \
-    <<<"$line" | grep . || echo "- - failed -"
+    <<<"$line" | grep . | sed "s/\$/ $use/" || echo "- - failed - - -"
 }
 
 passes() { # p99 errors
@@ -92,18 +124,18 @@ passes() { # p99 errors
 
 # One count tried: prints what it saw on stderr, sets `tried` to "p99 redirects", passes or not.
 try_players() {
-  local p50 p99 errors redirects
-  read -r p50 p99 errors redirects < <(loadgen "$front" "$1" "$client_cores" "$client_threads")
-  echo "    $1 players: p50 $p50 ms, p99 $p99 ms, errors $errors, redirects $redirects (load $(load))" >&2
-  tried="$p99 $redirects"
+  local p50 p99 errors redirects ncpu dcpu
+  read -r p50 p99 errors redirects ncpu dcpu < <(loadgen "$front" "$1" "$client_cores" "$client_threads")
+  echo "    $1 players: p50 $p50 ms, p99 $p99 ms, errors $errors, redirects $redirects; cores busy: nginx $ncpu, nodes $dcpu (load $(load))" >&2
+  tried="$p99 $redirects $ncpu $dcpu"
   passes "$p99" "$errors"
 }
 
 # The largest player count with p99 under 10 ms and no error, for n nodes: "count p99
-# redirects load". Upwards a step at a time, then halfway into the failing step; a first
+# redirects nginx-cores node-cores load". Upwards a step at a time, then halfway into the failing step; a first
 # count that fails is halved instead (three times at most).
 most_players() {
-  local n=$1 p=$(($1 * start)) stride=$(($1 * step)) good="0 - -" halvings=0 tried
+  local n=$1 p=$(($1 * start)) stride=$(($1 * step)) good="0 - - - -" halvings=0 tried
   while :; do
     if try_players "$p"; then
       good="$p $tried"
@@ -169,8 +201,8 @@ handshakes() {
 }
 
 echo "cores: PostgreSQL and Redis $service_cores, nginx ${nginx_cores// /,}, nodes ${node_cores[*]}, load $client_cores; netns $netns"
-table="| nodes | players at p99 < 10 ms, errors 0 | p99 there | redirects | load | profile reads req/s | p99 | non-2xx | load |"$'\n'
-table+="|---|---|---|---|---|---|---|---|---|"$'\n'
+table="| nodes | players at p99 < 10 ms, errors 0 | p99 there | redirects | cores busy: nginx, all nodes | load | profile reads req/s | p99 | non-2xx | load |"$'\n'
+table+="|---|---|---|---|---|---|---|---|---|---|"$'\n'
 for n in $node_counts; do
   [ "$n" -le "${#node_cores[@]}" ] || { echo "run.sh: $n nodes need $n NODE_CORES" >&2; exit 2; }
   export QUORVI_NODE_CPUS="${node_cores[*]:0:$n}"
@@ -178,8 +210,8 @@ for n in $node_counts; do
   echo "$n node(s):"
   read -r web_rps web_p99 web_bad web_load < <(web_reads "$n")
   echo "    profile reads: $web_rps req/s, p99 $web_p99, non-2xx $web_bad (load $web_load)"
-  read -r players p99 redirects game_load < <(most_players "$n")
-  table+="| $n | $players | $p99 ms | $redirects | $game_load | $web_rps | $web_p99 | $web_bad | $web_load |"$'\n'
+  read -r players p99 redirects ncpu dcpu game_load < <(most_players "$n")
+  table+="| $n | $players | $p99 ms | $redirects | $ncpu, $dcpu | $game_load | $web_rps | $web_p99 | $web_bad | $web_load |"$'\n'
   if [ "$n" = 1 ]; then
     read -r hs50 hs99 < <(handshakes)
     echo "    a redirect's new WebSocket through nginx: handshake p50 $hs50 ms, p99 $hs99 ms (load $(load))"
