@@ -12,16 +12,18 @@
 # compare within one run.
 #
 #   bench/cluster/run.sh [--build DIR] [--nodes "1 2 4"] [--seconds S] [--start P] [--step P]
-#                        [--ab ROUNDS] [--ab-players P] [--netns]
+#                        [--ab ROUNDS] [--ab-players P] [--netns] [--no-web]
 #
 # --build: a release build (default build-release; scripts/cluster builds quorvi-server there
 # when missing, loadgen must be built: cmake --build build-release --target loadgen).
 # --netns: every node in a network namespace of its own, the load in another, all joined by a
 # bridge (scripts/cluster's QUORVI_CLUSTER_NETNS), so that nothing shares one loopback; root.
-# Cores (environment): SERVICE_CORES (0-2: PostgreSQL and Redis), NGINX_CORES ("3 4 5"),
-# NODE_CORES ("6 7 8 9"), CLIENT_CORES (10-14: loadgen and wrk); NODE_THREADS (8: connection
+# --no-web: players only (for a layout of cores that gives nginx more and PostgreSQL less).
+# Cores (environment): SERVICE_CORES (0-2: PostgreSQL and Redis), NGINX_CORES ("3 4 5 6"),
+# NODE_CORES ("7 8 9 10"), CLIENT_CORES (11-14: loadgen and wrk); NODE_THREADS (8: connection
 # threads of each node, which wait for PostgreSQL in turn); NGINX_RT (1: nginx's workers run
-# first on their cores, as on cores set apart for them; 0: as any other process).
+# first on their cores, as on cores set apart for them; 0: as any other process); NICE (0:
+# the nodes' and loadgen's niceness, -20 puts them ahead of other work on a shared machine).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -34,6 +36,7 @@ step=500
 ab_rounds=0
 ab_players=2000
 netns=0
+web=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$(cd "$2" && pwd); shift 2 ;;
@@ -44,6 +47,7 @@ while [ $# -gt 0 ]; do
     --ab) ab_rounds=$2; shift 2 ;;
     --ab-players) ab_players=$2; shift 2 ;;
     --netns) netns=1; shift ;;
+    --no-web) web=0; shift ;;
     -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
     *) echo "run.sh: unknown option $1 (try --help)" >&2; exit 2 ;;
   esac
@@ -52,10 +56,11 @@ done
 command -v wrk >/dev/null || { echo "run.sh: wrk is missing (scripts/setup installs it)" >&2; exit 2; }
 
 service_cores=${SERVICE_CORES:-0-2}
-nginx_cores=${NGINX_CORES:-3 4 5}
-read -r -a node_cores <<<"${NODE_CORES:-6 7 8 9}"
-client_cores=${CLIENT_CORES:-10-14}
+nginx_cores=${NGINX_CORES:-3 4 5 6}
+read -r -a node_cores <<<"${NODE_CORES:-7 8 9 10}"
+client_cores=${CLIENT_CORES:-11-14}
 client_threads=$(taskset -c "$client_cores" nproc)
+niceness=${NICE:-0}
 
 scratch=$(mktemp -d)
 chmod 755 "$scratch" # PostgreSQL runs as its own user
@@ -66,6 +71,7 @@ export QUORVI_CLUSTER_DIR=$scratch/cluster QUORVI_CLUSTER_PORT=18080 \
   QUORVI_NODE_ARGS="--fast-password-hash --bot-after 0 --threads ${NODE_THREADS:-8} --game-threads 1 --log-level warn"
 cluster() { "$root/scripts/cluster" "$@"; }
 trap 'cluster wipe >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
+trap 'exit 130' INT TERM
 
 if [ "$netns" = 1 ]; then
   front=http://${QUORVI_CLUSTER_NET:-10.77.0}.1:$QUORVI_CLUSTER_PORT
@@ -89,13 +95,14 @@ nginx_pids() { pgrep -P "$(cat "$QUORVI_CLUSTER_DIR/nginx/nginx.pid")" | tr '\n'
 node_pids() { cat "$QUORVI_CLUSTER_DIR"/node-*.pid 2>/dev/null | tr '\n' ' '; }
 hz=$(getconf CLK_TCK)
 
-# One loadgen run: "p50 p99 errors redirects nginx-cores node-cores" (or "- - failed - - -"),
-# the CPU of nginx's workers and of all nodes in cores, while every player plays (between
-# loadgen's "steady" and "draining").
+# One loadgen run: "p50 p99 errors redirects nginx-cores node-cores late" (or "- - failed - -
+# - -"): the CPU of nginx's workers and of all nodes in cores while every player plays
+# (between loadgen's "steady" and "draining"), and how late loadgen's own tap clock ran (p99
+# ms; loadgen reports it when it matters), which says whether the generator was the limit.
 loadgen() {
   local server=$1 players=$2 cores=$3 threads=$4 out err pid line
   out=$(mktemp -p "$scratch") err=$(mktemp -p "$scratch")
-  cluster client taskset -c "$cores" "$build/bin/loadgen" --server "$server" \
+  cluster client nice -n "$niceness" taskset -c "$cores" "$build/bin/loadgen" --server "$server" \
     --players "$players" --seconds "$seconds" --threads "$threads" --drain 45 >"$out" 2>"$err" &
   pid=$!
   local mark t0="" t1="" n0 n1 d0 d1 nginx nodes
@@ -110,12 +117,14 @@ loadgen() {
   done
   wait "$pid" || true
   line=$(tail -n 1 "$out")
+  late=$(sed -n 's/.*its own tap clock ran late by p99 \([0-9.]*\) ms.*/\1/p' "$err" | tail -n 1)
   rm -f "$out" "$err"
   local use
   use=$(awk -v t0="$t0" -v t1="$t1" -v n="$((n1 - n0))" -v d="$((d1 - d0))" -v hz="$hz" \
     'BEGIN { w = t1 - t0; if (w <= 0) { print "- -"; exit } printf "%.2f %.2f", n / hz / w, d / hz / w }')
+  use+=" ${late:-0}"
   sed -n 's/.*tap echo p50 \([0-9.]*\) ms, p99 \([0-9.]*\) ms, errors \([0-9]*\).*redirects \([0-9]*\).*/\1 \2 \3 \4/p' \
-    <<<"$line" | grep . | sed "s/\$/ $use/" || echo "- - failed - - -"
+    <<<"$line" | grep . | sed "s/\$/ $use/" || echo "- - failed - - - -"
 }
 
 passes() { # p99 errors
@@ -124,9 +133,9 @@ passes() { # p99 errors
 
 # One count tried: prints what it saw on stderr, sets `tried` to "p99 redirects", passes or not.
 try_players() {
-  local p50 p99 errors redirects ncpu dcpu
-  read -r p50 p99 errors redirects ncpu dcpu < <(loadgen "$front" "$1" "$client_cores" "$client_threads")
-  echo "    $1 players: p50 $p50 ms, p99 $p99 ms, errors $errors, redirects $redirects; cores busy: nginx $ncpu, nodes $dcpu (load $(load))" >&2
+  local p50 p99 errors redirects ncpu dcpu late
+  read -r p50 p99 errors redirects ncpu dcpu late < <(loadgen "$front" "$1" "$client_cores" "$client_threads")
+  echo "    $1 players: p50 $p50 ms, p99 $p99 ms, errors $errors, redirects $redirects; cores busy: nginx $ncpu, nodes $dcpu; loadgen late $late ms (load $(load))" >&2
   tried="$p99 $redirects $ncpu $dcpu"
   passes "$p99" "$errors"
 }
@@ -207,9 +216,15 @@ for n in $node_counts; do
   [ "$n" -le "${#node_cores[@]}" ] || { echo "run.sh: $n nodes need $n NODE_CORES" >&2; exit 2; }
   export QUORVI_NODE_CPUS="${node_cores[*]:0:$n}"
   cluster up "$n" >/dev/null
+  if [ "$niceness" != 0 ]; then
+    for pid in $(node_pids); do renice -n "$niceness" $(ls "/proc/$pid/task") >/dev/null; done
+  fi
   echo "$n node(s):"
-  read -r web_rps web_p99 web_bad web_load < <(web_reads "$n")
-  echo "    profile reads: $web_rps req/s, p99 $web_p99, non-2xx $web_bad (load $web_load)"
+  web_rps=- web_p99=- web_bad=- web_load=-
+  if [ "$web" = 1 ]; then
+    read -r web_rps web_p99 web_bad web_load < <(web_reads "$n")
+    echo "    profile reads: $web_rps req/s, p99 $web_p99, non-2xx $web_bad (load $web_load)"
+  fi
   read -r players p99 redirects ncpu dcpu game_load < <(most_players "$n")
   table+="| $n | $players | $p99 ms | $redirects | $ncpu, $dcpu | $game_load | $web_rps | $web_p99 | $web_bad | $web_load |"$'\n'
   if [ "$n" = 1 ]; then
