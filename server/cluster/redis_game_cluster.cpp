@@ -105,6 +105,8 @@ redis.call('PEXPIRE', inbox, ARGV[4])
 return 1
 )lua";
 
+constexpr std::chrono::milliseconds kQuietAfterFailure{500};
+
 const std::string kRestoreScript = std::string(kRestoreGuard) + kTakeOrQueue;
 
 std::string text(const RedisReply& r, std::size_t i) {
@@ -178,10 +180,16 @@ RedisReply RedisGameCluster::script(const char* body, std::vector<std::string> a
     std::vector<std::string> command{"EVAL", body, "0"};
     for (auto& a : args)
         command.push_back(std::move(a));
+    // A Redis that does not answer costs each call the client's whole time limit, and these
+    // calls queue behind each other: for a moment after a failure they fail at once.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (now < quietUntil_.load()) throw ClusterUnavailable("Redis did not answer a moment ago");
     RedisReply reply;
     try {
         reply = redis_->command(command);
     } catch (const RedisUnavailable& e) {
+        quietUntil_ = std::chrono::steady_clock::now().time_since_epoch().count() +
+                      std::chrono::steady_clock::duration(kQuietAfterFailure).count();
         throw ClusterUnavailable(e.what());
     }
     if (reply.type == RedisReply::Type::error) throw ClusterUnavailable("Redis: " + reply.text);

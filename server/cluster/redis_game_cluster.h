@@ -10,6 +10,7 @@
 // (NodeRegistry).
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,8 @@ private:
     std::condition_variable wake_;
     bool stopping_ = false;
     std::thread inbox_;
+    // steady_clock ticks until which calls fail at once, after one that failed.
+    std::atomic<std::chrono::steady_clock::rep> quietUntil_{0};
 };
 
 }  // namespace server

@@ -166,6 +166,8 @@ void Shard::onQueueAnswer(std::int64_t account, std::optional<QueueAnswer> answe
             shared.clusterTickets.erase(account);
             shared.matchmaker.drop(account);
             shared.entrants.erase(account);
+            // Paired: a cancel from now on gets no answer here; the found reply follows there.
+            shared.startingOf[account] = p.battleId;
         }
         const Reservation reservation{p.battleId, waiter, account, mine};
         viaCluster(
@@ -176,6 +178,10 @@ void Shard::onQueueAnswer(std::int64_t account, std::optional<QueueAnswer> answe
             // The frames behind the search wait for the redirect: nothing here answers them.
             [this, account, p, node = answer->node, url = answer->url,
              held](std::optional<bool> sent) mutable {
+                {
+                    std::lock_guard lock(shared.mutex);
+                    shared.startingOf.erase(account);
+                }
                 if (!sent) return refuse(account, rules::refusedMaintenance, kMatchmakingAway);
                 ++shared.statSearches;
                 ++shared.statCrossPairings;

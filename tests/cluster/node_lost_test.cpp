@@ -65,9 +65,9 @@ struct NodeKilled : ::testing::Test {
                                   fixtures::NodeFront& front, const HttpClient& web) {
         cluster.kill(0);
         const auto killed = std::chrono::steady_clock::now();
-        // Each player hears the loss as a closed connection and comes back at once; the first
-        // join that finds the battle settled tells it (a few seconds after the dead node's
-        // heartbeat stopped).
+        // Each player hears the loss as a closed connection and comes back at once. A join is
+        // sent home to the dead node until its heartbeat has run out (a few seconds); the
+        // first one taken settles its battles, and tells, before the status is answered.
         std::vector<std::vector<std::string>> told(players.size());
         for (std::size_t i = 0; i < players.size(); ++i) {
             Player& p = *players[i];
@@ -86,10 +86,6 @@ struct NodeKilled : ::testing::Test {
         EXPECT_LT(std::chrono::steady_clock::now() - killed, 15s);
         for (std::size_t i = 0; i < players.size(); ++i) {
             Player& p = *players[i];
-            if (told[i].empty()) {
-                ASSERT_TRUE(p.join(front.port())) << p.name;
-                told[i] = p.cancelledBeforeStatus();
-            }
             EXPECT_EQ(told[i], std::vector<std::string>{p.battleId}) << p.name;
         }
         for (const auto& player : players) {
@@ -120,10 +116,12 @@ struct NodeKilled : ::testing::Test {
             ASSERT_TRUE(p->join(cluster.port(0))) << p->name;
             EXPECT_TRUE(p->cancelledBeforeStatus().empty()) << p->name;
         }
+        // Their homes may be on two nodes now: the second searcher is sent to the first.
         ann.search();
+        ASSERT_TRUE(dataOf(ann.searchAnswer(true)));
         bob.search();
-        ann.found();
         bob.found();
+        ann.found();
         EXPECT_EQ(ann.battleId, bob.battleId);
         EXPECT_EQ(ann.gold(web), kStartGold - 20);
         for (std::size_t i = 2; i < players.size(); ++i)
@@ -134,26 +132,28 @@ struct NodeKilled : ::testing::Test {
     }
 };
 
+// The front after the kill: the next node in order (a standby), or any live node in turn.
+struct NodeKilledBehind : NodeKilled, ::testing::WithParamInterface<fixtures::NodeFront::Order> {};
+
 // Several battles run on node-1 (every other player with a bought booster) when it dies.
-TEST_F(NodeKilled, EveryBattleIsSettledOnceAndEachPlayerToldOnceOnAnotherNode) {
+TEST_P(NodeKilledBehind, EveryBattleIsSettledOnceAndEachPlayerToldOnceOnAnotherNode) {
     constexpr int kBattles = 5;
-    fixtures::NodeFront front({cluster.port(0), cluster.port(1), cluster.port(2)});
+    fixtures::NodeFront front({cluster.port(0), cluster.port(1), cluster.port(2)}, GetParam());
     HttpClient web(front.baseUrl());
     std::vector<std::unique_ptr<Player>> players;
     for (int i = 0; i < 2 * kBattles; ++i) {
         players.push_back(std::make_unique<Player>(web, "player" + std::to_string(i)));
         ASSERT_FALSE(players.back()->token.empty()) << i;
-        ASSERT_TRUE(players.back()->join(front.port())) << i;
+        ASSERT_TRUE(players.back()->join(cluster.port(0))) << i;
     }
-    ASSERT_EQ(front.lastNode(), 0);
     auto paid = [](int i) { return i % 2 == 0 ? 20 + 34 : 20; };
     for (int b = 0; b < kBattles; ++b) {
         Player& first = *players[2 * b];
         Player& second = *players[2 * b + 1];
         first.search({1});
         second.search();
-        first.found();
         second.found();
+        first.found();
         ASSERT_EQ(first.battleId, second.battleId);
         first.ready();
         second.ready();
@@ -165,6 +165,14 @@ TEST_F(NodeKilled, EveryBattleIsSettledOnceAndEachPlayerToldOnceOnAnotherNode) {
 
     killTheFirstNodeAndCheck(players, front, web);
 }
+
+INSTANTIATE_TEST_SUITE_P(Fronts, NodeKilledBehind,
+                         ::testing::Values(fixtures::NodeFront::Order::standby,
+                                           fixtures::NodeFront::Order::balanced),
+                         [](const auto& info) {
+                             return info.param == fixtures::NodeFront::Order::standby ? "Standby"
+                                                                                      : "Balanced";
+                         });
 
 // The two players started on two nodes: the second one's search was paired with the one
 // waiting on node-1 and sent there, where the battle runs when node-1 dies.

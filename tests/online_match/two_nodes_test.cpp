@@ -4,66 +4,27 @@
 // both see the same result, each paid once.
 #include <gtest/gtest.h>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "server/app/game_server_host.h"
-#include "tests/fixtures/cluster_services/cluster_services.h"
 #include "tests/online_match/runner_process.h"
-#include "tests/server/test_server.h"
+#include "tests/server/cluster_game_node.h"
 
 namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-// A loopback port free a moment ago: a node names its own address as its room URL before it
-// listens (no proxy in front to give it a path of its own).
-unsigned short freePort() {
-    boost::asio::io_context ioc;
-    boost::asio::ip::tcp::acceptor a(ioc, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    return a.local_endpoint().port();
-}
-
-struct Node {
-    std::unique_ptr<server::online::GameServerHost> host;
-    std::unique_ptr<server::testing::TestServer> web;
-    unsigned short port = 0;
-    std::string api() const { return "http://127.0.0.1:" + std::to_string(port) + "/api"; }
-    std::string ws() const { return "ws://127.0.0.1:" + std::to_string(port) + "/ws"; }
-};
-
-std::unique_ptr<Node> startNode(const std::string& store, const std::string& name) {
-    auto n = std::make_unique<Node>();
-    n->port = freePort();
-    server::testing::TestServer::Setup setup;
-    setup.store = store;
-    setup.redis = fixtures::LocalRedis::shared().address();
-    setup.redisPassword = fixtures::LocalRedis::shared().password();
-    setup.nodeName = name;
-    setup.port = n->port;
-    setup.roomUrl = n->ws();
-    setup.beforeStart = [n = n.get()](server::ServerApp& app) {
-        server::online::GameServer::Settings s;
-        s.botRivalAfter = {};  // the two searchers always meet
-        n->host = std::make_unique<server::online::GameServerHost>(app, s);
-    };
-    n->web = std::make_unique<server::testing::TestServer>(setup);
-    return n;
-}
-
 TEST(TwoNodes, TwoClientsOnTwoNodesPlayOneMatchAndArePaidOnce) {
     QUORVI_NEED_POSTGRES();
     QUORVI_NEED_REDIS();
     fixtures::LocalRedis::shared().flush();
     const std::string store = fixtures::LocalPostgres::shared().freshDatabase();
-    auto a = startNode(store, "node-a");
-    auto b = startNode(store, "node-b");
+    auto a = server::testing::ClusterGameNode::start(store, "node-a");
+    auto b = server::testing::ClusterGameNode::start(store, "node-b");
     const fs::path dir = a->web->dir() / "clients";
 
     fixtures::RunnerProcess ann(dir, "ann", a->api(), a->ws(), {});
@@ -77,8 +38,8 @@ TEST(TwoNodes, TwoClientsOnTwoNodesPlayOneMatchAndArePaidOnce) {
     SCOPED_TRACE("ann: " + ra.dump() + "\nbob: " + rb.dump());
 
     // One of them was sent on, and the battle ran on one node.
-    const auto sa = a->host->gameServer().stats();
-    const auto sb = b->host->gameServer().stats();
+    const auto sa = a->game().stats();
+    const auto sb = b->game().stats();
     EXPECT_EQ(sa.redirects + sb.redirects, 1u);
     EXPECT_EQ(sa.battlesStarted + sb.battlesStarted, 1u);
 

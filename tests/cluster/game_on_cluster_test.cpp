@@ -1,8 +1,9 @@
 // The whole game (headless, frames paced by the wall clock) in an online match on a cluster of
-// real quorvi-server nodes behind one address, against a scripted rival: the node of the
-// battle is killed outright. The game comes back through the same address to a live node by
+// real quorvi-server nodes behind one address, against a scripted rival. The node of the
+// battle killed outright: the game comes back through the same address to a live node by
 // itself, the player is told "Match Cancelled!" once, in the match screen that is still open,
-// and sees every coin back, and so is the rival; nothing is paid twice.
+// and sees every coin back, and so is the rival; nothing is paid twice. The database away as
+// the battle ends: the result comes once it is back, paid once.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,6 +23,7 @@
 #include "tests/cluster/scripted_player.h"
 #include "tests/fixtures/cluster_nodes/cluster_nodes.h"
 #include "tests/fixtures/cluster_nodes/node_front.h"
+#include "tests/fixtures/cluster_services/cluster_services.h"
 #include "tests/state/temp_data_dir.h"
 
 namespace game {
@@ -33,9 +35,12 @@ using Rival = server::online::testing::ScriptedPlayer;
 
 constexpr int kStartGold = 250;
 
-class NodeLostGame : public ::testing::Test {
+// A cluster of three nodes behind one address, battles of `BattleSeconds`, a returning player
+// of this device in the game and a scripted rival.
+template <int BattleSeconds>
+class GameOnCluster : public ::testing::Test {
 protected:
-    ~NodeLostGame() override {
+    ~GameOnCluster() override {
         game_.reset();
         WebApi::setClient(nullptr);
         Connection::setMainRoom(nullptr);
@@ -93,8 +98,24 @@ protected:
         return stored ? stored->player.coin : -1;
     }
 
+    // From the menu into a running match against the rival.
+    void playIntoAMatch() {
+        ASSERT_TRUE(until([&] { return menuFilled() && game_->interactable("playBtn"); }));
+        ASSERT_TRUE(game_->press("playBtn"));
+        game_->runWallSeconds(0.6);
+        ASSERT_TRUE(game_->press("boosterPlayBtn"));
+        ASSERT_TRUE(until([&] { return game_->sceneName() == "MatchMaking"; }));
+        rival_->search();
+        rival_->found();
+        ASSERT_TRUE(until([&] { return game_->sceneName() == "Game" && match(); }));
+        rival_->ready();
+        ASSERT_TRUE(until([&] { return match()->isGameStarted(); }));
+        ASSERT_EQ(serverGold(), kStartGold - 20);
+    }
+
     fixtures::ClusterNodes cluster_{
-        {.nodes = 3, .extraArgs = {"--bot-after", "0", "--battle-seconds", "30"}}};
+        {.nodes = 3,
+         .extraArgs = {"--bot-after", "0", "--battle-seconds", std::to_string(BattleSeconds)}}};
     std::unique_ptr<fixtures::NodeFront> front_;
     std::unique_ptr<HttpClient> web_;
     game::testing::TempDataDir dir_;
@@ -103,19 +124,11 @@ protected:
     std::unique_ptr<engine::Harness> game_;
 };
 
-TEST_F(NodeLostGame, TheGameComesBackOnAnotherNodeAndIsToldOnceThatItsGoldWasReturned) {
-    ASSERT_TRUE(until([&] { return menuFilled() && game_->interactable("playBtn"); }));
-    ASSERT_TRUE(game_->press("playBtn"));
-    game_->runWallSeconds(0.6);
-    ASSERT_TRUE(game_->press("boosterPlayBtn"));
-    ASSERT_TRUE(until([&] { return game_->sceneName() == "MatchMaking"; }));
-    rival_->search();
-    rival_->found();
-    ASSERT_TRUE(until([&] { return game_->sceneName() == "Game" && match(); }));
-    rival_->ready();
-    ASSERT_TRUE(until([&] { return match()->isGameStarted(); }));
-    ASSERT_EQ(serverGold(), kStartGold - 20);
+// Battles long enough to be running when the node dies, however loaded the machine.
+using NodeLostGame = GameOnCluster<30>;
 
+TEST_F(NodeLostGame, TheGameComesBackOnAnotherNodeAndIsToldOnceThatItsGoldWasReturned) {
+    playIntoAMatch();
     cluster_.kill(0);
     const auto killed = std::chrono::steady_clock::now();
     rival_->room->waitForClose(5s);
@@ -148,6 +161,38 @@ TEST_F(NodeLostGame, TheGameComesBackOnAnotherNodeAndIsToldOnceThatItsGoldWasRet
     game_->runWallSeconds(2);
     EXPECT_FALSE(game_->active("warningPopup"));
     EXPECT_EQ(serverGold(), kStartGold);
+}
+
+// Battles that end while the database is away.
+using DatabaseAwayGame = GameOnCluster<4>;
+
+// PostgreSQL stopped mid-match and back after the clock ran out: the result is not lost. The
+// screen may have given up on a silent server by then; either way the player is told the
+// result once, with the gold it paid, in the match or in the menu.
+TEST_F(DatabaseAwayGame, AResultThatWaitedForTheDatabaseIsToldOnceWithTheGoldItPaid) {
+    playIntoAMatch();
+    auto& postgres = fixtures::LocalPostgres::shared();
+    postgres.kill();
+    rival_->tap();
+    // Past the clock and the screen's patience with a silent server.
+    game_->runWallSeconds(10);
+    postgres.start();
+    const auto result = rival_->room->waitForMessage("match_finished", 30s);
+    ASSERT_TRUE(server::online::testing::dataOf(result));
+    const int rivalNet =
+        std::stoi(*server::online::testing::dataOf(result)->stringAt("earnedCoin"));
+    const int myNet = rivalNet == 40 ? -10 : rivalNet == -10 ? 40 : 10;
+    ASSERT_TRUE(until(
+        [&] {
+            return (game_->sceneName() == "Game" && game_->active("GameResultImage")) ||
+                   (game_->sceneName() == "MainMenu" && game_->active("warningPopup") &&
+                    game_->text("warningPopup/Frame/Title/titleText") == "Match Finished!");
+        },
+        30))
+        << game_->sceneName();
+    EXPECT_EQ(serverGold(), kStartGold + myNet);
+    EXPECT_EQ(rival_->gold(*web_), kStartGold + rivalNet);
+    EXPECT_TRUE(until([&] { return storedGold() == kStartGold + myNet; }, 10)) << storedGold();
 }
 
 }  // namespace
