@@ -278,6 +278,13 @@ struct Shard {
         TimePoint ropeSent{};
         // Each team's session while it has one, so that a tap's echoes need no look-up.
         std::array<Session*, 2> sessionOf{};
+        std::size_t dueIndex = 0;  // its place in `dues`
+    };
+
+    // When the tick must next look at a battle.
+    struct Due {
+        TimePoint at;
+        Slot* slot;
     };
 
     struct Seat {
@@ -312,6 +319,9 @@ struct Shard {
     // Into `sessions`, whose nodes stay put: the hot path finds a player's socket in one step.
     std::unordered_map<std::int64_t, Session*> sessionOfAccount;
     std::unordered_map<std::string, std::unique_ptr<Slot>> battles;
+    // Every battle here, in one flat array that the tick reads through, so that it touches
+    // only the battles that have something to do (a start, the clock's next second, a bot).
+    std::vector<Due> dues;
     std::unordered_map<std::int64_t, Seat> seats;
     std::unordered_map<std::int64_t, MissedResult> missedResults;
     TimePoint lastSweep{};
@@ -481,6 +491,10 @@ struct Shard {
     void booster(const Session& session, const ValueMap* data);
     void toTeam(const Slot& slot, int team, std::string_view frame);
     void pump(Slot& slot, TimePoint now);
+    void trackBattle(Slot& slot);
+    void untrackBattle(Slot& slot);
+    // Sets when the tick must next look at the battle; called after anything changed it.
+    void reschedule(Slot& slot);
     void sendRope(Slot& slot, TimePoint now);
     void finishBattle(Slot& slot);
     // Writes a finished battle's result; while the database is away it tries again each

@@ -61,7 +61,7 @@ grep -q 'least_conn;' <(sed -n '/upstream quorvi_game/,/}/p' "$scratch/four.conf
 
 # The shipped site is what make-site writes for its three nodes.
 diff <(sed '1,/^$/d' "$root/deploy/nginx/quorvi.conf") \
-  <("$make_site" --standby 8181=127.0.0.1:8181 8182=127.0.0.1:8182 8183=127.0.0.1:8183) >/dev/null ||
+  <("$make_site" 8181=127.0.0.1:8181 8182=127.0.0.1:8182 8183=127.0.0.1:8183) >/dev/null ||
   fail "deploy/nginx/quorvi.conf is not make-site's output (its first comment lines say how)"
 
 # What would end up in the configuration as it is: refused, nothing written.

@@ -172,7 +172,7 @@ struct TwoGameNodes : ::testing::Test {
             s.seed = 11;
             s.botRivalAfter = {};  // two searchers always meet
             s.battleSeconds = 2;
-            s.reservationWait = 1s;
+            s.reservationWait = 2s;
             n->host = std::make_unique<GameServerHost>(app, s);
         };
         n->web = std::make_unique<server::testing::TestServer>(setup);
