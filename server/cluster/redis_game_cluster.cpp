@@ -299,7 +299,12 @@ void RedisGameCluster::readInbox() {
             reachable = true;
             if (r.type == RedisReply::Type::array && r.elements.size() == 2) {
                 if (auto reservation = readReservation(r.elements[1].text)) {
-                    arrived_(std::move(*reservation));
+                    try {
+                        arrived_(std::move(*reservation));
+                    } catch (const std::exception& e) {
+                        // One reservation lost is one waiter held for nobody, put back later.
+                        spdlog::error("a reservation could not be taken in: {}", e.what());
+                    }
                 } else {
                     spdlog::warn("a message in the node's inbox that does not read was dropped");
                 }
