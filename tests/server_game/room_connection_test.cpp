@@ -52,7 +52,7 @@ bool until(Done done) {
 struct Loop {
     asio::io_context ioc;
     asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
-    WriteBatch writes{ioc, 1ms};
+    WriteBatch writes{ioc};
     std::thread thread{[this] { ioc.run(); }};
     ~Loop() {
         work.reset();
@@ -343,10 +343,10 @@ TEST_F(ConnectionTest, FramesThatAreHandedOnArriveWholeAndInOrder) {
     }
 }
 
-// One send window holds frames for several connections at once: each connection's frames
-// still arrive whole and in the order they were made, and a close made in the same window
+// One batch of writes holds frames for several connections at once: each connection's frames
+// still arrive whole and in the order they were made, and a close made in the same batch
 // follows its connection's frames.
-TEST(WriteBatchTest, AWindowsFramesArriveWholeAndInOrderOnEveryConnection) {
+TEST(WriteBatchTest, ABatchsFramesArriveWholeAndInOrderOnEveryConnection) {
     Loop loop;
     tcp::acceptor acceptor(loop.ioc, {asio::ip::make_address("127.0.0.1"), 0});
     constexpr int frames = 300;
