@@ -207,5 +207,35 @@ TEST_F(NodeKilled, PlayersWhoStartedOnTwoNodesAreToldOnceWhenTheBattlesNodeDies)
     killTheFirstNodeAndCheck(players, front, web);
 }
 
+// A search waiting on node-1 when it dies cost nothing and is not kept: its player comes back
+// on another node, searches again, and meets the next searcher there, charged once.
+TEST_F(NodeKilled, ASearcherOfTheDeadNodeSearchesAgainAndMeetsTheNextSearcher) {
+    fixtures::NodeFront front({cluster.port(0), cluster.port(1), cluster.port(2)});
+    HttpClient web(front.baseUrl());
+    Player cat(web, "cat"), dan(web, "dan");
+    ASSERT_TRUE(cat.join(cluster.port(0)));
+    ASSERT_TRUE(dan.join(cluster.port(1)));
+    cat.search();
+    const platform::ValueMap waiting = cat.searchAnswer(true);
+    ASSERT_TRUE(dataOf(waiting));
+    ASSERT_EQ(dataOf(waiting)->byteAt("founded"), std::uint8_t{0});
+
+    cluster.kill(0);
+    cat.room->waitForClose(5s);
+    ASSERT_TRUE(cat.join(front.port()));
+    EXPECT_TRUE(cat.cancelledBeforeStatus().empty());
+    cat.search();
+    const platform::ValueMap again = cat.searchAnswer(true);
+    ASSERT_TRUE(dataOf(again));
+    EXPECT_EQ(dataOf(again)->byteAt("founded"), std::uint8_t{0});
+    dan.search();
+    dan.found();
+    cat.found();
+    EXPECT_EQ(cat.battleId, dan.battleId);
+    EXPECT_FALSE(cat.battleId.empty());
+    EXPECT_EQ(cat.gold(web), kStartGold - 20);
+    EXPECT_EQ(dan.gold(web), kStartGold - 20);
+}
+
 }  // namespace
 }  // namespace server::online
