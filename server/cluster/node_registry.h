@@ -10,8 +10,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -61,6 +63,13 @@ private:
     std::string node_;
     std::function<void(const std::string&)> onDead_;
     Options options_;
+    // The loop thread's memory of the cluster, for a Redis that comes back empty (restarted
+    // without its data) and so forgot which nodes there were: the other nodes listed at the
+    // last beat, and those this node listed again after such a restart, each with when it was
+    // first found quiet since. A node listed again is claimed only after a key's lifetime of
+    // quiet, so that a live node has time to renew its key.
+    std::set<std::string> known_;
+    std::map<std::string, std::chrono::steady_clock::time_point> relisted_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
