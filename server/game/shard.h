@@ -305,7 +305,7 @@ struct Shard {
     const GameServer::Settings& settings;
     asio::io_context ioc{1};
     asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
-    WriteBatch writes{ioc, settings.sendWindow};
+    WriteBatch writes{ioc};
     asio::thread_pool storePool{1};
     asio::steady_timer ticker{ioc};
     std::thread thread;
@@ -337,6 +337,11 @@ struct Shard {
 
     // ---- plumbing (shard.cpp) -------------------------------------------------------------------
 
+    // The thread's loop. While the thread has connections it wakes once a send window, reads
+    // what came for all of them, runs what that set off and writes it out together, so that
+    // neither a tap nor a reader wakes it in between; without connections it sleeps until a
+    // handler comes. A window of 0: a plain io_context run.
+    void run();
     std::string randomId(std::size_t length);
 
     // Runs a storage call on the worker thread and hands its answer back to this thread.
