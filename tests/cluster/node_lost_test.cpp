@@ -45,11 +45,12 @@ struct NodeKilled : ::testing::Test {
     }
     // The battle's rows as the shared database has them.
     std::vector<BattleRow> rowsOf(const std::string& battleId) {
-        PostgresStore store(cluster.store());
+        if (!store) store = std::make_unique<PostgresStore>(cluster.store());
         std::vector<BattleRow> rows;
-        store.read([&](StoreTx& tx) { rows = tx.battleSides(battleId); });
+        store->read([&](StoreTx& tx) { rows = tx.battleSides(battleId); });
         return rows;
     }
+    std::unique_ptr<PostgresStore> store;
     bool settled(const std::string& battleId) {
         const auto rows = rowsOf(battleId);
         if (rows.empty()) return false;
