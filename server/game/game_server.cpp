@@ -147,6 +147,9 @@ struct GameServer::Impl {
             asio::post(at->ioc, [at = at, account = account] {
                 at->refuse(account, rules::refusedMaintenance, kRestarting);
             });
+        if (shared.cluster)
+            for (auto& s : shards)
+                asio::post(s->ioc, [shard = s.get()] { shard->releaseIdleHomes(); });
     }
 
     bool drained() {

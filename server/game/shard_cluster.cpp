@@ -323,6 +323,21 @@ void Shard::tryArrival(std::int64_t account) {
         });
 }
 
+void Shard::releaseIdleHomes() {
+    std::vector<std::int64_t> idle;
+    {
+        std::lock_guard lock(shared.mutex);
+        for (const auto& [account, session] : sessionOfAccount)
+            if (!seats.count(account) && !shared.startingOf.count(account)) idle.push_back(account);
+    }
+    if (idle.empty()) return;
+    spdlog::info("stopping: {} players in no battle may be served by another node", idle.size());
+    shared.clusterLater([c = shared.cluster, idle = std::move(idle)] {
+        for (std::int64_t account : idle)
+            c->releaseHome(account);
+    });
+}
+
 void Shard::advanceClusterSearches(TimePoint now, Matchmaker::Tick& tick) {
     struct Withdrawal {
         std::int64_t account;

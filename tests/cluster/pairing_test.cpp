@@ -310,6 +310,35 @@ TEST_F(TwoGameNodes, ASecondJoinOnTheOtherNodeIsSentHomeAndReplacesTheSession) {
     EXPECT_EQ(third.port, a->port);
 }
 
+// A node that stops lets its players who are in no battle be served elsewhere at once, while
+// a player in a battle there is still sent to it.
+TEST_F(TwoGameNodes, AStoppingNodeLetsItsIdlePlayersGoAndKeepsThoseInABattle) {
+    Roamer eve = player("eve"), fay = player("fay"), gus = player("gus");
+    eve.join(a->port);
+    fay.join(a->port);
+    gus.join(a->port);
+    eve.search();
+    eve.message("match_making");
+    fay.search();
+    eve.found();
+    fay.found();
+    a->game().drain();
+    RedisClient redis(fixtures::LocalRedis::shared().address(),
+                      fixtures::LocalRedis::shared().password());
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline &&
+           redis.command({"KEYS", "quorvi:home:*"}).elements.size() != 2)
+        std::this_thread::sleep_for(20ms);
+    Roamer gusAgain;
+    gusAgain.token = gus.token;
+    gusAgain.join(b->port);
+    EXPECT_EQ(gusAgain.followed, 0);
+    Roamer eveAgain;
+    eveAgain.token = eve.token;
+    eveAgain.join(b->port);
+    EXPECT_EQ(eveAgain.port, a->port);
+}
+
 // The home node died with a battle open: the join elsewhere takes the home over and settles
 // the battle before the player's first status, which tells of it.
 TEST_F(TwoGameNodes, AJoinWhoseHomeDiedIsToldOfItsSettledBattleFirst) {
