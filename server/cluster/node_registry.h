@@ -4,7 +4,9 @@
 // another listed without its key claims it (SET NX, so exactly one live node wins) and is told
 // `onDead(name)` once: it settles what the dead node left (its open battles), which the store
 // makes safe to do twice anyway. A node that stops in order leaves the set itself. The key holds
-// the node's room URL, where other nodes send the players whose game state it keeps.
+// the node's room URL, where other nodes send the players whose game state it keeps. A Redis
+// that comes back empty forgot the set: each node lists again the nodes it knew, so that one
+// that died meanwhile is still taken over (after a key's lifetime, which a live one outlives).
 
 #include <atomic>
 #include <chrono>

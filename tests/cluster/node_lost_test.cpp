@@ -3,14 +3,19 @@
 // paired them there) is killed outright. Its players come back through the same address to a
 // live node within seconds; every battle is settled once by the rule for battles that could
 // not finish (the entry given back), each player is told once, and the store shows nothing
-// paid twice and nothing lost, also after the dead node starts again.
+// paid twice and nothing lost, also after the dead node starts again. A search of the dead
+// node is made again elsewhere, and a paying request it was in the middle of is paid once.
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 
+#include "server/service/kill_points.h"
 #include "server/store/postgres_store.h"
 #include "server/store/store.h"
 #include "tests/cluster/scripted_player.h"
@@ -45,11 +50,12 @@ struct NodeKilled : ::testing::Test {
     }
     // The battle's rows as the shared database has them.
     std::vector<BattleRow> rowsOf(const std::string& battleId) {
-        PostgresStore store(cluster.store());
+        if (!store) store = std::make_unique<PostgresStore>(cluster.store());
         std::vector<BattleRow> rows;
-        store.read([&](StoreTx& tx) { rows = tx.battleSides(battleId); });
+        store->read([&](StoreTx& tx) { rows = tx.battleSides(battleId); });
         return rows;
     }
+    std::unique_ptr<PostgresStore> store;
     bool settled(const std::string& battleId) {
         const auto rows = rowsOf(battleId);
         if (rows.empty()) return false;
@@ -235,6 +241,38 @@ TEST_F(NodeKilled, ASearcherOfTheDeadNodeSearchesAgainAndMeetsTheNextSearcher) {
     EXPECT_FALSE(cat.battleId.empty());
     EXPECT_EQ(cat.gold(web), kStartGold - 20);
     EXPECT_EQ(dan.gold(web), kStartGold - 20);
+}
+
+// A node killed inside a paying request's transaction, or right after its commit, before the
+// reply: the game sends the request again with its Idempotency-Key, and through the one address
+// it reaches another node, which pays it once (or answers the reply kept with the change).
+TEST_F(NodeKilled, AtAPayingRequestsCommitItsRepeatOnAnotherNodeIsPaidOnce) {
+    const struct {
+        std::string_view point;
+        const char* player;
+    } cases[] = {{kill_points::kPayingChangeMade, "eve"},
+                 {kill_points::kPayingChangeCommitted, "fay"}};
+    for (const auto& [point, player] : cases) {
+        SCOPED_TRACE(std::string(point));
+        cluster.node(0).stop(SIGTERM);  // a no-op after the first case's kill
+        cluster.node(0).options().extraArgs.push_back("--kill-at");
+        cluster.node(0).options().extraArgs.push_back(std::string(point));
+        ASSERT_TRUE(cluster.start(0)) << cluster.missing();
+        fixtures::NodeFront front({cluster.port(0), cluster.port(1), cluster.port(2)});
+        HttpClient web(front.baseUrl());
+        const Player eve(HttpClient(cluster.baseUrl(1)), player);
+        const std::string body = R"({"shopItemId":"gold-free","withAds":true})";
+        const std::vector<std::string> key = {"Idempotency-Key: video-1"};
+        EXPECT_EQ(web.post("/api/player/shop/buy", body, eve.token, key).httpStatus, 0);
+        const int status = cluster.node(0).stop(0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        const auto again = web.post("/api/player/shop/buy", body, eve.token, key);
+        EXPECT_EQ(again.status(), 200) << again.body;
+        EXPECT_NE(front.lastNode(), 0);
+        EXPECT_EQ(web.post("/api/player/shop/buy", body, eve.token, key).body, again.body);
+        EXPECT_EQ(eve.gold(web), kStartGold + 100);
+        cluster.node(0).options().extraArgs.resize(cluster.node(0).options().extraArgs.size() - 2);
+    }
 }
 
 }  // namespace
