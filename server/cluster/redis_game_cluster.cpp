@@ -105,7 +105,7 @@ return 1
 
 // ARGV: second, waiter's node, message, the inbox's life (ms).
 constexpr const char* kReserve = R"lua(
-redis.call('SET', 'quorvi:home:' .. ARGV[1], ARGV[2])
+if ARGV[1] ~= '0' then redis.call('SET', 'quorvi:home:' .. ARGV[1], ARGV[2]) end
 local inbox = 'quorvi:inbox:' .. ARGV[2]
 redis.call('RPUSH', inbox, ARGV[3])
 redis.call('PEXPIRE', inbox, ARGV[4])

@@ -62,6 +62,7 @@ struct GameServer::Impl {
 
     // Another node's second player took the ticket of a waiter of this node (cluster thread).
     void reserved(const Reservation& r) {
+        if (r.second == 0) return first().giveBackWaiter(r.waiter);
         Shard* at = nullptr;
         bool waiterHere = false;
         {

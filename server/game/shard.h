@@ -487,6 +487,9 @@ struct Shard {
     void onHomeOf(std::int64_t account, std::function<void(Shard&)> work);
     void advanceClusterSearches(TimePoint now, Matchmaker::Tick& tick);
     void putBack(std::int64_t account, const ClusterSearch& search, bool force);
+    // A waiter of this node whose ticket was taken by a player who is gone searches on in its
+    // old place (any thread).
+    void giveBackWaiter(std::int64_t waiter);
     // A stopping node gives up the homes of its players who are in no battle here, so that
     // their next join is served by a node that stays (their sessions here stay until the stop).
     void releaseIdleHomes();

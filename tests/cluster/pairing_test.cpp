@@ -16,6 +16,7 @@
 
 #include "server/app/game_server_host.h"
 #include "server/cluster/redis_client.h"
+#include "server/cluster/redis_game_cluster.h"
 #include "server/store/store.h"
 #include "tests/fixtures/cluster_services/cluster_services.h"
 #include "tests/server/test_server.h"
@@ -262,6 +263,31 @@ TEST_F(TwoGameNodes, AWaiterWhoseSecondNeverComesSearchesOnInItsPlace) {
     EXPECT_EQ(ann.followed + cid.followed, 1);
     EXPECT_EQ(a->web->profile(ann.token).coin, 250 - 20);
     EXPECT_EQ(a->web->profile(bob.token).coin, 250);
+}
+
+// The player who took a waiter's ticket is gone before it could be sent on: the waiter's node
+// is told so and its search goes on at once, without waiting for a bot or its expiry.
+TEST_F(TwoGameNodes, AWaiterWhoseTakerVanishedSearchesOnAtOnce) {
+    Roamer ann = player("ann"), cid = player("cid");
+    ann.join(a->port);
+    cid.join(b->port);
+    ann.search();
+    ann.message("match_making");
+    // A node-b player takes the ticket and leaves at once: what its node then tells node-a.
+    RedisGameCluster phantom(
+        std::make_shared<RedisClient>(fixtures::LocalRedis::shared().address(),
+                                      fixtures::LocalRedis::shared().password()),
+        "node-b", nullptr);
+    ClusterSearch s;
+    s.battleId = "never";
+    const QueueAnswer taken = phantom.search(999, s);
+    ASSERT_EQ(taken.kind, QueueAnswer::Kind::paired);
+    phantom.reserve("node-a", Reservation{taken.battleId, taken.waiter, 0, {}});
+    cid.search();
+    auto cidFound = std::async(std::launch::async, [&] { return cid.found(); });
+    ann.found();
+    cidFound.get();
+    EXPECT_EQ(ann.battleId, cid.battleId);
 }
 
 // The waiter cancels while its second player is on the way: the cancel holds (nothing was
