@@ -21,6 +21,7 @@
 #include "tests/cluster/scripted_player.h"
 #include "tests/fixtures/cluster_nodes/cluster_nodes.h"
 #include "tests/fixtures/cluster_nodes/node_front.h"
+#include "tests/fixtures/cluster_services/cluster_services.h"
 
 namespace server::online {
 namespace {
@@ -241,6 +242,41 @@ TEST_F(NodeKilled, ASearcherOfTheDeadNodeSearchesAgainAndMeetsTheNextSearcher) {
     EXPECT_FALSE(cat.battleId.empty());
     EXPECT_EQ(cat.gold(web), kStartGold - 20);
     EXPECT_EQ(dan.gold(web), kStartGold - 20);
+}
+
+// Node-1 dies and Redis comes back empty right after, with the list of nodes and the homes
+// gone: the live nodes still find node-1 quiet and settle its battle once, and its players,
+// back on a live node, are told once with every coin back.
+TEST_F(NodeKilled, WhileRedisComesBackEmptyItsBattleIsStillSettledOnce) {
+    fixtures::NodeFront front({cluster.port(0), cluster.port(1), cluster.port(2)});
+    HttpClient web(front.baseUrl());
+    Player ann(web, "ann"), bob(web, "bob");
+    ASSERT_TRUE(ann.join(cluster.port(0)));
+    ASSERT_TRUE(bob.join(cluster.port(0)));
+    ann.search();
+    bob.search();
+    bob.found();
+    ann.found();
+    ann.ready();
+    bob.ready();
+    ann.room->waitForMessage("game_ready");
+    ASSERT_EQ(ann.gold(web), kStartGold - 20);
+
+    cluster.kill(0);
+    auto& redis = fixtures::LocalRedis::shared();
+    redis.kill();
+    redis.start();
+    const auto restarted = std::chrono::steady_clock::now();
+    while (!settled(ann.battleId) && std::chrono::steady_clock::now() < restarted + 30s)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(settled(ann.battleId));
+    for (Player* p : {&ann, &bob}) {
+        ASSERT_TRUE(p->join(front.port())) << p->name;
+        EXPECT_EQ(p->cancelledBeforeStatus(), std::vector<std::string>{ann.battleId}) << p->name;
+        ASSERT_TRUE(p->join(front.port())) << p->name;
+        EXPECT_TRUE(p->cancelledBeforeStatus().empty()) << p->name;
+        EXPECT_EQ(p->gold(web), kStartGold) << p->name;
+    }
 }
 
 // A node killed inside a paying request's transaction, or right after its commit, before the
