@@ -136,8 +136,8 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::Range(0, 256));
     cli.add_option("--send-window-us", sendWindowUs,
-                   "The longest a game frame waits for its connection's write, so that a game "
-                   "thread's sends go out together (0: once its current work is done)")
+                   "How often a game thread reads what came for all of its connections and "
+                   "writes what that made (0: at once, as each frame arrives)")
         ->capture_default_str()
         ->check(CLI::Range(0, 10000));
     cli.add_option("--drain-seconds", drainSeconds,

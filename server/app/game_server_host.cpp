@@ -1,5 +1,7 @@
 #include "server/app/game_server_host.h"
 
+#include <mutex>
+
 #include "server/app/server_app.h"
 #include "server/cluster/redis_game_cluster.h"
 #include "server/http/http_server.h"
@@ -7,6 +9,12 @@
 #include "server/service/player_service.h"
 
 namespace server::online {
+
+// What the app's threads reach of the host, for as long as it lives.
+struct GameServerHost::Hook {
+    std::mutex mutex;
+    GameServer* server = nullptr;
+};
 
 namespace {
 GameServer::Settings withApp(GameServer::Settings s, ServerApp& app) {
@@ -25,8 +33,14 @@ GameServer::Settings withApp(GameServer::Settings s, ServerApp& app) {
 GameServerHost::GameServerHost(ServerApp& app) : GameServerHost(app, GameServer::Settings{}) {}
 
 GameServerHost::GameServerHost(ServerApp& app, GameServer::Settings settings)
-    : store_(app.accounts(), app.players()), server_(store_, withApp(settings, app)) {
-    app.setNodeFreshHandler([this] { server_.restoreClusterState(); });
+    : hook_(std::make_shared<Hook>()),
+      store_(app.accounts(), app.players()),
+      server_(store_, withApp(settings, app)) {
+    hook_->server = &server_;
+    app.setNodeFreshHandler([hook = hook_] {
+        std::lock_guard lock(hook->mutex);
+        if (hook->server) hook->server->restoreClusterState();
+    });
     app.http().setWebSocketHandler(
         [this](boost::asio::ip::tcp::socket socket, WebSocketUpgrade request) {
             server_.adopt(std::move(socket), std::move(request));
@@ -63,6 +77,11 @@ GameServerHost::GameServerHost(ServerApp& app, GameServer::Settings settings)
     page.counter("quorvi_game_battles_settled_total",
                  "Battle rows left open by the last run and settled at this start",
                  [this] { return static_cast<double>(server_.stats().battlesSettled); });
+}
+
+GameServerHost::~GameServerHost() {
+    std::lock_guard lock(hook_->mutex);
+    hook_->server = nullptr;
 }
 
 }  // namespace server::online

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <mutex>
 
 #include "server/api/web_api.h"
 #include "server/app/timed_store.h"
@@ -28,6 +29,8 @@ struct ServerApp::Parts {
     std::unique_ptr<TimedStore> store;
     std::shared_ptr<RedisClient> redis;
     std::function<void(const std::string&)> nodeLost;
+    // Set and cleared by the game server's host, which may go before the registry's thread.
+    std::mutex nodeFreshMutex;
     std::function<void()> nodeFresh;
     std::unique_ptr<NodeRegistry> nodes;
     MetricsPage metrics;
@@ -175,6 +178,7 @@ uint16_t ServerApp::start() {
         NodeRegistry::Options registry;
         registry.url = roomUrl();
         registry.onFresh = [parts = parts_.get()] {
+            std::lock_guard lock(parts->nodeFreshMutex);
             if (parts->nodeFresh) parts->nodeFresh();
         };
         parts_->nodes = std::make_unique<NodeRegistry>(
@@ -239,6 +243,7 @@ void ServerApp::takeOverNode(const std::string& node) {
     if (parts_->nodes) parts_->nodes->takeOver(node);
 }
 void ServerApp::setNodeFreshHandler(std::function<void()> handler) {
+    std::lock_guard lock(parts_->nodeFreshMutex);
     parts_->nodeFresh = std::move(handler);
 }
 std::shared_ptr<RedisClient> ServerApp::clusterRedis() const {

@@ -87,7 +87,8 @@ public:
     // the cluster; settles what it left. Set before start().
     void setNodeLostHandler(std::function<void(const std::string& node)> handler);
     // Told, on the registry's thread, when Redis lost this node's keys (restarted empty) and
-    // at the node's first heartbeat. Set before start().
+    // at the node's first heartbeat. Set before start(); an empty handler clears it, after
+    // any call under way has returned.
     void setNodeFreshHandler(std::function<void()> handler);
     // Settles a dead node of the cluster by the registry's claim-once path now (blocks; any
     // thread): when another node settles it, waits until that is done.

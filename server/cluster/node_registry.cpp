@@ -77,14 +77,33 @@ void NodeRegistry::beatOnce() {
         "redis.call('SET', KEYS[1], ARGV[1], 'PX', ARGV[2]) return had";
     const RedisReply had =
         redis_->command({"EVAL", kRenew, "1", aliveKey(node_), options_.url, ttl});
-    if (had.type == RedisReply::Type::integer && had.integer == 0 && options_.onFresh)
-        options_.onFresh();
-    redis_->command({"SADD", kNodes, node_});
+    const bool fresh = had.type == RedisReply::Type::integer && had.integer == 0;
+    if (fresh && options_.onFresh) options_.onFresh();
+    std::vector<std::string> add = {"SADD", kNodes, node_};
+    if (fresh) {
+        // Our own key was gone: Redis may have come back empty, and a node that died just
+        // before would then be listed nowhere, its battles settled by nobody.
+        const auto now = std::chrono::steady_clock::now();
+        for (const std::string& other : known_) {
+            add.push_back(other);
+            relisted_.emplace(other, now);
+        }
+    }
+    redis_->command(add);
     RedisReply members = redis_->command({"SMEMBERS", kNodes});
+    known_.clear();
     for (const RedisReply& m : members.elements) {
         const std::string& other = m.text;
         if (other == node_) continue;
-        if (redis_->command({"EXISTS", aliveKey(other)}).integer != 0) continue;
+        known_.insert(other);
+        if (redis_->command({"EXISTS", aliveKey(other)}).integer != 0) {
+            relisted_.erase(other);
+            continue;
+        }
+        if (auto r = relisted_.find(other);
+            r != relisted_.end() && std::chrono::steady_clock::now() - r->second < options_.ttl)
+            continue;
+        relisted_.erase(other);
         claim(other);
     }
 }

@@ -4,14 +4,18 @@
 // another listed without its key claims it (SET NX, so exactly one live node wins) and is told
 // `onDead(name)` once: it settles what the dead node left (its open battles), which the store
 // makes safe to do twice anyway. A node that stops in order leaves the set itself. The key holds
-// the node's room URL, where other nodes send the players whose game state it keeps.
+// the node's room URL, where other nodes send the players whose game state it keeps. A Redis
+// that comes back empty forgot the set: each node lists again the nodes it knew, so that one
+// that died meanwhile is still taken over (after a key's lifetime, which a live one outlives).
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -61,6 +65,13 @@ private:
     std::string node_;
     std::function<void(const std::string&)> onDead_;
     Options options_;
+    // The loop thread's memory of the cluster, for a Redis that comes back empty (restarted
+    // without its data) and so forgot which nodes there were: the other nodes listed at the
+    // last beat, and those this node listed again after such a restart, each with when it was
+    // first found quiet since. A node listed again is claimed only after a key's lifetime of
+    // quiet, so that a live node has time to renew its key.
+    std::set<std::string> known_;
+    std::map<std::string, std::chrono::steady_clock::time_point> relisted_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;

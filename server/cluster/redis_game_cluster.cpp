@@ -46,12 +46,19 @@ return 1
 
 // The search itself, behind the put-back's guard below. ARGV: account, hard (0/1), battle,
 // since (ms), node, the taken mark's life (ms), [force]. A ticket whose node is dead is thrown
-// away on the way: its player is gone with the node.
+// away on the way: its player is gone with the node, or is the one searching again.
 constexpr const char* kTakeOrQueue = R"lua(
 local me = ARGV[1]
 local ticket = 'quorvi:ticket:' .. me
 if redis.call('EXISTS', ticket) == 1 then
-  return {'waiting', redis.call('HGET', ticket, 'battle') or ''}
+  local at = redis.call('HGET', ticket, 'node')
+  if at == ARGV[5] or (at and redis.call('EXISTS', 'quorvi:node:' .. at) == 1) then
+    return {'waiting', redis.call('HGET', ticket, 'battle') or ''}
+  end
+  -- The search died with its node, and its player, back elsewhere, searches anew.
+  redis.call('DEL', ticket)
+  redis.call('ZREM', 'quorvi:queue:0', me)
+  redis.call('ZREM', 'quorvi:queue:1', me)
 end
 local queue = 'quorvi:queue:' .. ARGV[2]
 while true do
@@ -98,7 +105,7 @@ return 1
 
 // ARGV: second, waiter's node, message, the inbox's life (ms).
 constexpr const char* kReserve = R"lua(
-redis.call('SET', 'quorvi:home:' .. ARGV[1], ARGV[2])
+if ARGV[1] ~= '0' then redis.call('SET', 'quorvi:home:' .. ARGV[1], ARGV[2]) end
 local inbox = 'quorvi:inbox:' .. ARGV[2]
 redis.call('RPUSH', inbox, ARGV[3])
 redis.call('PEXPIRE', inbox, ARGV[4])
@@ -292,7 +299,12 @@ void RedisGameCluster::readInbox() {
             reachable = true;
             if (r.type == RedisReply::Type::array && r.elements.size() == 2) {
                 if (auto reservation = readReservation(r.elements[1].text)) {
-                    arrived_(std::move(*reservation));
+                    try {
+                        arrived_(std::move(*reservation));
+                    } catch (const std::exception& e) {
+                        // One reservation lost is one waiter held for nobody, put back later.
+                        spdlog::error("a reservation could not be taken in: {}", e.what());
+                    }
                 } else {
                     spdlog::warn("a message in the node's inbox that does not read was dropped");
                 }

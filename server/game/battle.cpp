@@ -52,6 +52,25 @@ void Battle::advance(TimePoint now) {
     if (phase_ == Phase::Running) runClock(now);
 }
 
+TimePoint Battle::nextChange() const {
+    switch (phase_) {
+        case Phase::Waiting: {
+            const TimePoint deadline = created_ + rules::startDeadline;
+            return anyReady_ ? std::min(deadline, firstReady_ + rules::readyGrace) : deadline;
+        }
+        case Phase::Running: {
+            // The clock runs from the later of the last look and the freeze's end; the seconds
+            // left change when its run reaches the next whole second.
+            const auto whole = std::chrono::duration_cast<std::chrono::seconds>(clockRun_);
+            const GameClock::duration toNext = whole + std::chrono::seconds(1) - clockRun_;
+            return std::max(clockSeen_, clockFrozenUntil_) + toNext;
+        }
+        case Phase::Finished:
+            break;
+    }
+    return TimePoint::max();
+}
+
 void Battle::start(TimePoint now) {
     phase_ = Phase::Running;
     clockSeen_ = now;

@@ -48,6 +48,10 @@ public:
     bool useBooster(int team, int boosterId, TimePoint now);
     // Starts a battle whose sides were too slow, ticks the clock, ends it at the time-out.
     void advance(TimePoint now);
+    // The earliest moment at which advance() changes the battle if nothing else happens to it
+    // first (its start by the deadlines, the clock's next whole second, which may be its end);
+    // TimePoint::max() once finished. Before it, advance() has nothing to do.
+    TimePoint nextChange() const;
 
     std::vector<BattleEvent> takeEvents();
     // The same into a vector the caller keeps, whose room this battle gets back: no

@@ -28,7 +28,8 @@ struct ClusterSearch {
     std::int64_t sinceMs = 0;  // its start on the wall clock: the queue's order on every node
 };
 
-// The waiter's node is told that `second` took its `waiter`'s ticket and is on its way.
+// The waiter's node is told that `second` took its `waiter`'s ticket and is on its way;
+// `second` 0: the player who took it is gone, and the waiter searches on at once.
 struct Reservation {
     std::string battleId;
     std::int64_t waiter = 0;

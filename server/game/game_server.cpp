@@ -62,6 +62,7 @@ struct GameServer::Impl {
 
     // Another node's second player took the ticket of a waiter of this node (cluster thread).
     void reserved(const Reservation& r) {
+        if (r.second == 0) return first().giveBackWaiter(r.waiter);
         Shard* at = nullptr;
         bool waiterHere = false;
         {
@@ -147,6 +148,9 @@ struct GameServer::Impl {
             asio::post(at->ioc, [at = at, account = account] {
                 at->refuse(account, rules::refusedMaintenance, kRestarting);
             });
+        if (shared.cluster)
+            for (auto& s : shards)
+                asio::post(s->ioc, [shard = s.get()] { shard->releaseIdleHomes(); });
     }
 
     bool drained() {

@@ -41,8 +41,9 @@ public:
         std::shared_ptr<GameCluster> cluster;
         // How long a waiter whose ticket another node took is held for its second player.
         std::chrono::steady_clock::duration reservationWait = std::chrono::seconds(10);
-        // The longest a frame waits for its connection's write, so that a thread's sends go
-        // out together (WriteBatch); 0: once the thread's current handlers have run.
+        // How often a game thread with connections reads what came for all of them and writes
+        // what that made (Shard::run), so that neither a tap nor a reader wakes it in between;
+        // 0: at once, as each frame arrives.
         std::chrono::steady_clock::duration sendWindow = std::chrono::milliseconds(1);
     };
 

@@ -5,7 +5,7 @@
 // the owner's business; every callback runs on the connection's thread.
 //
 // After the upgrade the framing is our own, over the bare socket: a tap costs one read, a
-// parse in place and, for what the game sends back, one write per window of the thread's
+// parse in place and, for what the game sends back, one write per run of the thread's
 // WriteBatch however many frames it holds. Beast only answers the upgrade request.
 
 #include <boost/asio/io_context.hpp>
@@ -43,8 +43,8 @@ public:
 
     void start(boost::beast::http::request<boost::beast::http::string_body> request,
                std::chrono::steady_clock::duration joinDeadline);
-    // Queues one binary message; what is queued leaves in one write when the thread's
-    // WriteBatch window ends. The bytes are copied, so one encoded frame may go to many.
+    // Queues one binary message; what is queued leaves in one write at the thread's next
+    // WriteBatch run. The bytes are copied, so one encoded frame may go to many.
     void send(std::string_view frame);
     void send(const std::string& frame) { send(std::string_view(frame)); }
     void send(const char* frame) { send(std::string_view(frame)); }
@@ -103,7 +103,7 @@ private:
     // Closes because the peer broke the framing: nothing it sends afterwards is read.
     void fail(std::uint16_t code);
     void scheduleFlush();
-    // The batch's window ended.
+    // The batch's run came.
     void flushBatched();
     void flush();
     void writeSome();

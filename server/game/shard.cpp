@@ -25,7 +25,24 @@ Shard::Shard(Shared& s, std::size_t index)
     callbacks.overLimit = [this](RoomConnection& c, const ValueMap& f) { onOverLimit(c, f); };
     callbacks.closed = [this](RoomConnection& c) { onClosed(c); };
     scheduleTick();
-    thread = std::thread([this] { ioc.run(); });
+    thread = std::thread([this] { run(); });
+}
+
+void Shard::run() {
+    const GameClock::duration window = settings.sendWindow;
+    if (window <= GameClock::duration::zero()) {
+        ioc.run();
+        return;
+    }
+    while (!ioc.stopped()) {
+        if (connections.empty()) {
+            ioc.run_one();
+            continue;
+        }
+        const TimePoint next = GameClock::now() + window;
+        ioc.poll();
+        std::this_thread::sleep_until(next);
+    }
 }
 
 std::string Shard::randomId(std::size_t length) {

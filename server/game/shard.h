@@ -278,6 +278,13 @@ struct Shard {
         TimePoint ropeSent{};
         // Each team's session while it has one, so that a tap's echoes need no look-up.
         std::array<Session*, 2> sessionOf{};
+        std::size_t dueIndex = 0;  // its place in `dues`
+    };
+
+    // When the tick must next look at a battle.
+    struct Due {
+        TimePoint at;
+        Slot* slot;
     };
 
     struct Seat {
@@ -298,7 +305,7 @@ struct Shard {
     const GameServer::Settings& settings;
     asio::io_context ioc{1};
     asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
-    WriteBatch writes{ioc, settings.sendWindow};
+    WriteBatch writes{ioc};
     asio::thread_pool storePool{1};
     asio::steady_timer ticker{ioc};
     std::thread thread;
@@ -312,6 +319,9 @@ struct Shard {
     // Into `sessions`, whose nodes stay put: the hot path finds a player's socket in one step.
     std::unordered_map<std::int64_t, Session*> sessionOfAccount;
     std::unordered_map<std::string, std::unique_ptr<Slot>> battles;
+    // Every battle here, in one flat array that the tick reads through, so that it touches
+    // only the battles that have something to do (a start, the clock's next second, a bot).
+    std::vector<Due> dues;
     std::unordered_map<std::int64_t, Seat> seats;
     std::unordered_map<std::int64_t, MissedResult> missedResults;
     TimePoint lastSweep{};
@@ -327,6 +337,11 @@ struct Shard {
 
     // ---- plumbing (shard.cpp) -------------------------------------------------------------------
 
+    // The thread's loop. While the thread has connections it wakes once a send window, reads
+    // what came for all of them, runs what that set off and writes it out together, so that
+    // neither a tap nor a reader wakes it in between; without connections it sleeps until a
+    // handler comes. A window of 0: a plain io_context run.
+    void run();
     std::string randomId(std::size_t length);
 
     // Runs a storage call on the worker thread and hands its answer back to this thread.
@@ -472,6 +487,12 @@ struct Shard {
     void onHomeOf(std::int64_t account, std::function<void(Shard&)> work);
     void advanceClusterSearches(TimePoint now, Matchmaker::Tick& tick);
     void putBack(std::int64_t account, const ClusterSearch& search, bool force);
+    // A waiter of this node whose ticket was taken by a player who is gone searches on in its
+    // old place (any thread).
+    void giveBackWaiter(std::int64_t waiter);
+    // A stopping node gives up the homes of its players who are in no battle here, so that
+    // their next join is served by a node that stays (their sessions here stay until the stop).
+    void releaseIdleHomes();
 
     // ---- battle events and results (shard_battles.cpp) ------------------------------------------
 
@@ -481,6 +502,10 @@ struct Shard {
     void booster(const Session& session, const ValueMap* data);
     void toTeam(const Slot& slot, int team, std::string_view frame);
     void pump(Slot& slot, TimePoint now);
+    void trackBattle(Slot& slot);
+    void untrackBattle(Slot& slot);
+    // Sets when the tick must next look at the battle; called after anything changed it.
+    void reschedule(Slot& slot);
     void sendRope(Slot& slot, TimePoint now);
     void finishBattle(Slot& slot);
     // Writes a finished battle's result; while the database is away it tries again each

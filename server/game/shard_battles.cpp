@@ -124,9 +124,41 @@ void Shard::pump(Slot& slot, TimePoint now) {
             }
             case BattleEvent::Kind::Finished:
                 finishBattle(slot);
+                reschedule(slot);
                 return;
         }
     }
+    reschedule(slot);
+}
+
+void Shard::trackBattle(Slot& slot) {
+    slot.dueIndex = dues.size();
+    dues.push_back({GameClock::now(), &slot});
+    reschedule(slot);
+}
+
+void Shard::untrackBattle(Slot& slot) {
+    const std::size_t i = slot.dueIndex;
+    if (i >= dues.size() || dues[i].slot != &slot) return;
+    dues[i] = dues.back();
+    dues[i].slot->dueIndex = i;
+    dues.pop_back();
+}
+
+void Shard::reschedule(Slot& slot) {
+    TimePoint at = TimePoint::max();
+    if (!slot.recording) {
+        if (slot.bot) {
+            // A bot acts at moments of its own: every tick.
+            at = TimePoint::min();
+        } else {
+            at = slot.battle.nextChange();
+            // A client hears from its battle every second, also while the clock stands still.
+            if (slot.battle.phase() == Battle::Phase::Running)
+                at = std::min(at, slot.ropeSent + 1s);
+        }
+    }
+    dues[slot.dueIndex].at = at;
 }
 
 void Shard::sendRope(Slot& slot, TimePoint now) {
@@ -220,6 +252,7 @@ void Shard::deliverResults(const std::string& id, const std::vector<BattleRecord
                           slot.battle, team, byTeam[team - 1], rivalLevel, xp, coin)));
     }
     logResult(slot.battle, records, teams, stored);
+    untrackBattle(slot);
     battles.erase(it);
     --shared.liveBattles;
     ++shared.statFinished;

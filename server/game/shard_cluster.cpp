@@ -127,8 +127,16 @@ void Shard::onQueueAnswer(std::int64_t account, std::optional<QueueAnswer> answe
             shared.entrants.erase(account);
         }
     }
-    // Cancelled or dropped meanwhile: its withdrawal follows this call on the cluster thread.
-    if (!ticket) return;
+    // Cancelled or dropped meanwhile: its withdrawal follows this call on the cluster thread,
+    // and a waiter whose ticket it took need not wait out a hold for nobody.
+    if (!ticket) {
+        if (!answer || answer->kind != QueueAnswer::Kind::paired) return;
+        if (answer->node == shared.cluster->node()) return giveBackWaiter(answer->waiter);
+        shared.clusterLater(
+            [c = shared.cluster, node = answer->node,
+             r = Reservation{answer->battleId, answer->waiter, 0, {}}] { c->reserve(node, r); });
+        return;
+    }
     if (!answer) {
         if (tell) refuse(account, rules::refusedMaintenance, kMatchmakingAway);
         return;
@@ -321,6 +329,40 @@ void Shard::tryArrival(std::int64_t account) {
             enterClusterSearch(account, request, *profile, fighterFor(account, *profile, request),
                                carried, nullptr);
         });
+}
+
+void Shard::giveBackWaiter(std::int64_t waiter) {
+    std::optional<ClusterSearch> back;
+    {
+        std::lock_guard lock(shared.mutex);
+        auto t = shared.clusterTickets.find(waiter);
+        // Paired meanwhile, or its bot rival or expiry is being decided: that stands.
+        if (t == shared.clusterTickets.end() || !shared.entrants.count(waiter) ||
+            shared.startingOf.count(waiter) || shared.withdrawing.count(waiter))
+            return;
+        shared.held.erase(waiter);
+        if (!shared.matchmaker.waitingBattle(waiter))
+            shared.matchmaker.requeue(waiter, t->second.search.hardMode, t->second.search.battleId,
+                                      t->second.since);
+        back = t->second.search;
+    }
+    spdlog::info("account {}: the player who took its ticket is gone; searching on", waiter);
+    putBack(waiter, *back, true);
+}
+
+void Shard::releaseIdleHomes() {
+    std::vector<std::int64_t> idle;
+    {
+        std::lock_guard lock(shared.mutex);
+        for (const auto& [account, session] : sessionOfAccount)
+            if (!seats.count(account) && !shared.startingOf.count(account)) idle.push_back(account);
+    }
+    if (idle.empty()) return;
+    spdlog::info("stopping: {} players in no battle may be served by another node", idle.size());
+    shared.clusterLater([c = shared.cluster, idle = std::move(idle)] {
+        for (std::int64_t account : idle)
+            c->releaseHome(account);
+    });
 }
 
 void Shard::advanceClusterSearches(TimePoint now, Matchmaker::Tick& tick) {

@@ -331,6 +331,7 @@ void Shard::createBattle(const Pairing& p, std::vector<Entrant> humans,
     if (f2.isBot) slot->bot.emplace(2, slot->battle.side(2), rng, now);
     Slot* raw = slot.get();
     battles[p.battleId] = std::move(slot);
+    trackBattle(*raw);
     for (int team : {1, 2}) {
         const std::int64_t account = raw->battle.side(team).accountId;
         if (account == 0) continue;

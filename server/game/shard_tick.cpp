@@ -82,14 +82,19 @@ void Shard::advanceMatchmaker(TimePoint now) {
 void Shard::tick() {
     const TimePoint now = GameClock::now();
     if (runsMatchmaker) advanceMatchmaker(now);
-    for (auto& [id, slot] : battles) {
-        if (slot->recording) continue;
-        if (slot->bot) slot->bot->act(slot->battle, now);
-        pump(*slot, now);
+    // By index: a battle made meanwhile is added at the end, and none ends during the loop (a
+    // finished one waits for its result to be stored).
+    for (std::size_t i = 0; i < dues.size(); ++i) {
+        if (dues[i].at > now) continue;
+        Slot& slot = *dues[i].slot;
+        if (slot.bot) slot.bot->act(slot.battle, now);
+        pump(slot, now);
         // Also while the clock stands still: a client hears from its battle every second.
-        if (!slot->recording && slot->battle.phase() == Battle::Phase::Running &&
-            now - slot->ropeSent >= 1s)
-            sendRope(*slot, now);
+        if (!slot.recording && slot.battle.phase() == Battle::Phase::Running &&
+            now - slot.ropeSent >= 1s) {
+            sendRope(slot, now);
+            reschedule(slot);
+        }
     }
     if (now - lastSweep >= 1s) {
         lastSweep = now;

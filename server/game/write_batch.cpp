@@ -6,25 +6,19 @@
 
 namespace server::online {
 
-WriteBatch::WriteBatch(boost::asio::io_context& ioc, std::chrono::steady_clock::duration window)
-    : ioc_(ioc), timer_(ioc), window_(window) {}
+WriteBatch::WriteBatch(boost::asio::io_context& ioc) : ioc_(ioc) {}
 
 void WriteBatch::add(std::shared_ptr<RoomConnection> connection) {
     queued_.push_back(std::move(connection));
-    if (armed_) return;
-    armed_ = true;
-    if (window_ <= std::chrono::steady_clock::duration::zero()) {
-        boost::asio::post(ioc_, [this] { run(); });
-        return;
-    }
-    timer_.expires_after(window_);
-    timer_.async_wait([this](const boost::system::error_code&) { run(); });
+    if (posted_) return;
+    posted_ = true;
+    boost::asio::post(ioc_, [this] { run(); });
 }
 
 void WriteBatch::run() {
-    armed_ = false;
-    // A flush may end a connection, whose owner may queue frames for others: those wait for
-    // the next window.
+    posted_ = false;
+    // A flush may end a connection, whose owner may queue frames for others: those go in the
+    // next run.
     running_.swap(queued_);
     for (const auto& connection : running_)
         connection->flushBatched();

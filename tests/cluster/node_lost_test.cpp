@@ -3,19 +3,25 @@
 // paired them there) is killed outright. Its players come back through the same address to a
 // live node within seconds; every battle is settled once by the rule for battles that could
 // not finish (the entry given back), each player is told once, and the store shows nothing
-// paid twice and nothing lost, also after the dead node starts again.
+// paid twice and nothing lost, also after the dead node starts again. A search of the dead
+// node is made again elsewhere, and a paying request it was in the middle of is paid once.
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 
+#include "server/service/kill_points.h"
 #include "server/store/postgres_store.h"
 #include "server/store/store.h"
 #include "tests/cluster/scripted_player.h"
 #include "tests/fixtures/cluster_nodes/cluster_nodes.h"
 #include "tests/fixtures/cluster_nodes/node_front.h"
+#include "tests/fixtures/cluster_services/cluster_services.h"
 
 namespace server::online {
 namespace {
@@ -45,11 +51,12 @@ struct NodeKilled : ::testing::Test {
     }
     // The battle's rows as the shared database has them.
     std::vector<BattleRow> rowsOf(const std::string& battleId) {
-        PostgresStore store(cluster.store());
+        if (!store) store = std::make_unique<PostgresStore>(cluster.store());
         std::vector<BattleRow> rows;
-        store.read([&](StoreTx& tx) { rows = tx.battleSides(battleId); });
+        store->read([&](StoreTx& tx) { rows = tx.battleSides(battleId); });
         return rows;
     }
+    std::unique_ptr<PostgresStore> store;
     bool settled(const std::string& battleId) {
         const auto rows = rowsOf(battleId);
         if (rows.empty()) return false;
@@ -205,6 +212,103 @@ TEST_F(NodeKilled, PlayersWhoStartedOnTwoNodesAreToldOnceWhenTheBattlesNodeDies)
     ASSERT_EQ(ann.gold(web), kStartGold - 20 - 34);
     ASSERT_EQ(bob.gold(web), kStartGold - 20);
     killTheFirstNodeAndCheck(players, front, web);
+}
+
+// A search waiting on node-1 when it dies cost nothing and is not kept: its player comes back
+// on another node, searches again, and meets the next searcher there, charged once.
+TEST_F(NodeKilled, ASearcherOfTheDeadNodeSearchesAgainAndMeetsTheNextSearcher) {
+    fixtures::NodeFront front({cluster.port(0), cluster.port(1), cluster.port(2)});
+    HttpClient web(front.baseUrl());
+    Player cat(web, "cat"), dan(web, "dan");
+    ASSERT_TRUE(cat.join(cluster.port(0)));
+    ASSERT_TRUE(dan.join(cluster.port(1)));
+    cat.search();
+    const platform::ValueMap waiting = cat.searchAnswer(true);
+    ASSERT_TRUE(dataOf(waiting));
+    ASSERT_EQ(dataOf(waiting)->byteAt("founded"), std::uint8_t{0});
+
+    cluster.kill(0);
+    cat.room->waitForClose(5s);
+    ASSERT_TRUE(cat.join(front.port()));
+    EXPECT_TRUE(cat.cancelledBeforeStatus().empty());
+    cat.search();
+    const platform::ValueMap again = cat.searchAnswer(true);
+    ASSERT_TRUE(dataOf(again));
+    EXPECT_EQ(dataOf(again)->byteAt("founded"), std::uint8_t{0});
+    dan.search();
+    dan.found();
+    cat.found();
+    EXPECT_EQ(cat.battleId, dan.battleId);
+    EXPECT_FALSE(cat.battleId.empty());
+    EXPECT_EQ(cat.gold(web), kStartGold - 20);
+    EXPECT_EQ(dan.gold(web), kStartGold - 20);
+}
+
+// Node-1 dies and Redis comes back empty right after, with the list of nodes and the homes
+// gone: the live nodes still find node-1 quiet and settle its battle once, and its players,
+// back on a live node, are told once with every coin back.
+TEST_F(NodeKilled, WhileRedisComesBackEmptyItsBattleIsStillSettledOnce) {
+    fixtures::NodeFront front({cluster.port(0), cluster.port(1), cluster.port(2)});
+    HttpClient web(front.baseUrl());
+    Player ann(web, "ann"), bob(web, "bob");
+    ASSERT_TRUE(ann.join(cluster.port(0)));
+    ASSERT_TRUE(bob.join(cluster.port(0)));
+    ann.search();
+    bob.search();
+    bob.found();
+    ann.found();
+    ann.ready();
+    bob.ready();
+    ann.room->waitForMessage("game_ready");
+    ASSERT_EQ(ann.gold(web), kStartGold - 20);
+
+    cluster.kill(0);
+    auto& redis = fixtures::LocalRedis::shared();
+    redis.kill();
+    redis.start();
+    const auto restarted = std::chrono::steady_clock::now();
+    while (!settled(ann.battleId) && std::chrono::steady_clock::now() < restarted + 30s)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(settled(ann.battleId));
+    for (Player* p : {&ann, &bob}) {
+        ASSERT_TRUE(p->join(front.port())) << p->name;
+        EXPECT_EQ(p->cancelledBeforeStatus(), std::vector<std::string>{ann.battleId}) << p->name;
+        ASSERT_TRUE(p->join(front.port())) << p->name;
+        EXPECT_TRUE(p->cancelledBeforeStatus().empty()) << p->name;
+        EXPECT_EQ(p->gold(web), kStartGold) << p->name;
+    }
+}
+
+// A node killed inside a paying request's transaction, or right after its commit, before the
+// reply: the game sends the request again with its Idempotency-Key, and through the one address
+// it reaches another node, which pays it once (or answers the reply kept with the change).
+TEST_F(NodeKilled, AtAPayingRequestsCommitItsRepeatOnAnotherNodeIsPaidOnce) {
+    const struct {
+        std::string_view point;
+        const char* player;
+    } cases[] = {{kill_points::kPayingChangeMade, "eve"},
+                 {kill_points::kPayingChangeCommitted, "fay"}};
+    for (const auto& [point, player] : cases) {
+        SCOPED_TRACE(std::string(point));
+        cluster.node(0).stop(SIGTERM);  // a no-op after the first case's kill
+        cluster.node(0).options().extraArgs.push_back("--kill-at");
+        cluster.node(0).options().extraArgs.push_back(std::string(point));
+        ASSERT_TRUE(cluster.start(0)) << cluster.missing();
+        fixtures::NodeFront front({cluster.port(0), cluster.port(1), cluster.port(2)});
+        HttpClient web(front.baseUrl());
+        const Player eve(HttpClient(cluster.baseUrl(1)), player);
+        const std::string body = R"({"shopItemId":"gold-free","withAds":true})";
+        const std::vector<std::string> key = {"Idempotency-Key: video-1"};
+        EXPECT_EQ(web.post("/api/player/shop/buy", body, eve.token, key).httpStatus, 0);
+        const int status = cluster.node(0).stop(0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        const auto again = web.post("/api/player/shop/buy", body, eve.token, key);
+        EXPECT_EQ(again.status(), 200) << again.body;
+        EXPECT_NE(front.lastNode(), 0);
+        EXPECT_EQ(web.post("/api/player/shop/buy", body, eve.token, key).body, again.body);
+        EXPECT_EQ(eve.gold(web), kStartGold + 100);
+        cluster.node(0).options().extraArgs.resize(cluster.node(0).options().extraArgs.size() - 2);
+    }
 }
 
 }  // namespace

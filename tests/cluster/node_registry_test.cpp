@@ -1,5 +1,6 @@
 // Nodes that keep a heartbeat in Redis: one that goes quiet is taken over by exactly one live
-// node, once; one that leaves in order is taken over by nobody.
+// node, once, also when Redis forgot the nodes meanwhile; one that leaves in order is taken
+// over by nobody.
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,25 @@ TEST_F(Registries, ANodeThatLeavesInOrderIsNobodysToSettle) {
     b.reset();
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(taken().empty());
+}
+
+// Redis restarted without its data just after a node died: the list of nodes went with it,
+// and the live nodes list again the ones they knew. The dead one is still taken over once;
+// the live ones, renewing their keys, never are.
+TEST_F(Registries, ANodeThatDiedIsTakenOverEvenWhenRedisComesBackEmpty) {
+    auto a = node("a"), b = node("b"), c = node("c");
+    std::this_thread::sleep_for(200ms);
+    c->vanish();
+    auto& server = fixtures::LocalRedis::shared();
+    server.kill();
+    server.start();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (taken().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(1s);
+    auto t = taken();
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_TRUE(t[0] == "a took c" || t[0] == "b took c") << t[0];
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "server/app/game_server_host.h"
 #include "server/cluster/redis_client.h"
+#include "server/cluster/redis_game_cluster.h"
 #include "server/store/store.h"
 #include "tests/fixtures/cluster_services/cluster_services.h"
 #include "tests/server/test_server.h"
@@ -172,7 +173,7 @@ struct TwoGameNodes : ::testing::Test {
             s.seed = 11;
             s.botRivalAfter = {};  // two searchers always meet
             s.battleSeconds = 2;
-            s.reservationWait = 1s;
+            s.reservationWait = 2s;
             n->host = std::make_unique<GameServerHost>(app, s);
         };
         n->web = std::make_unique<server::testing::TestServer>(setup);
@@ -264,6 +265,31 @@ TEST_F(TwoGameNodes, AWaiterWhoseSecondNeverComesSearchesOnInItsPlace) {
     EXPECT_EQ(a->web->profile(bob.token).coin, 250);
 }
 
+// The player who took a waiter's ticket is gone before it could be sent on: the waiter's node
+// is told so and its search goes on at once, without waiting for a bot or its expiry.
+TEST_F(TwoGameNodes, AWaiterWhoseTakerVanishedSearchesOnAtOnce) {
+    Roamer ann = player("ann"), cid = player("cid");
+    ann.join(a->port);
+    cid.join(b->port);
+    ann.search();
+    ann.message("match_making");
+    // A node-b player takes the ticket and leaves at once: what its node then tells node-a.
+    RedisGameCluster phantom(
+        std::make_shared<RedisClient>(fixtures::LocalRedis::shared().address(),
+                                      fixtures::LocalRedis::shared().password()),
+        "node-b", nullptr);
+    ClusterSearch s;
+    s.battleId = "never";
+    const QueueAnswer taken = phantom.search(999, s);
+    ASSERT_EQ(taken.kind, QueueAnswer::Kind::paired);
+    phantom.reserve("node-a", Reservation{taken.battleId, taken.waiter, 0, {}});
+    cid.search();
+    auto cidFound = std::async(std::launch::async, [&] { return cid.found(); });
+    ann.found();
+    cidFound.get();
+    EXPECT_EQ(ann.battleId, cid.battleId);
+}
+
 // The waiter cancels while its second player is on the way: the cancel holds (nothing was
 // charged), and the second, arriving, searches on and meets the next one.
 TEST_F(TwoGameNodes, AWaiterWhoCancelsBeforeItsSecondArrivesLeavesItSearching) {
@@ -308,6 +334,35 @@ TEST_F(TwoGameNodes, ASecondJoinOnTheOtherNodeIsSentHomeAndReplacesTheSession) {
     third.client->rejoin(session, first.token);
     EXPECT_FALSE(third.joined().empty());
     EXPECT_EQ(third.port, a->port);
+}
+
+// A node that stops lets its players who are in no battle be served elsewhere at once, while
+// a player in a battle there is still sent to it.
+TEST_F(TwoGameNodes, AStoppingNodeLetsItsIdlePlayersGoAndKeepsThoseInABattle) {
+    Roamer eve = player("eve"), fay = player("fay"), gus = player("gus");
+    eve.join(a->port);
+    fay.join(a->port);
+    gus.join(a->port);
+    eve.search();
+    eve.message("match_making");
+    fay.search();
+    eve.found();
+    fay.found();
+    a->game().drain();
+    RedisClient redis(fixtures::LocalRedis::shared().address(),
+                      fixtures::LocalRedis::shared().password());
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline &&
+           redis.command({"KEYS", "quorvi:home:*"}).elements.size() != 2)
+        std::this_thread::sleep_for(20ms);
+    Roamer gusAgain;
+    gusAgain.token = gus.token;
+    gusAgain.join(b->port);
+    EXPECT_EQ(gusAgain.followed, 0);
+    Roamer eveAgain;
+    eveAgain.token = eve.token;
+    eveAgain.join(b->port);
+    EXPECT_EQ(eveAgain.port, a->port);
 }
 
 // The home node died with a battle open: the join elsewhere takes the home over and settles

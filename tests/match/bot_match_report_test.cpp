@@ -161,7 +161,7 @@ TEST(BotMatchReport, IsSentOnceAndAFrozenClockStaysStoppedAfterTheEnd) {
 // profile: it must not wipe the new battle id, and the stored profile ends up as the server's
 // current one (which holds these rewards) rather than the older one in the late answer.
 TEST(BotMatchReport, ALateAnswerTouchesOnlyItsOwnBattleAndNoNewerProfile) {
-    FinishedMatch m({.body = answer(-1, "[]"), .delaySeconds = 1});
+    FinishedMatch m({.body = answer(-1, "[]"), .held = true});
     m.api.server.reply("/api/player/profile",
                        {.body = R"({"status":200,"player":{"username":"tester","coin":777}})"});
     ASSERT_TRUE(m.api.server.waitForRequests(1));
@@ -169,6 +169,7 @@ TEST(BotMatchReport, ALateAnswerTouchesOnlyItsOwnBattleAndNoNewerProfile) {
     Player newer = LocalStorage::readPlayerData()->player;
     newer.coin = 500;
     ASSERT_TRUE(LocalStorage::savePlayerData({}, newer));
+    m.api.server.releaseHeld();
     ASSERT_TRUE(pumpUntil(
         m.match.game(), [&] { return m.storedCoin() == 777; }, 10))
         << m.storedCoin();

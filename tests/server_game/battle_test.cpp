@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "server/game/online_rules.h"
 
@@ -73,6 +76,79 @@ TEST(BattleStart, ABotSideWaitsForItsHuman) {
     EXPECT_EQ(b.phase(), Battle::Phase::Waiting);
     b.ready(1, at(10));
     EXPECT_EQ(b.phase(), Battle::Phase::Running);
+}
+
+// The game server's tick looks at a battle only from nextChange() on: before it advancing
+// changes nothing, at it the battle starts or its clock ticks.
+TEST(BattleNextChange, NothingHappensBeforeItAndTheStartOrTheClockAtIt) {
+    using Kind = BattleEvent::Kind;
+    const double freeze = std::chrono::duration<double>(rules::freezeTimeLength).count();
+    struct Case {
+        const char* what;
+        std::function<Battle()> make;
+        double expected;
+        Kind kind;
+    };
+    const std::vector<Case> cases = {
+        {"nobody ready",
+         [] { return Battle("b1", fighter("p1", 0.04), fighter("p2", 0.04), at(0)); }, 15,
+         Kind::Started},
+        {"one side ready",
+         [] {
+             Battle b("b1", fighter("p1", 0.04), fighter("p2", 0.04), at(0));
+             b.ready(2, at(2));
+             return b;
+         },
+         3, Kind::Started},
+        {"running", [] { return running(); }, 1, Kind::Tick},
+        {"running, looked at mid-second",
+         [] {
+             Battle b = running();
+             b.advance(at(2.5));
+             return b;
+         },
+         3, Kind::Tick},
+        {"clock frozen mid-second",
+         [] {
+             Battle b = running(0.04, 0.04, {rules::freezeTime});
+             b.useBooster(1, rules::freezeTime, at(2.5));
+             return b;
+         },
+         2.5 + freeze + 0.5, Kind::Tick},
+        {"after a reverse time",
+         [] {
+             Battle b = running(0.04, 0.04, {rules::reverseTime});
+             b.advance(at(10.25));
+             b.useBooster(1, rules::reverseTime, at(10.25));
+             return b;
+         },
+         11, Kind::Tick},
+        {"last second",
+         [] {
+             Battle b = running();
+             b.advance(at(29.5));
+             return b;
+         },
+         30, Kind::Finished},
+    };
+    auto has = [](const std::vector<BattleEvent>& events, Kind kind) {
+        return std::any_of(events.begin(), events.end(),
+                           [kind](const BattleEvent& e) { return e.kind == kind; });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Battle b = c.make();
+        b.takeEvents();
+        const TimePoint next = b.nextChange();
+        EXPECT_EQ(next, at(c.expected));
+        b.advance(next - std::chrono::nanoseconds(1));
+        EXPECT_TRUE(b.takeEvents().empty());
+        b.advance(next);
+        EXPECT_TRUE(has(b.takeEvents(), c.kind));
+    }
+    Battle over = running();
+    over.advance(at(31));
+    EXPECT_EQ(over.nextChange(), TimePoint::max());
 }
 
 TEST(BattleRope, EachSideSeesItsOwnHeroOnTheRight) {

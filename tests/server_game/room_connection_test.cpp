@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <array>
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -51,7 +52,7 @@ bool until(Done done) {
 struct Loop {
     asio::io_context ioc;
     asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
-    WriteBatch writes{ioc, 1ms};
+    WriteBatch writes{ioc};
     std::thread thread{[this] { ioc.run(); }};
     ~Loop() {
         work.reset();
@@ -340,6 +341,60 @@ TEST_F(ConnectionTest, FramesThatAreHandedOnArriveWholeAndInOrder) {
         }
         disconnect();
     }
+}
+
+// One batch of writes holds frames for several connections at once: each connection's frames
+// still arrive whole and in the order they were made, and a close made in the same batch
+// follows its connection's frames.
+TEST(WriteBatchTest, ABatchsFramesArriveWholeAndInOrderOnEveryConnection) {
+    Loop loop;
+    tcp::acceptor acceptor(loop.ioc, {asio::ip::make_address("127.0.0.1"), 0});
+    constexpr int frames = 300;
+    std::array<std::shared_ptr<RoomConnection>, 2> conns;
+    RoomConnection::Callbacks callbacks;
+    callbacks.frame = [&](RoomConnection&, ValueMap&&) {
+        for (int i = 0; i < frames; ++i)
+            for (int k = 0; k < 2; ++k)
+                conns[k]->send(numbered("n", i, k == 0 ? 0 : 200));
+        conns[0]->close(1000);
+    };
+    callbacks.closed = [](RoomConnection&) {};
+    std::array<std::optional<RawClient>, 2> clients;
+    for (int k = 0; k < 2; ++k) {
+        clients[k].emplace(acceptor.local_endpoint().port());
+        tcp::socket socket(loop.ioc);
+        acceptor.accept(socket);
+        boost::beast::flat_buffer buffer;
+        boost::beast::http::request<boost::beast::http::string_body> request;
+        boost::beast::http::read(socket, buffer, request);
+        std::promise<void> started;
+        asio::post(loop.ioc, [&, k] {
+            conns[k] =
+                std::make_shared<RoomConnection>(std::move(socket), callbacks, loop.writes, k + 1);
+            conns[k]->start(std::move(request), 30s);
+            started.set_value();
+        });
+        started.get_future().wait();
+        clients[k]->upgraded();
+    }
+    clients[0]->write(binary(small));
+    for (int k = 0; k < 2; ++k) {
+        for (int i = 0; i < frames; ++i) {
+            auto f = clients[k]->read();
+            ASSERT_TRUE(f) << "connection " << k << ", frame " << i;
+            EXPECT_EQ(numberOf(f->payload), i) << "connection " << k;
+        }
+    }
+    EXPECT_EQ(clients[0]->closeCode(), 1000);
+    std::promise<void> dropped;
+    asio::post(loop.ioc, [&] {
+        for (auto& c : conns) {
+            c->drop();
+            c.reset();
+        }
+        dropped.set_value();
+    });
+    dropped.get_future().wait();
 }
 
 TEST_F(ConnectionTest, AFrameDeliveredByteByByteIsOneFrame) {
