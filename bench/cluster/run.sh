@@ -18,12 +18,16 @@
 # when missing, loadgen must be built: cmake --build build-release --target loadgen).
 # --netns: every node in a network namespace of its own, the load in another, all joined by a
 # bridge (scripts/cluster's QUORVI_CLUSTER_NETNS), so that nothing shares one loopback; root.
-# --no-web: players only (for a layout of cores that gives nginx more and PostgreSQL less).
+# --no-web: players only.
 # Cores (environment): SERVICE_CORES (0-2: PostgreSQL and Redis), NGINX_CORES ("3 4 5 6"),
 # NODE_CORES ("7 8 9 10"), CLIENT_CORES (11-14: loadgen and wrk); NODE_THREADS (8: connection
 # threads of each node, which wait for PostgreSQL in turn); NGINX_RT (1: nginx's workers run
 # first on their cores, as on cores set apart for them; 0: as any other process); NICE (0:
 # the nodes' and loadgen's niceness, -20 puts them ahead of other work on a shared machine).
+# GAME_SERVICE_CORES, GAME_NGINX_CORES, GAME_NODE_CORES, GAME_CLIENT_CORES: other cores for
+# the players than for the web reads (the cluster is started again between the two), since
+# the reads want PostgreSQL's cores and the players nginx's: for example GAME_SERVICE_CORES=0
+# GAME_NGINX_CORES="1 2 3 4 5 6 7" GAME_NODE_CORES="8 9 10 11" GAME_CLIENT_CORES=12-14.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -55,11 +59,21 @@ done
 [ -x "$build/bin/loadgen" ] || { echo "run.sh: no $build/bin/loadgen (build it first)" >&2; exit 2; }
 command -v wrk >/dev/null || { echo "run.sh: wrk is missing (scripts/setup installs it)" >&2; exit 2; }
 
-service_cores=${SERVICE_CORES:-0-2}
-nginx_cores=${NGINX_CORES:-3 4 5 6}
-read -r -a node_cores <<<"${NODE_CORES:-7 8 9 10}"
-client_cores=${CLIENT_CORES:-11-14}
-client_threads=$(taskset -c "$client_cores" nproc)
+# The cores of the web reads, and of the players when no GAME_* names others.
+web_layout=("${SERVICE_CORES:-0-2}" "${NGINX_CORES:-3 4 5 6}" "${NODE_CORES:-7 8 9 10}" "${CLIENT_CORES:-11-14}")
+game_layout=("${GAME_SERVICE_CORES:-${web_layout[0]}}" "${GAME_NGINX_CORES:-${web_layout[1]}}"
+  "${GAME_NODE_CORES:-${web_layout[2]}}" "${GAME_CLIENT_CORES:-${web_layout[3]}}")
+relayout=0
+[ "${web_layout[*]}" = "${game_layout[*]}" ] || relayout=1
+# Sets the cores that the next `cluster up` and the load use: layout web|game.
+layout() {
+  local -n cores=${1}_layout
+  service_cores=${cores[0]} nginx_cores=${cores[1]} client_cores=${cores[3]}
+  read -r -a node_cores <<<"${cores[2]}"
+  client_threads=$(taskset -c "$client_cores" nproc)
+  export QUORVI_SERVICE_CPUS=$service_cores QUORVI_NGINX_CPUS=$nginx_cores
+}
+layout web
 niceness=${NICE:-0}
 
 scratch=$(mktemp -d)
@@ -67,7 +81,7 @@ chmod 755 "$scratch" # PostgreSQL runs as its own user
 export QUORVI_CLUSTER_DIR=$scratch/cluster QUORVI_CLUSTER_PORT=18080 \
   QUORVI_CLUSTER_PG_PORT=18432 QUORVI_CLUSTER_REDIS_PORT=18379 QUORVI_CLUSTER_NODE_PORT=18100 \
   QUORVI_CLUSTER_NETNS=$netns QUORVI_SERVER=$build/bin/quorvi-server \
-  QUORVI_SERVICE_CPUS=$service_cores QUORVI_NGINX_CPUS=$nginx_cores QUORVI_NGINX_RT=${NGINX_RT:-1} \
+  QUORVI_NGINX_RT=${NGINX_RT:-1} \
   QUORVI_NODE_ARGS="--fast-password-hash --bot-after 0 --threads ${NODE_THREADS:-8} --game-threads 1 --log-level warn"
 cluster() { "$root/scripts/cluster" "$@"; }
 trap 'cluster wipe >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
@@ -209,21 +223,37 @@ handshakes() {
   done | sort -g | awk '{ v[NR] = $1 * 1000 } END { printf "%.2f %.2f\n", v[int(NR / 2)], v[int(NR * 0.99)] }'
 }
 
-echo "cores: PostgreSQL and Redis $service_cores, nginx ${nginx_cores// /,}, nodes ${node_cores[*]}, load $client_cores; netns $netns"
-table="| nodes | players at p99 < 10 ms, errors 0 | p99 there | redirects | cores busy: nginx, all nodes | load | profile reads req/s | p99 | non-2xx | load |"$'\n'
-table+="|---|---|---|---|---|---|---|---|---|---|"$'\n'
-for n in $node_counts; do
-  [ "$n" -le "${#node_cores[@]}" ] || { echo "run.sh: $n nodes need $n NODE_CORES" >&2; exit 2; }
+say_layout() { echo "cores${1:-}: PostgreSQL and Redis $service_cores, nginx ${nginx_cores// /,}, nodes ${node_cores[*]}, load $client_cores; netns $netns"; }
+say_layout
+if [ "$relayout" = 1 ]; then
+  layout game
+  say_layout " of the players"
+  layout web
+fi
+# Starts n nodes on the current layout's cores.
+up_nodes() {
+  local n=$1 pid
+  [ "$n" -le "${#node_cores[@]}" ] || { echo "run.sh: $n nodes need $n node cores" >&2; exit 2; }
   export QUORVI_NODE_CPUS="${node_cores[*]:0:$n}"
   cluster up "$n" >/dev/null
   if [ "$niceness" != 0 ]; then
     for pid in $(node_pids); do renice -n "$niceness" $(ls "/proc/$pid/task") >/dev/null; done
   fi
+}
+table="| nodes | players at p99 < 10 ms, errors 0 | p99 there | redirects | cores busy: nginx, all nodes | load | profile reads req/s | p99 | non-2xx | load |"$'\n'
+table+="|---|---|---|---|---|---|---|---|---|---|"$'\n'
+for n in $node_counts; do
+  up_nodes "$n"
   echo "$n node(s):"
   web_rps=- web_p99=- web_bad=- web_load=-
   if [ "$web" = 1 ]; then
     read -r web_rps web_p99 web_bad web_load < <(web_reads "$n")
     echo "    profile reads: $web_rps req/s, p99 $web_p99, non-2xx $web_bad (load $web_load)"
+  fi
+  if [ "$relayout" = 1 ]; then
+    cluster wipe >/dev/null
+    layout game
+    up_nodes "$n"
   fi
   read -r players p99 redirects ncpu dcpu game_load < <(most_players "$n")
   table+="| $n | $players | $p99 ms | $redirects | $ncpu, $dcpu | $game_load | $web_rps | $web_p99 | $web_bad | $web_load |"$'\n'
@@ -233,6 +263,7 @@ for n in $node_counts; do
     [ "$ab_rounds" = 0 ] || nginx_ab
   fi
   cluster wipe >/dev/null
+  layout web
 done
 echo
 printf '%s' "$table"
