@@ -72,12 +72,17 @@ if "$make_site" --listen '80; include /etc/passwd' a=127.0.0.1:2 >/dev/null 2>&1
   fail "make-site took a listen address with a directive in it"
 fi
 
-# A real nginx in front of two stand-in nodes that answer with their own name.
+# A real nginx in front of two stand-in nodes that answer with their own name. A port found
+# free can be taken by another test before it is bound, so a front that did not come up is
+# started again on other ports.
 names=(node-1 node-2)
-nodes=()
-for name in "${names[@]}"; do
-  p=$(free_port)
-  python3 - "$p" "$name" <<'EOF' &
+get() { curl -s --max-time 5 "http://127.0.0.1:$listen$1" || true; }
+start_front() {
+  local name p
+  nodes=()
+  for name in "${names[@]}"; do
+    p=$(free_port)
+    python3 - "$p" "$name" <<'EOF' &
 import http.server, sys
 port, name = int(sys.argv[1]), sys.argv[2]
 class Node(http.server.BaseHTTPRequestHandler):
@@ -91,24 +96,37 @@ class Node(http.server.BaseHTTPRequestHandler):
         pass
 http.server.HTTPServer(("127.0.0.1", port), Node).serve_forever()
 EOF
-  pids+=($!)
-  nodes+=("$name=127.0.0.1:$p")
-done
-listen=$(free_port)
-"$make_site" --listen "127.0.0.1:$listen" "${nodes[@]}" >"$scratch/site.conf"
-main_conf "$scratch/site.conf" >"$scratch/nginx.conf"
-nginx -p "$scratch" -c "$scratch/nginx.conf" || fail "nginx did not start: $(cat "$scratch/error.log")"
-
-get() { curl -s --max-time 5 "http://127.0.0.1:$listen$1" || true; }
+    pids+=($!)
+    nodes+=("$name=127.0.0.1:$p")
+  done
+  listen=$(free_port)
+  "$make_site" --listen "127.0.0.1:$listen" "${nodes[@]}" >"$scratch/site.conf"
+  main_conf "$scratch/site.conf" >"$scratch/nginx.conf"
+  nginx -p "$scratch" -c "$scratch/nginx.conf" 2>>"$scratch/start.log" || return 1
+  for _ in $(seq 100); do
+    if [ "$(get /ws/node-1)" = "node-1 /ws" ] && [ "$(get /ws/node-2)" = "node-2 /ws" ]; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+stop_front() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  pids=()
+  [ ! -f "$scratch/nginx.pid" ] || kill "$(cat "$scratch/nginx.pid")" 2>/dev/null || true
+  rm -f "$scratch/nginx.pid"
+}
 ready=0
-for _ in $(seq 100); do
-  if [ "$(get /ws/node-1)" = "node-1 /ws" ] && [ "$(get /ws/node-2)" = "node-2 /ws" ]; then
+for _ in 1 2 3; do
+  if start_front; then
     ready=1
     break
   fi
-  sleep 0.1
+  stop_front
 done
-[ "$ready" = 1 ] || fail "/ws/NAME does not reach that node's /ws: $(get /ws/node-1), $(get /ws/node-2)"
+[ "$ready" = 1 ] || fail "/ws/NAME does not reach that node's /ws: $(get /ws/node-1), $(get /ws/node-2); $(cat "$scratch/start.log" "$scratch/error.log" 2>/dev/null)"
 for _ in 1 2 3; do
   [ "$(get /ws/node-2)" = "node-2 /ws" ] || fail "/ws/node-2 reached another node"
 done
