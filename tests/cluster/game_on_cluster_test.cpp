@@ -16,6 +16,7 @@
 #include "game/online/connection/connection.h"
 #include "game/screens/main_menu/main_menu_controller.h"
 #include "game/state/config/config.h"
+#include "game/state/local_state/hand_over_holders.h"
 #include "game/state/local_state/local_state.h"
 #include "game/state/web_api/web_api.h"
 #include "platform/device/device.h"
@@ -72,12 +73,7 @@ protected:
         rival_ = std::make_unique<Rival>(*web_, "bob");
         ASSERT_TRUE(rival_->join(front_->port()));
 
-        PlayerGameData::IsFirstTime() = true;
-        PlayerGameData::IsStartupUnfinished() = false;
-        LocalTempBattleData::ClearData();
-        PlayerBattleStatus::ClearData();
-        PlayerRewarsPopup::ClearData();
-        PlayerSelectedHero::ClearData();
+        resetHandOverHolders();
         game_ = std::make_unique<engine::Harness>(
             engine::HarnessOptions{.setup = [](engine::Engine& e) { registerGame(e); }});
         WebApi::setClient(std::make_shared<platform::HttpClient>(game_->engine().poster()));

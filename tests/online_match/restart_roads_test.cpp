@@ -14,6 +14,7 @@
 #include "game/online/connection/connection.h"
 #include "game/screens/main_menu/main_menu_controller.h"
 #include "game/state/config/config.h"
+#include "game/state/local_state/hand_over_holders.h"
 #include "game/state/local_state/local_state.h"
 #include "game/state/records/records_json.h"
 #include "game/state/web_api/web_api.h"
@@ -122,12 +123,7 @@ protected:
     // A new run of the game on the same save files, as a relaunch gives it.
     void openGame() {
         closeGame();
-        PlayerGameData::IsFirstTime() = true;
-        PlayerGameData::IsStartupUnfinished() = false;
-        LocalTempBattleData::ClearData();
-        PlayerBattleStatus::ClearData();
-        PlayerRewarsPopup::ClearData();
-        PlayerSelectedHero::ClearData();
+        resetHandOverHolders();
         game_ = std::make_unique<engine::Harness>(
             engine::HarnessOptions{.setup = [](engine::Engine& e) { registerGame(e); }});
         WebApi::setClient(std::make_shared<platform::HttpClient>(game_->engine().poster()));

@@ -17,6 +17,7 @@
 #include "game/online/connection/connection.h"
 #include "game/screens/main_menu/main_menu_controller.h"
 #include "game/state/config/config.h"
+#include "game/state/local_state/hand_over_holders.h"
 #include "game/state/local_state/local_state.h"
 #include "game/state/web_api/web_api.h"
 #include "platform/storage/data_directory.h"
@@ -35,12 +36,7 @@ public:
         // What a fresh run starts with.
         WebApi::setClient(nullptr);
         Connection::setMainRoom(nullptr);
-        PlayerGameData::IsFirstTime() = true;
-        PlayerGameData::IsStartupUnfinished() = false;
-        PlayerSelectedHero::ClearData();
-        PlayerRewarsPopup::ClearData();
-        PlayerBattleStatus::ClearData();
-        LocalTempBattleData::ClearData();
+        resetHandOverHolders();
     }
     ~WayInDataDir() {
         WebApi::setClient(nullptr);

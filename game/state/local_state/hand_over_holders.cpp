@@ -93,6 +93,7 @@ void resetHandOverHolders() {
     rewards() = Rewards{};
     PlayerSelectedHero::IsSelected() = true;
     PlayerGameData::IsFirstTime() = true;
+    PlayerGameData::IsStartupUnfinished() = false;
     LocalShopTimer::TimePlayed() = 0;
     LocalShopTimer::IsFirstTimeVisitShop() = true;
     LocalShopTimer::CatalogueStoredAt().reset();
