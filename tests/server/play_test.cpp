@@ -3,11 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <curl/curl.h>
-
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -19,54 +16,6 @@ namespace server::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Fetched {
-    long status = 0;
-    std::string body;
-    std::map<std::string, std::string> headers;  // names in lower case
-};
-
-std::size_t collectBody(char* data, std::size_t size, std::size_t n, void* user) {
-    static_cast<std::string*>(user)->append(data, size * n);
-    return size * n;
-}
-
-std::size_t collectHeader(char* data, std::size_t size, std::size_t n, void* user) {
-    std::string line(data, size * n);
-    const auto colon = line.find(':');
-    if (colon != std::string::npos) {
-        std::string name = line.substr(0, colon);
-        for (char& c : name)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        std::string value = line.substr(colon + 1);
-        value.erase(0, value.find_first_not_of(' '));
-        value.erase(value.find_last_not_of("\r\n") + 1);
-        (*static_cast<std::map<std::string, std::string>*>(user))[name] = value;
-    }
-    return size * n;
-}
-
-// Raw bytes as sent: libcurl is told not to decode them.
-Fetched fetch(const std::string& url, const std::vector<std::string>& headerLines = {}) {
-    Fetched out;
-    CURL* curl = curl_easy_init();
-    curl_slist* headers = nullptr;
-    for (const auto& h : headerLines)
-        headers = curl_slist_append(headers, h.c_str());
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &out.body);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &out.headers);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    if (curl_easy_perform(curl) == CURLE_OK)
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &out.status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-    return out;
-}
 
 std::string gunzip(const std::string& packed) {
     z_stream z{};
@@ -103,12 +52,12 @@ protected:
 };
 
 TEST_F(Play, WithoutABuildThePageSaysHowToMakeOne) {
-    Fetched page = fetch(server_.url("/play/"));
-    EXPECT_EQ(page.status, 404);
+    Reply page = server_.get("/play/");
+    EXPECT_EQ(page.httpStatus, 404);
     EXPECT_NE(page.body.find("scripts/web"), std::string::npos) << page.body;
-    Fetched bare = fetch(server_.url("/play"));
-    EXPECT_EQ(bare.status, 301);
-    EXPECT_EQ(bare.headers["location"], "/play/");
+    Reply bare = server_.get("/play");
+    EXPECT_EQ(bare.httpStatus, 301);
+    EXPECT_EQ(bare.header("location"), "/play/");
 }
 
 TEST_F(Play, ServesTheBuildCompressedWithItsTypesAndRevalidation) {
@@ -128,33 +77,33 @@ TEST_F(Play, ServesTheBuildCompressedWithItsTypesAndRevalidation) {
                  {"/play/quorvi.data", "application/octet-stream"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        Fetched plain = fetch(server_.url(c.path));
-        EXPECT_EQ(plain.status, 200);
-        EXPECT_EQ(plain.headers["content-type"], c.type);
-        EXPECT_EQ(plain.headers.count("content-encoding"), 0u);
-        EXPECT_EQ(plain.headers["cache-control"], "no-cache");
-        EXPECT_EQ(plain.headers["vary"], "Accept-Encoding");
-        Fetched packed = fetch(server_.url(c.path), {"Accept-Encoding: br, gzip;q=0.9"});
-        EXPECT_EQ(packed.headers["content-encoding"], "gzip");
+        Reply plain = server_.get(c.path);
+        EXPECT_EQ(plain.httpStatus, 200);
+        EXPECT_EQ(plain.header("content-type"), c.type);
+        EXPECT_EQ(plain.header("content-encoding"), "");
+        EXPECT_EQ(plain.header("cache-control"), "no-cache");
+        EXPECT_EQ(plain.header("vary"), "Accept-Encoding");
+        Reply packed = server_.get(c.path, "", {"Accept-Encoding: br, gzip;q=0.9"});
+        EXPECT_EQ(packed.header("content-encoding"), "gzip");
         EXPECT_LT(packed.body.size(), plain.body.size());
         EXPECT_EQ(gunzip(packed.body), plain.body);
-        EXPECT_NE(packed.headers["etag"], plain.headers["etag"]);
+        EXPECT_NE(packed.header("etag"), plain.header("etag"));
     }
-    EXPECT_EQ(fetch(server_.url("/play/quorvi.wasm")).body, wasm);
-    EXPECT_EQ(fetch(server_.url("/play/quorvi.wasm"), {"Accept-Encoding: gzip;q=0"})
-                  .headers.count("content-encoding"),
-              0u);
+    EXPECT_EQ(server_.get("/play/quorvi.wasm").body, wasm);
+    EXPECT_EQ(server_.get("/play/quorvi.wasm", "", {"Accept-Encoding: gzip;q=0"})
+                  .header("content-encoding"),
+              "");
 
     // The browser's copy is good while the file stays; a new build gets a new tag.
-    const std::string tag = fetch(server_.url("/play/quorvi.js")).headers["etag"];
-    Fetched same = fetch(server_.url("/play/quorvi.js"), {"If-None-Match: " + tag});
-    EXPECT_EQ(same.status, 304);
+    const std::string tag = server_.get("/play/quorvi.js").header("etag");
+    Reply same = server_.get("/play/quorvi.js", "", {"If-None-Match: " + tag});
+    EXPECT_EQ(same.httpStatus, 304);
     EXPECT_TRUE(same.body.empty());
     write("quorvi.js", "var Module = {};");
-    Fetched changed = fetch(server_.url("/play/quorvi.js"), {"If-None-Match: " + tag});
-    EXPECT_EQ(changed.status, 200);
+    Reply changed = server_.get("/play/quorvi.js", "", {"If-None-Match: " + tag});
+    EXPECT_EQ(changed.httpStatus, 200);
     EXPECT_EQ(changed.body, "var Module = {};");
-    EXPECT_NE(changed.headers["etag"], tag);
+    EXPECT_NE(changed.header("etag"), tag);
 }
 
 TEST_F(Play, NothingElseInTheFolderIsServed) {
@@ -162,8 +111,8 @@ TEST_F(Play, NothingElseInTheFolderIsServed) {
     write("secret.txt", "not for anyone");
     for (const char* path : {"/play/secret.txt", "/play/..%2Fsecret.txt", "/play/%2E%2E",
                              "/play/index.html/x", "/play/Index.html"}) {
-        Fetched f = fetch(server_.url(path));
-        EXPECT_EQ(f.status, 404) << path;
+        Reply f = server_.get(path);
+        EXPECT_EQ(f.httpStatus, 404) << path;
         EXPECT_EQ(f.body.find("not for anyone"), std::string::npos) << path;
     }
 }

@@ -148,6 +148,11 @@ Reply HttpClient::get(const std::string& path, const std::string& token) const {
     return perform(from_, url(path), nullptr, token, nullptr);
 }
 
+Reply HttpClient::get(const std::string& path, const std::string& token,
+                      const std::vector<std::string>& extraHeaders) const {
+    return perform(from_, url(path), nullptr, token, nullptr, extraHeaders);
+}
+
 Reply HttpClient::post(const std::string& path, const std::string& body,
                        const std::string& token) const {
     return perform(from_, url(path), &body, token, "application/json");

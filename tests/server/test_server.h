@@ -37,6 +37,9 @@ public:
     explicit HttpClient(std::string base) : base_(std::move(base)) {}
     std::string url(const std::string& path) const { return base_ + path; }
     Reply get(const std::string& path, const std::string& token = "") const;
+    // With extra header lines ("If-None-Match: tag").
+    Reply get(const std::string& path, const std::string& token,
+              const std::vector<std::string>& extraHeaders) const;
     Reply post(const std::string& path, const std::string& body,
                const std::string& token = "") const;
     Reply post(const std::string& path, const nlohmann::json& body,
