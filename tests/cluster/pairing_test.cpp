@@ -148,6 +148,13 @@ struct Roamer {
     }
 };
 
+// Both found replies of a pairing, read at once: each player's waits on its own connection.
+void bothFound(Roamer& first, Roamer& second) {
+    auto secondFound = std::async(std::launch::async, [&] { return second.found(); });
+    first.found();
+    secondFound.get();
+}
+
 struct TwoGameNodes : ::testing::Test {
     void SetUp() override {
         QUORVI_NEED_POSTGRES();
@@ -206,9 +213,7 @@ TEST_F(TwoGameNodes, SearchersOnTwoNodesMeetOnTheWaitersNodeAndArePaidOnce) {
     const std::string annBattle = *dataOf(waiting)->stringAt("battleId");
     bob.search();
     // Both read at once, as two devices do: bob follows his redirect while ann waits.
-    auto bobFound = std::async(std::launch::async, [&] { return bob.found(); });
-    ann.found();
-    bobFound.get();
+    bothFound(ann, bob);
     // The battle is ann's, on her node; bob was sent there once.
     EXPECT_EQ(ann.battleId, annBattle);
     EXPECT_EQ(bob.battleId, annBattle);
@@ -255,9 +260,7 @@ TEST_F(TwoGameNodes, AWaiterWhoseSecondNeverComesSearchesOnInItsPlace) {
     bob.client->waitForOp("redirect");
     bob.client.reset();
     cid.search();
-    auto cidFound = std::async(std::launch::async, [&] { return cid.found(); });
-    ann.found();
-    cidFound.get();
+    bothFound(ann, cid);
     EXPECT_EQ(ann.battleId, cid.battleId);
     EXPECT_EQ(ann.port, cid.port);
     EXPECT_EQ(ann.followed + cid.followed, 1);
@@ -284,9 +287,7 @@ TEST_F(TwoGameNodes, AWaiterWhoseTakerVanishedSearchesOnAtOnce) {
     ASSERT_EQ(taken.kind, QueueAnswer::Kind::paired);
     phantom.reserve("node-a", Reservation{taken.battleId, taken.waiter, 0, {}});
     cid.search();
-    auto cidFound = std::async(std::launch::async, [&] { return cid.found(); });
-    ann.found();
-    cidFound.get();
+    bothFound(ann, cid);
     EXPECT_EQ(ann.battleId, cid.battleId);
 }
 
@@ -308,9 +309,7 @@ TEST_F(TwoGameNodes, AWaiterWhoCancelsBeforeItsSecondArrivesLeavesItSearching) {
     bob.client->message(ValueMap{{"type", "get_match_status"}});
     EXPECT_EQ(dataOf(bob.message("match_status"))->byteAt("playerStatus"), std::uint8_t{1});
     dan.search();
-    auto danFound = std::async(std::launch::async, [&] { return dan.found(); });
-    bob.found();
-    danFound.get();
+    bothFound(bob, dan);
     EXPECT_EQ(bob.battleId, dan.battleId);
     // Nobody paid for the battle that did not happen.
     EXPECT_EQ(a->web->profile(ann.token).coin, 250);
@@ -421,9 +420,7 @@ TEST_F(TwoGameNodes, ASearchWhileRedisIsAwayIsRefusedAndTheNextOneAfterItPairs) 
     eve.search();
     eve.message("match_making");
     fay.search();
-    auto fayFound = std::async(std::launch::async, [&] { return fay.found(); });
-    eve.found();
-    fayFound.get();
+    bothFound(eve, fay);
     EXPECT_EQ(eve.battleId, fay.battleId);
 }
 
@@ -437,9 +434,7 @@ TEST_F(TwoGameNodes, ASearchWaitingWhenRedisRestartsEmptyIsPutBackAndPaired) {
     redis.kill();
     redis.start();
     hal.search();
-    auto halFound = std::async(std::launch::async, [&] { return hal.found(); });
-    gus.found();
-    halFound.get();
+    bothFound(gus, hal);
     EXPECT_EQ(gus.battleId, hal.battleId);
     // One of them was sent to the other's node.
     EXPECT_NE(gus.port == a->port, hal.port == b->port);
